@@ -1,0 +1,146 @@
+// Decoding the JSON that ConvertTo-Json prints into plain records.
+#include "powershell/json_record.h"
+
+#include <charconv>
+#include <cmath>
+#include <exception>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+
+#include "platform/unicode.h"
+#include "powershell/runner.h"
+#include "powershell/text.h"
+
+namespace kv {
+namespace {
+
+// Document order matters: when two keys name the same field (say "UBR" and "ubr"),
+// the later one wins, as it would if the object were read front to back.
+using Json = nlohmann::ordered_json;
+
+const JsonField* fieldForKey(std::string_view key, std::span<const JsonField> fields) {
+  for (const JsonField& f : fields) {
+    if (f.name == key) return &f;
+  }
+  for (const JsonField& f : fields) {
+    if (equalFold(f.name, key)) return &f;
+  }
+  return nullptr;
+}
+
+std::string kindName(const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return "boolean";
+    case Json::value_t::string: return "string";
+    case Json::value_t::array: return "array";
+    case Json::value_t::object: return "object";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float: return "number";
+    default: return "value";
+  }
+}
+
+std::string wrongKind(const Json& v, std::string_view field, std::string_view want) {
+  std::string e = "json: cannot decode ";
+  e += kindName(v);
+  e += " into field ";
+  e += field;
+  e += " of type ";
+  e += want;
+  return e;
+}
+
+// Stores one JSON value in its field; returns an error text or "".
+std::string assign(const Json& v, const JsonField& field) {
+  struct Visitor {
+    const Json& v;
+    const JsonField& field;
+    std::string operator()(bool* out) const {
+      if (v.is_null()) return {};
+      if (!v.is_boolean()) return wrongKind(v, field.name, "boolean");
+      *out = v.get<bool>();
+      return {};
+    }
+    std::string operator()(std::string* out) const {
+      if (v.is_null()) return {};
+      if (!v.is_string()) return wrongKind(v, field.name, "string");
+      *out = v.get<std::string>();
+      return {};
+    }
+    std::string operator()(JsonAny* out) const {
+      JsonAny a;
+      if (v.is_boolean()) {
+        a.kind = JsonAny::Kind::Bool;
+        a.boolean = v.get<bool>();
+      } else if (v.is_number()) {
+        a.kind = JsonAny::Kind::Number;
+        a.number = v.get<double>();
+      } else if (v.is_string()) {
+        a.kind = JsonAny::Kind::Text;
+        a.text = v.get<std::string>();
+      } else if (v.is_structured()) {
+        // An array or object has no form of its own here; keep its compact JSON
+        // text so that it can still be shown.
+        a.kind = JsonAny::Kind::Text;
+        a.text = v.dump(-1, ' ', false, Json::error_handler_t::replace);
+      }
+      *out = std::move(a);
+      return {};
+    }
+  };
+  return std::visit(Visitor{v, field}, field.target);
+}
+
+}  // namespace
+
+std::string formatAny(const JsonAny& value) {
+  switch (value.kind) {
+    case JsonAny::Kind::None: return "<nil>";
+    case JsonAny::Kind::Bool: return value.boolean ? "true" : "false";
+    case JsonAny::Kind::Text: return value.text;
+    case JsonAny::Kind::Number: break;
+  }
+  const double d = value.number;
+  // 2^63 is exactly representable; every integral double in [-2^63, 2^63) fits.
+  if (std::isfinite(d) && d == std::trunc(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0) {
+    return std::to_string(static_cast<long long>(d));
+  }
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, d);
+  if (res.ec != std::errc()) return "<nil>";
+  return std::string(buf, res.ptr);
+}
+
+std::string decodeJsonRecord(std::string_view json, std::span<const JsonField> fields) {
+  try {
+    const Json doc = Json::parse(json.begin(), json.end());
+    if (!doc.is_object()) {
+      return "json: cannot decode " + kindName(doc) + " into a record (an object is expected)";
+    }
+    for (const auto& [key, value] : doc.items()) {
+      const JsonField* field = fieldForKey(key, fields);
+      if (field == nullptr) continue;
+      std::string err = assign(value, *field);
+      if (!err.empty()) return err;
+    }
+    return {};
+  } catch (const nlohmann::json::exception& e) {
+    return e.what();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+}
+
+std::string psJSON(std::string_view script, std::span<const JsonField> fields, std::chrono::seconds limit) {
+  std::string full(script);
+  full += kJsonSuffix;
+  const PowerShellResult r = runPowerShell(full, limit);
+  if (!r.error.empty()) return r.error + ": " + oneLine(r.output);
+  if (r.output.empty() || r.output == "null") return "no data";
+  return decodeJsonRecord(r.output, fields);
+}
+
+}  // namespace kv

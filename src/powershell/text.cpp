@@ -1,0 +1,40 @@
+// Text folds used on PowerShell output and on the technical data shown to the user.
+#include "powershell/text.h"
+
+#include "platform/unicode.h"
+
+namespace kv {
+
+std::string oneLine(std::string_view text) {
+  // Carriage returns and line feeds are white space to splitSpace, so splitting at
+  // every run of Unicode white space also turns line breaks into single spaces.
+  std::string out;
+  for (std::string_view piece : splitSpace(text)) {
+    if (!out.empty()) out += ' ';
+    out += piece;
+  }
+  return out;
+}
+
+std::string truncate(std::string_view text, std::size_t n) {
+  if (text.size() <= n) return std::string(text);
+  std::string out(text.substr(0, n));
+  out += "...";
+  return out;
+}
+
+std::string quotePSList(const std::vector<std::string>& names) {
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += ',';
+    out += '\'';
+    for (char c : names[i]) {
+      if (c == '\'') out += '\'';
+      out += c;
+    }
+    out += '\'';
+  }
+  return out;
+}
+
+}  // namespace kv

@@ -1,0 +1,341 @@
+// Text folds, JSON record decoding and the PowerShell calls seen through the runner
+// hook (no process starts here).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "fake_powershell.h"
+#include "powershell/json_record.h"
+#include "powershell/runner.h"
+#include "powershell/text.h"
+
+namespace kv {
+namespace {
+
+using namespace std::chrono_literals;
+
+// ---------------------------------------------------------------- oneLine
+
+struct OneLineCase {
+  const char* name;
+  std::string in;
+  std::string want;
+};
+
+TEST(OneLine, FoldsLineBreaksAndUnicodeWhiteSpace) {
+  const OneLineCase cases[] = {
+      {"crlf, double space, tab, trailing space", "a\r\n  b\tc ", "a b c"},
+      {"empty", "", ""},
+      {"white space only", " \t\r\n\v\f ", ""},
+      {"lone CR between words", "a\rb", "a b"},
+      {"no-break space", "a\u00A0b", "a b"},
+      {"next line U+0085", "a\u0085b", "a b"},
+      {"em space and ideographic space", "a\u2003\u3000b", "a b"},
+      {"leading and trailing no-break spaces", "\u00A0x\u00A0", "x"},
+      {"Cyrillic words over lines", "Привет,\r\n\r\nмир", "Привет, мир"},
+      {"already one line", "Count=1;ReadyForStorage=True", "Count=1;ReadyForStorage=True"},
+      {"middle dot is not white space", "a · b", "a · b"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(oneLine(c.in), c.want) << c.name;
+  }
+}
+
+// ---------------------------------------------------------------- truncate
+
+TEST(Truncate, CountsBytesAndAppendsEllipsisOnlyWhenLonger) {
+  const std::string t500(500, 'x');
+  const std::string t501 = t500 + "y";
+  EXPECT_EQ(truncate(t500, 500), t500);
+  const std::string cut = truncate(t501, 500);
+  EXPECT_EQ(cut.size(), 503u);
+  EXPECT_EQ(cut, t500 + "...");
+
+  EXPECT_EQ(truncate("", 0), "");
+  EXPECT_EQ(truncate("a", 0), "...");
+  // Bytes, not characters: "ПР" is four bytes; a cut after one byte splits the П.
+  EXPECT_EQ(truncate("ПР", 4), "ПР");
+  EXPECT_EQ(truncate("ПР", 1), std::string("\xD0") + "...");
+  EXPECT_EQ(truncate("ПР", 2), "П...");
+}
+
+// ---------------------------------------------------------------- quotePSList
+
+TEST(QuotePSList, QuotesEachNameAndDoublesInnerQuotes) {
+  struct Case {
+    std::vector<std::string> in;
+    std::string want;
+  };
+  const Case cases[] = {
+      {{"Discord", "it's"}, "'Discord','it''s'"},
+      {{}, ""},
+      {{"one"}, "'one'"},
+      {{"a b", ""}, "'a b',''"},
+      {{"''"}, "''''''"},
+      {{"Steam.exe", "steamwebhelper"}, "'Steam.exe','steamwebhelper'"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(quotePSList(c.in), c.want) << c.want;
+  }
+}
+
+// ---------------------------------------------------------------- formatAny
+
+JsonAny number(double d) {
+  JsonAny a;
+  a.kind = JsonAny::Kind::Number;
+  a.number = d;
+  return a;
+}
+
+TEST(FormatAny, PrintsEachKindInItsDefaultForm) {
+  JsonAny none;
+  EXPECT_EQ(formatAny(none), "<nil>");
+
+  JsonAny text;
+  text.kind = JsonAny::Kind::Text;
+  text.text = "4317 ";
+  EXPECT_EQ(formatAny(text), "4317 ");
+
+  JsonAny yes;
+  yes.kind = JsonAny::Kind::Bool;
+  yes.boolean = true;
+  EXPECT_EQ(formatAny(yes), "true");
+  yes.boolean = false;
+  EXPECT_EQ(formatAny(yes), "false");
+
+  struct Case {
+    double in;
+    const char* want;
+  };
+  const Case numbers[] = {
+      {4317, "4317"},
+      {4317.5, "4317.5"},
+      {0, "0"},
+      {-3, "-3"},
+      {0.1, "0.1"},                 // shortest form, not 0.1000000000000000055...
+      {22631.4317, "22631.4317"},
+      {4294967296.0, "4294967296"},  // beyond 32 bits, still an integer
+      {1e20, "1e+20"},              // integral but beyond 64 bits: shortest form
+  };
+  for (const auto& c : numbers) {
+    EXPECT_EQ(formatAny(number(c.in)), c.want) << c.want;
+  }
+}
+
+// ---------------------------------------------------------------- decodeJsonRecord
+
+struct Sample {
+  bool Flag = false;
+  std::string Name;
+  JsonAny Any;
+};
+
+std::array<JsonField, 3> sampleFields(Sample& s) {
+  return {{{"Flag", &s.Flag}, {"Name", &s.Name}, {"Any", &s.Any}}};
+}
+
+TEST(DecodeJsonRecord, BindsKeysExactlyOrIgnoringCase) {
+  Sample s;
+  auto f = sampleFields(s);
+  ASSERT_EQ(decodeJsonRecord(R"({"flag":true,"NAME":"Тест","aNy":4317})", f), "");
+  EXPECT_TRUE(s.Flag);
+  EXPECT_EQ(s.Name, "Тест");
+  EXPECT_EQ(s.Any.kind, JsonAny::Kind::Number);
+  EXPECT_EQ(s.Any.number, 4317);
+}
+
+TEST(DecodeJsonRecord, ExactKeyBeatsAFieldThatOnlyMatchesIgnoringCase) {
+  // Two fields whose names differ only in case: each exact key goes to its own field
+  // even though the other field comes first in the table.
+  std::string upper, lower;
+  const std::array<JsonField, 2> f = {{{"Value", &upper}, {"value", &lower}}};
+  ASSERT_EQ(decodeJsonRecord(R"({"value":"l","Value":"u"})", f), "");
+  EXPECT_EQ(upper, "u");
+  EXPECT_EQ(lower, "l");
+
+  // A key matching neither exactly binds to the first field that matches ignoring case.
+  std::string a, b;
+  const std::array<JsonField, 2> g = {{{"Value", &a}, {"value", &b}}};
+  ASSERT_EQ(decodeJsonRecord(R"({"VALUE":"x"})", g), "");
+  EXPECT_EQ(a, "x");
+  EXPECT_EQ(b, "");
+}
+
+TEST(DecodeJsonRecord, UnknownKeysMissingKeysAndNullsLeaveZeroValues) {
+  Sample s;
+  auto f = sampleFields(s);
+  ASSERT_EQ(decodeJsonRecord(R"({"Other":[1,2,{"x":null}],"Flag":null,"Name":null,"Any":null})", f), "");
+  EXPECT_FALSE(s.Flag);
+  EXPECT_EQ(s.Name, "");
+  EXPECT_EQ(s.Any.kind, JsonAny::Kind::None);
+
+  Sample e;
+  auto fe = sampleFields(e);
+  ASSERT_EQ(decodeJsonRecord("{}", fe), "");
+  EXPECT_FALSE(e.Flag);
+  EXPECT_EQ(e.Name, "");
+  EXPECT_EQ(formatAny(e.Any), "<nil>");
+}
+
+TEST(DecodeJsonRecord, AnyFieldKeepsNumberTextOrBoolean) {
+  struct Case {
+    const char* json;
+    JsonAny::Kind kind;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {R"({"Any":4317})", JsonAny::Kind::Number, "4317"},
+      {R"({"Any":4317.25})", JsonAny::Kind::Number, "4317.25"},
+      {R"({"Any":-1e3})", JsonAny::Kind::Number, "-1000"},
+      {R"({"Any":"4317"})", JsonAny::Kind::Text, "4317"},
+      {R"({"Any":"\u0418x"})", JsonAny::Kind::Text, "Иx"},
+      {R"({"Any":false})", JsonAny::Kind::Bool, "false"},
+      {R"({"Any":[1,"a"]})", JsonAny::Kind::Text, R"([1,"a"])"},
+  };
+  for (const auto& c : cases) {
+    Sample s;
+    auto f = sampleFields(s);
+    ASSERT_EQ(decodeJsonRecord(c.json, f), "") << c.json;
+    EXPECT_EQ(s.Any.kind, c.kind) << c.json;
+    EXPECT_EQ(formatAny(s.Any), c.printed) << c.json;
+  }
+}
+
+TEST(DecodeJsonRecord, RejectsWrongKindsAndAnythingButAnObject) {
+  const char* bad[] = {
+      R"({"Flag":"true"})",   // text for a boolean
+      R"({"Flag":1})",        // number for a boolean
+      R"({"Name":22631})",    // number for a text
+      R"({"Name":true})",     // boolean for a text
+      R"({"name":{"a":1}})",  // object for a text, bound ignoring case
+      R"([{"Flag":true},{"Flag":false}])",  // several objects come as an array
+      "NULL",
+      "null",
+      "",
+      "42",
+      R"("text")",
+      R"({"Flag":true)",      // cut short
+      R"({"Flag":true} x)",   // trailing garbage
+      "{'Flag':true}",
+  };
+  for (const char* json : bad) {
+    Sample s;
+    auto f = sampleFields(s);
+    EXPECT_NE(decodeJsonRecord(json, f), "") << json;
+  }
+}
+
+// ---------------------------------------------------------------- runner hook
+
+TEST(RunPowerShellHook, GetsScriptWithoutPrefixAndTrimsOutput) {
+  test::FakePowerShell ps;
+  ps.on("Get-Thing", 7s, "\u00A0 \r\n first line\r\nsecond  \r\n\t");
+  ps.on("Fails", 5s, "  partial\r\n", "exit status 1");
+
+  const PowerShellResult ok = runPowerShell("Get-Thing", 7s);
+  EXPECT_EQ(ok.output, "first line\r\nsecond");
+  EXPECT_EQ(ok.error, "");
+
+  const PowerShellResult bad = runPowerShell("Fails", 5s);
+  EXPECT_EQ(bad.output, "partial");
+  EXPECT_EQ(bad.error, "exit status 1");
+
+  ASSERT_EQ(ps.calls().size(), 2u);
+  EXPECT_EQ(ps.calls()[0].script, "Get-Thing");
+  EXPECT_EQ(ps.calls()[0].limit, 7s);
+}
+
+// ---------------------------------------------------------------- psJSON
+
+constexpr std::string_view kScript = "Get-Tpm | Select-Object TpmPresent";
+
+struct PsJsonCase {
+  const char* name;
+  std::string output;
+  std::string error;
+  std::string want;  // expected error text; "*" means "some decoding error"
+};
+
+TEST(PsJSON, ErrorsAndNoData) {
+  const PsJsonCase cases[] = {
+      {"runner error wraps folded output", "Get-Tpm : Access denied\r\n  At line:1\r\n", "exit status 1",
+       "exit status 1: Get-Tpm : Access denied At line:1"},
+      {"runner error with no output ends in colon and space", "", "timeout", "timeout: "},
+      {"runner error even with valid JSON", R"({"Flag":true})", "exit status 2", R"(exit status 2: {"Flag":true})"},
+      {"empty output", "", "", "no data"},
+      {"white space only is empty once trimmed", " \r\n ", "", "no data"},
+      {"null", "null", "", "no data"},
+      {"null with a line end", "null\r\n", "", "no data"},
+      {"NULL is not null", "NULL", "", "*"},
+      {"several objects", R"([{"Flag":true}])", "", "*"},
+      {"wrong kind", R"({"Flag":"yes"})", "", "*"},
+  };
+  for (const auto& c : cases) {
+    test::FakePowerShell ps;
+    ps.onJSON(kScript, 6s, c.output, c.error);
+    Sample s;
+    auto f = sampleFields(s);
+    const std::string err = psJSON(kScript, f, 6s);
+    if (c.want == "*") {
+      EXPECT_NE(err, "") << c.name;
+      EXPECT_NE(err, "no data") << c.name;
+    } else {
+      EXPECT_EQ(err, c.want) << c.name;
+    }
+    EXPECT_EQ(ps.jsonCallCount(kScript), 1u) << c.name;
+  }
+}
+
+TEST(PsJSON, AppendsTheSuffixAndFillsTheRecord) {
+  test::FakePowerShell ps;
+  ps.onJSON(kScript, 6s, "{\"Flag\":true,\"Name\":\"INTC\"}\r\n");
+  Sample s;
+  auto f = sampleFields(s);
+  ASSERT_EQ(psJSON(kScript, f, 6s), "");
+  EXPECT_TRUE(s.Flag);
+  EXPECT_EQ(s.Name, "INTC");
+  ASSERT_EQ(ps.calls().size(), 1u);
+  EXPECT_EQ(ps.calls()[0].script, "Get-Tpm | Select-Object TpmPresent | ConvertTo-Json -Compress -Depth 5");
+  EXPECT_EQ(ps.calls()[0].limit, 6s);
+}
+
+// ---------------------------------------------------------------- isAdministrator
+
+constexpr std::string_view kElevationScript =
+    R"($p=[Security.Principal.WindowsPrincipal][Security.Principal.WindowsIdentity]::GetCurrent(); $p.IsInRole([Security.Principal.WindowsBuiltInRole]::Administrator))";
+
+TEST(IsAdministrator, AcceptsTrueInAnyCaseAndNothingElse) {
+  struct Case {
+    std::string output;
+    std::string error;
+    bool want;
+  };
+  const Case cases[] = {
+      {"True", "", true},
+      {"  True\r\n", "", true},
+      {"true", "", true},
+      {"TRUE", "", true},
+      {"tRuE", "", true},
+      {"\u00A0True\u2003", "", true},
+      {"False", "", false},
+      {"", "", false},
+      {"Truee", "", false},
+      {"True\r\nTrue", "", false},
+      {"yes", "", false},
+      {"True", "timeout", false},
+      {"True", "exit status 1", false},
+  };
+  for (const auto& c : cases) {
+    test::FakePowerShell ps;
+    ps.on(kElevationScript, 4s, c.output, c.error);
+    EXPECT_EQ(isAdministrator(), c.want) << "output [" << c.output << "] error [" << c.error << "]";
+    EXPECT_EQ(ps.callCount(kElevationScript), 1u);
+  }
+}
+
+}  // namespace
+}  // namespace kv
