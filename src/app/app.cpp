@@ -1,0 +1,13 @@
+#include "app/app.h"
+
+namespace kv {
+
+std::string App::color(std::string_view code, std::string_view text) const {
+  if (noColor) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + code.size() + 7);
+  out.append("\x1b[").append(code).append("m").append(text).append("\x1b[0m");
+  return out;
+}
+
+}  // namespace kv

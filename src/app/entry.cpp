@@ -1,0 +1,42 @@
+#include "app/entry.h"
+
+#include <memory>
+
+#include "app/app.h"
+#include "app/language.h"
+#include "app/options.h"
+#include "console/console.h"
+#include "platform/unicode.h"
+#include "powershell/runner.h"
+#include "results/results.h"
+
+namespace kv {
+
+int runProgram(const std::vector<std::string>& args) {
+  const ParsedCommandLine parsed = parseCommandLine(args);
+  if (parsed.exit) {
+    // Nothing on standard output and the console untouched.
+    writeStandardError(parsed.errorText);
+    return parsed.exitStatus;
+  }
+
+  setupConsoleUTF8();
+
+  App app;
+  app.lang = toLowerUnicode(trimSpace(parsed.options.lang));
+  app.noColor = parsed.options.noColor;
+  app.reader = std::make_shared<LineReader>(standardInput());
+
+  if (app.lang != "ru" && app.lang != "en") app.lang = chooseLanguage(app);
+  app.admin = isAdministrator();
+
+  banner(app);
+  scan(app);
+  printResults(app);
+
+  if (parsed.options.saveReport) printSaveOutcome(app, saveReport(app));
+  if (!parsed.options.nonInteractive) actionMenu(app);
+  return 0;
+}
+
+}  // namespace kv

@@ -1,0 +1,4 @@
+#include "app/entry.h"
+#include "platform/args.h"
+
+int main(int argc, char** argv) { return kv::runProgram(kv::commandLineArguments(argc, argv)); }

@@ -1,0 +1,51 @@
+#include "platform/input.h"
+
+#include <memory>
+#include <utility>
+
+#include "platform/unicode.h"
+
+namespace kv {
+
+namespace {
+constexpr std::size_t kBufferSize = 4096;
+}
+
+LineReader::LineReader(ByteSource source) : source_(std::move(source)) {}
+
+LineReader LineReader::fromText(std::string text) {
+  auto remaining = std::make_shared<std::string>(std::move(text));
+  auto offset = std::make_shared<std::size_t>(0);
+  return LineReader([remaining, offset](char* buf, std::size_t cap) -> long long {
+    const std::size_t n = std::min(cap, remaining->size() - *offset);
+    remaining->copy(buf, n, *offset);
+    *offset += n;
+    return static_cast<long long>(n);
+  });
+}
+
+std::string LineReader::readLine() {
+  std::string line;
+  while (true) {
+    const std::size_t nl = buffer_.find('\n', pos_);
+    if (nl != std::string::npos) {
+      line.append(buffer_, pos_, nl + 1 - pos_);
+      pos_ = nl + 1;
+      break;
+    }
+    line.append(buffer_, pos_, std::string::npos);
+    buffer_.clear();
+    pos_ = 0;
+    if (ended_) break;
+    char chunk[kBufferSize];
+    const long long n = source_ ? source_(chunk, sizeof chunk) : 0;
+    if (n <= 0) {  // end of input, or an error that is treated as one
+      ended_ = true;
+      break;
+    }
+    buffer_.assign(chunk, static_cast<std::size_t>(n));
+  }
+  return std::string(trimSpace(line));
+}
+
+}  // namespace kv

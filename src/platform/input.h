@@ -1,0 +1,36 @@
+// Standard input as a buffered line reader.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace kv {
+
+// Reads up to `cap` bytes of UTF-8 into `buf`; returns the count, 0 at the end of
+// input, or a negative number on error.
+using ByteSource = std::function<long long(char* buf, std::size_t cap)>;
+
+// The process's standard input. On Windows a console is read in UTF-16 and handed
+// on as UTF-8; a file or pipe is read as bytes.
+ByteSource standardInput();
+
+class LineReader {
+ public:
+  explicit LineReader(ByteSource source);
+  static LineReader fromText(std::string text);
+
+  // Reads up to and including the next line feed, or to the end of input, and
+  // returns it with white space trimmed at both ends. Once input has ended, or a
+  // read failed, every call returns an empty text without reading again.
+  std::string readLine();
+  bool ended() const { return ended_; }
+
+ private:
+  ByteSource source_;
+  std::string buffer_;
+  std::size_t pos_ = 0;
+  bool ended_ = false;
+};
+
+}  // namespace kv

@@ -1,0 +1,18 @@
+#include <cerrno>
+#include <unistd.h>
+
+#include "platform/input.h"
+
+namespace kv {
+
+ByteSource standardInput() {
+  return [](char* buf, std::size_t cap) -> long long {
+    while (true) {
+      const ssize_t n = ::read(STDIN_FILENO, buf, cap);
+      if (n < 0 && errno == EINTR) continue;
+      return n;
+    }
+  };
+}
+
+}  // namespace kv

@@ -1,0 +1,123 @@
+#include <windows.h>
+
+#include "platform/paths.h"
+#include "platform/unicode.h"
+
+namespace kv {
+
+namespace {
+
+std::wstring wide(std::string_view s) {
+  const std::u16string w = utf8ToUtf16(s);
+  return std::wstring(w.begin(), w.end());
+}
+
+std::string narrow(const wchar_t* s, std::size_t n) {
+  return utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(s), n));
+}
+
+std::string lastError(const std::string& op, const std::string& path) {
+  const DWORD code = GetLastError();
+  wchar_t* msg = nullptr;
+  const DWORD len = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+                                   reinterpret_cast<LPWSTR>(&msg), 0, nullptr);
+  std::string text = len > 0 ? narrow(msg, len) : "error " + std::to_string(code);
+  if (msg != nullptr) LocalFree(msg);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.')) {
+    text.pop_back();
+  }
+  return op + " " + path + ": " + text;
+}
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace
+
+std::optional<std::string> executableDir() {
+  std::wstring buf(MAX_PATH, L'\0');
+  while (true) {
+    const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0) return std::nullopt;
+    if (n < buf.size()) {
+      buf.resize(n);
+      break;
+    }
+    if (buf.size() > 32768) return std::nullopt;
+    buf.resize(buf.size() * 2);
+  }
+  const std::string path = narrow(buf.data(), buf.size());
+  const std::size_t sep = path.find_last_of("\\/");
+  if (sep == std::string::npos) return std::nullopt;
+  return path.substr(0, sep);
+}
+
+std::string tempDir() {
+  wchar_t buf[MAX_PATH + 2];
+  const DWORD n = GetTempPathW(MAX_PATH + 2, buf);
+  if (n == 0 || n > MAX_PATH + 1) return ".";
+  std::string dir = narrow(buf, n);
+  while (dir.size() > 3 && isSeparator(dir.back())) dir.pop_back();  // keep "C:\"
+  return dir;
+}
+
+std::string joinPath(std::string_view dir, std::string_view name) {
+  std::string out(dir);
+  if (!out.empty() && !isSeparator(out.back())) out.push_back('\\');
+  out.append(name);
+  return out;
+}
+
+std::string makeDirs(const std::string& path) {
+  if (path.empty()) return "mkdir: empty path";
+  const std::wstring w = wide(path);
+  const DWORD attrs = GetFileAttributesW(w.c_str());
+  if (attrs != INVALID_FILE_ATTRIBUTES) {
+    if (attrs & FILE_ATTRIBUTE_DIRECTORY) return {};
+    SetLastError(ERROR_ALREADY_EXISTS);
+    return lastError("mkdir", path);
+  }
+  std::size_t end = path.size();
+  while (end > 0 && isSeparator(path[end - 1])) --end;
+  const std::size_t sep = path.find_last_of("\\/", end == 0 ? 0 : end - 1);
+  if (sep != std::string::npos && sep > 0) {
+    const std::string parent = path.substr(0, sep);
+    // Stop at a drive root such as "C:" or a share root.
+    if (!(parent.size() == 2 && parent[1] == ':')) {
+      const std::string err = makeDirs(parent);
+      if (!err.empty()) return err;
+    }
+  }
+  if (!CreateDirectoryW(w.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    return lastError("mkdir", path);
+  }
+  const DWORD after = GetFileAttributesW(w.c_str());
+  if (after == INVALID_FILE_ATTRIBUTES || !(after & FILE_ATTRIBUTE_DIRECTORY)) {
+    SetLastError(ERROR_ALREADY_EXISTS);
+    return lastError("mkdir", path);
+  }
+  return {};
+}
+
+std::string writeWholeFile(const std::string& path, std::string_view bytes) {
+  HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return lastError("open", path);
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    DWORD written = 0;
+    const DWORD chunk = left > 0x10000000 ? 0x10000000 : static_cast<DWORD>(left);
+    if (!WriteFile(h, p, chunk, &written, nullptr) || written == 0) {
+      const std::string err = lastError("write", path);
+      CloseHandle(h);
+      return err;
+    }
+    p += written;
+    left -= written;
+  }
+  if (!CloseHandle(h)) return lastError("close", path);
+  return {};
+}
+
+}  // namespace kv

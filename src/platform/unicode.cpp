@@ -1,0 +1,270 @@
+#include "platform/unicode.h"
+
+namespace kv {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Ranges where capitals and small letters alternate: even code point upper,
+// the next one lower (or odd upper when `oddUpper`).
+struct AlternatingRange {
+  char32_t first;
+  char32_t last;
+  bool oddUpper;
+};
+
+constexpr AlternatingRange kAlternating[] = {
+    {0x0100, 0x012F, false}, {0x0132, 0x0137, false}, {0x0139, 0x0148, true},  {0x014A, 0x0177, false},
+    {0x0179, 0x017E, true},  {0x01A0, 0x01A5, false}, {0x01CD, 0x01DC, true},  {0x01DE, 0x01EF, false},
+    {0x01F8, 0x021F, false}, {0x0222, 0x0233, false}, {0x0246, 0x024F, false}, {0x03D8, 0x03EF, false},
+    {0x0460, 0x0481, false}, {0x048A, 0x04BF, false}, {0x04C1, 0x04CE, true},  {0x04D0, 0x052F, false},
+    {0x1E00, 0x1E95, false}, {0x1EA0, 0x1EFF, false}, {0x2C80, 0x2CE3, false}, {0xA640, 0xA66D, false},
+    {0xA680, 0xA69B, false}, {0xA722, 0xA72F, false}, {0xA732, 0xA76F, false}, {0xA779, 0xA77C, true},
+    {0xA77E, 0xA787, false}, {0xA790, 0xA793, false}, {0xA796, 0xA7A9, false},
+};
+
+// Ranges that map to a block at a fixed distance.
+struct ShiftedRange {
+  char32_t first;
+  char32_t last;
+  char32_t delta;
+};
+
+constexpr ShiftedRange kShifted[] = {
+    {U'A', U'Z', 32},        // Latin
+    {0x00C0, 0x00D6, 32},    // Latin-1 (À..Ö)
+    {0x00D8, 0x00DE, 32},    // Latin-1 (Ø..Þ)
+    {0x0391, 0x03A1, 32},    // Greek
+    {0x03A3, 0x03AB, 32},    // Greek
+    {0x0400, 0x040F, 80},    // Cyrillic Ѐ..Џ
+    {0x0410, 0x042F, 32},    // Cyrillic А..Я
+    {0x0531, 0x0556, 48},    // Armenian
+    {0x10A0, 0x10C5, 7264},  // Georgian
+    {0x13A0, 0x13EF, 38864}, // Cherokee
+    {0x1F08, 0x1F0F, static_cast<char32_t>(-8)},
+    {0x1F18, 0x1F1D, static_cast<char32_t>(-8)},
+    {0x1F28, 0x1F2F, static_cast<char32_t>(-8)},
+    {0x1F38, 0x1F3F, static_cast<char32_t>(-8)},
+    {0x1F48, 0x1F4D, static_cast<char32_t>(-8)},
+    {0x1F68, 0x1F6F, static_cast<char32_t>(-8)},
+    {0x2160, 0x216F, 16},    // Roman numerals
+    {0x24B6, 0x24CF, 26},    // circled letters
+    {0x2C00, 0x2C2F, 48},    // Glagolitic
+    {0xFF21, 0xFF3A, 32},    // full-width Latin
+    {0x10400, 0x10427, 40},  // Deseret
+};
+
+struct SinglePair {
+  char32_t upper;
+  char32_t lower;
+};
+
+constexpr SinglePair kSingles[] = {
+    {0x0130, 0x0069}, {0x0178, 0x00FF}, {0x0181, 0x0253}, {0x0186, 0x0254}, {0x0189, 0x0256},
+    {0x018A, 0x0257}, {0x018E, 0x01DD}, {0x018F, 0x0259}, {0x0190, 0x025B}, {0x0193, 0x0260},
+    {0x0194, 0x0263}, {0x0196, 0x0269}, {0x0197, 0x0268}, {0x019C, 0x026F}, {0x019D, 0x0272},
+    {0x019F, 0x0275}, {0x01A9, 0x0283}, {0x01AE, 0x0288}, {0x01B1, 0x028A}, {0x01B2, 0x028B},
+    {0x01B7, 0x0292}, {0x01C4, 0x01C6}, {0x01C5, 0x01C6}, {0x01C7, 0x01C9}, {0x01C8, 0x01C9},
+    {0x01CA, 0x01CC}, {0x01CB, 0x01CC}, {0x01F1, 0x01F3}, {0x01F2, 0x01F3}, {0x0386, 0x03AC},
+    {0x0388, 0x03AD}, {0x0389, 0x03AE}, {0x038A, 0x03AF}, {0x038C, 0x03CC}, {0x038E, 0x03CD},
+    {0x038F, 0x03CE}, {0x03CF, 0x03D7}, {0x04C0, 0x04CF}, {0x1E9E, 0x00DF}, {0x2126, 0x03C9},
+    {0x212A, 0x006B}, {0x212B, 0x00E5},
+};
+
+bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+}  // namespace
+
+bool isUnicodeSpace(char32_t c) {
+  switch (c) {
+    case U' ': case U'\t': case U'\n': case U'\v': case U'\f': case U'\r':
+    case 0x0085: case 0x00A0: case 0x1680: case 0x2028: case 0x2029:
+    case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+
+char32_t decodeUtf8(std::string_view s, std::size_t i, std::size_t& len) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  len = 1;
+  if (b0 < 0x80) return b0;
+  std::size_t need = 0;
+  char32_t cp = 0;
+  char32_t min = 0;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    need = 1, cp = b0 & 0x1F, min = 0x80;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    need = 2, cp = b0 & 0x0F, min = 0x800;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    need = 3, cp = b0 & 0x07, min = 0x10000;
+  } else {
+    return kReplacement;
+  }
+  if (i + need >= s.size()) return kReplacement;
+  for (std::size_t k = 1; k <= need; ++k) {
+    const auto b = static_cast<unsigned char>(s[i + k]);
+    if (!isContinuation(b)) return kReplacement;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kReplacement;
+  len = need + 1;
+  return cp;
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+std::string_view trimSpace(std::string_view s) {
+  std::size_t begin = 0;
+  while (begin < s.size()) {
+    std::size_t len = 0;
+    const char32_t c = decodeUtf8(s, begin, len);
+    if (!isUnicodeSpace(c)) break;
+    begin += len;
+  }
+  // Walk forward remembering where the last non-space character ended, so that
+  // multi-byte spaces at the end are found without decoding backwards.
+  std::size_t end = begin;
+  for (std::size_t i = begin; i < s.size();) {
+    std::size_t len = 0;
+    const char32_t c = decodeUtf8(s, i, len);
+    i += len;
+    if (!isUnicodeSpace(c)) end = i;
+  }
+  return s.substr(begin, end - begin);
+}
+
+std::vector<std::string_view> splitSpace(std::string_view s) {
+  std::vector<std::string_view> pieces;
+  std::size_t start = std::string_view::npos;
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t len = 0;
+    const char32_t c = decodeUtf8(s, i, len);
+    if (isUnicodeSpace(c)) {
+      if (start != std::string_view::npos) {
+        pieces.push_back(s.substr(start, i - start));
+        start = std::string_view::npos;
+      }
+    } else if (start == std::string_view::npos) {
+      start = i;
+    }
+    i += len;
+  }
+  if (start != std::string_view::npos) pieces.push_back(s.substr(start));
+  return pieces;
+}
+
+char32_t toLowerRune(char32_t c) {
+  if (c < 0x80) return (c >= U'A' && c <= U'Z') ? c + 32 : c;
+  for (const auto& r : kShifted) {
+    if (c >= r.first && c <= r.last) return c + r.delta;
+  }
+  for (const auto& p : kSingles) {
+    if (c == p.upper) return p.lower;
+  }
+  for (const auto& r : kAlternating) {
+    if (c >= r.first && c <= r.last) {
+      const bool isUpper = ((c & 1) == 1) == r.oddUpper;
+      return isUpper ? c + 1 : c;
+    }
+  }
+  return c;
+}
+
+std::string toLowerUnicode(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t len = 0;
+    const char32_t c = decodeUtf8(s, i, len);
+    if (c == kReplacement && len == 1 && static_cast<unsigned char>(s[i]) >= 0x80) {
+      out.push_back(s[i]);  // an invalid byte stays as it is
+    } else {
+      appendUtf8(out, toLowerRune(c));
+    }
+    i += len;
+  }
+  return out;
+}
+
+bool equalFold(std::string_view a, std::string_view b) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < a.size() && j < b.size()) {
+    std::size_t la = 0;
+    std::size_t lb = 0;
+    const char32_t ca = decodeUtf8(a, i, la);
+    const char32_t cb = decodeUtf8(b, j, lb);
+    if (ca != cb && toLowerRune(ca) != toLowerRune(cb)) return false;
+    // Two invalid bytes only match when they are the same byte.
+    if (ca == kReplacement && cb == kReplacement && la == 1 && lb == 1 && a[i] != b[j]) return false;
+    i += la;
+    j += lb;
+  }
+  return i == a.size() && j == b.size();
+}
+
+std::size_t codePointCount(std::string_view s) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < s.size(); ++count) {
+    std::size_t len = 0;
+    decodeUtf8(s, i, len);
+    i += len;
+  }
+  return count;
+}
+
+std::u16string utf8ToUtf16(std::string_view s) {
+  std::u16string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t len = 0;
+    const char32_t c = decodeUtf8(s, i, len);
+    i += len;
+    if (c >= 0x10000) {
+      const char32_t v = c - 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(c));
+    }
+  }
+  return out;
+}
+
+std::string utf16ToUtf8(std::u16string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char32_t c = s[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = kReplacement;
+    }
+    appendUtf8(out, c);
+  }
+  return out;
+}
+
+}  // namespace kv

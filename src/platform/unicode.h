@@ -1,0 +1,39 @@
+// Unicode text helpers shared by the whole program. Texts are UTF-8; an
+// invalid byte counts as one character of its own and is never altered.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv {
+
+// Space, tab, CR, LF, VT, FF, U+0085, U+00A0 and the other Unicode space separators.
+bool isUnicodeSpace(char32_t c);
+
+// Decodes one code point at s[i]; sets len to the bytes used (1 for an invalid byte,
+// which decodes as U+FFFD).
+char32_t decodeUtf8(std::string_view s, std::size_t i, std::size_t& len);
+void appendUtf8(std::string& out, char32_t c);
+
+// Removes Unicode white space at both ends.
+std::string_view trimSpace(std::string_view s);
+// Splits at runs of Unicode white space; no empty pieces.
+std::vector<std::string_view> splitSpace(std::string_view s);
+
+// Simple Unicode lower-casing (Latin, Greek, Cyrillic, Armenian and more), the same
+// on every platform and independent of the C locale.
+char32_t toLowerRune(char32_t c);
+std::string toLowerUnicode(std::string_view s);
+// Case-insensitive equality under simple case folding.
+bool equalFold(std::string_view a, std::string_view b);
+
+// Length in code points, for padding text into columns.
+std::size_t codePointCount(std::string_view s);
+
+// UTF-8 <-> UTF-16 (for the Windows wide APIs). Invalid input becomes U+FFFD.
+std::u16string utf8ToUtf16(std::string_view s);
+std::string utf16ToUtf8(std::u16string_view s);
+
+}  // namespace kv

@@ -1,0 +1,18 @@
+// Small text folds shared by the checks and the screens.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv {
+
+// Line breaks and runs of Unicode white space become single spaces; ends trimmed.
+std::string oneLine(std::string_view text);
+// Longer than n bytes: the first n bytes and "...". Counts bytes, not characters.
+std::string truncate(std::string_view text, std::size_t n);
+// 'a','it''s' - each name single-quoted with inner quotes doubled, joined by ",".
+std::string quotePSList(const std::vector<std::string>& names);
+
+}  // namespace kv

@@ -1,0 +1,57 @@
+// After the scan: the results screen, the problem list, the action menu and the report.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/app.h"
+#include "platform/clock.h"
+
+namespace kv {
+
+// Results screen (screen.cpp)
+struct Summary {
+  int total = 0, ok = 0, warn = 0, error = 0, info = 0;
+};
+Summary summary(const App& app);
+std::string shortStatus(const App& app, std::string_view status);
+void printResults(const App& app);
+void printKeyInfo(const App& app);
+
+// Problem selection (problems.cpp)
+struct ProblemItem {
+  CheckResult Result;
+  std::string Label;
+};
+std::vector<ProblemItem> problemItems(const App& app);
+bool stateLooksEnabledOrDetected(std::string_view text);
+void printImportantIssues(const App& app);
+
+// Action menu (menu.cpp)
+void actionMenu(App& app);
+void problemMenu(App& app);
+void showProblemSolution(App& app, const CheckResult& result);
+// The system page for a check ID, or an empty view.
+std::string_view systemPageTarget(std::string_view checkID);
+// cmd.exe /C start "" <target>, not waited for. Returns the start error or "".
+std::string openURI(std::string_view target);
+
+// Report (report.cpp)
+std::string buildReport(const App& app, const LocalTime& now);
+std::string buildReport(const App& app);
+struct SavedReport {
+  std::string path;
+  std::string error;  // empty on success
+};
+SavedReport saveReport(const App& app);
+// saveReport with the directories and the clock reading passed in: the report goes
+// to "reports" under exeDir ("reports" relative to the current directory when
+// exeDir is unknown), else to "KVOR-VOZOVOD-reports" under tempDir.
+SavedReport saveReportIn(const App& app, std::optional<std::string> exeDir, const std::string& tempDir,
+                         const LocalTime& now);
+// "Report saved: <path>" or "Could not save report: <error>", after an empty line.
+void printSaveOutcome(const App& app, const SavedReport& saved);
+
+}  // namespace kv
