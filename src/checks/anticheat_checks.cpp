@@ -1,0 +1,75 @@
+// Presence of anti-cheat components: their Windows services (in any state) and
+// their running processes. Nothing is stopped or removed.
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/app.h"
+#include "checks/checks.h"
+#include "platform/unicode.h"
+#include "powershell/runner.h"
+#include "powershell/text.h"
+
+namespace kv {
+namespace {
+
+// The script is $sv=@(<services>); $pr=@(<processes>) followed by the search itself.
+constexpr std::string_view kServicesOpen = R"($sv=@()";
+constexpr std::string_view kProcessesOpen = R"(); $pr=@()";
+constexpr std::string_view kSearch =
+    R"(); $fs=@(); foreach($n in $sv){$s=Get-Service -Name $n -ErrorAction SilentlyContinue; if($s){$fs+=($s.Name+'['+$s.Status+']')}}; $fp=@(); foreach($n in $pr){$p=Get-Process -Name $n -ErrorAction SilentlyContinue; if($p){$fp+=$n}}; if($fs.Count -eq 0 -and $fp.Count -eq 0){'NOT FOUND'}else{'Services='+(($fs|Select-Object -Unique)-join ',')+'; Processes='+(($fp|Select-Object -Unique)-join ',')})";
+
+}  // namespace
+
+CheckResult detectServicesProcesses(const App& app, const std::vector<std::string>& serviceNames,
+                                    const std::vector<std::string>& processNames, std::string_view displayName) {
+  std::string script(kServicesOpen);
+  script += quotePSList(serviceNames);
+  script += kProcessesOpen;
+  script += quotePSList(processNames);
+  script += kSearch;
+
+  const PowerShellResult ps = runPowerShell(script, std::chrono::seconds(7));
+  CheckResult r;
+  if (!ps.error.empty()) {
+    r.Status = "INFO";
+    r.DetectedValue = app.t("Не удалось проверить", "Could not check");
+    r.Technical = std::string(displayName) + ": " + oneLine(ps.output);
+    return r;
+  }
+  if (equalFold(trimSpace(ps.output), "NOT FOUND")) {
+    r.Status = "OK";
+    r.DetectedValue = app.t("Не обнаружен", "Not detected");
+    return r;
+  }
+  // Anything else names what was found; it is shown as it came.
+  r.Status = "WARN";
+  r.DetectedValue = app.t("Обнаружен", "Detected");
+  r.Explanation = std::string(displayName) + app.t(" найден среди служб или процессов Windows.",
+                                                   " was found among Windows services or processes.");
+  r.Recommendation = app.t(
+      "Наличие компонента само по себе не означает ошибку. Если есть конфликт запуска, приложите отчёт в поддержку. "
+      "Checker ничего не удаляет.",
+      "The component's presence is not an error by itself. If there is a launch conflict, attach the report to "
+      "support. The checker does not remove anything.");
+  r.Technical = oneLine(ps.output);
+  return r;
+}
+
+CheckResult checkFaceIT(const App& app) {
+  return detectServicesProcesses(app, {"FACEIT", "FACEITService"}, {"FACEITClient", "faceitclient"},
+                                 "FaceIT Anti-Cheat");
+}
+
+CheckResult checkVanguard(const App& app) {
+  return detectServicesProcesses(app, {"vgc", "vgk"}, {"vgtray", "RiotClientServices"}, "Riot Vanguard");
+}
+
+CheckResult checkEACBattleye(const App& app) {
+  return detectServicesProcesses(app, {"EasyAntiCheat", "EasyAntiCheat_EOS", "BEService"},
+                                 {"EasyAntiCheat", "EasyAntiCheat_EOS", "BEService"}, "EAC / BattlEye");
+}
+
+}  // namespace kv

@@ -1,0 +1,156 @@
+// Microsoft Defender, SmartScreen, Tamper Protection and other antivirus products.
+// Every check only reads registry values or status objects through PowerShell.
+#include <array>
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "app/app.h"
+#include "checks/checks.h"
+#include "console/format.h"
+#include "platform/unicode.h"
+#include "powershell/json_record.h"
+#include "powershell/runner.h"
+#include "powershell/text.h"
+
+namespace kv {
+namespace {
+
+using std::chrono::seconds;
+
+constexpr std::string_view kDefenderScript =
+    R"(Get-MpComputerStatus | Select-Object RealTimeProtectionEnabled,AntivirusEnabled,AMEngineVersion)";
+
+constexpr std::string_view kSmartScreenScript =
+    R"($a=(Get-ItemProperty 'HKLM:\SOFTWARE\Microsoft\Windows\CurrentVersion\Explorer' -Name SmartScreenEnabled -ErrorAction SilentlyContinue).SmartScreenEnabled; $b=(Get-ItemProperty 'HKCU:\Software\Microsoft\Windows\CurrentVersion\AppHost' -Name EnableWebContentEvaluation -ErrorAction SilentlyContinue).EnableWebContentEvaluation; 'Explorer='+$a+';AppHost='+$b)";
+
+constexpr std::string_view kTamperScript =
+    R"($v=(Get-ItemProperty 'HKLM:\SOFTWARE\Microsoft\Windows Defender\Features' -Name TamperProtection -ErrorAction SilentlyContinue).TamperProtection; if($null -eq $v){'Unknown'}else{$v})";
+
+constexpr std::string_view kThirdPartyAVScript =
+    R"($x=Get-CimInstance -Namespace root/SecurityCenter2 -ClassName AntiVirusProduct -ErrorAction SilentlyContinue | Where-Object {$_.displayName -notmatch 'Windows Defender|Microsoft Defender'} | Select-Object -ExpandProperty displayName; if($x){$x -join ', '}else{'NOT FOUND'})";
+
+// What Get-MpComputerStatus tells about the two core protections and the engine.
+struct def {
+  bool RealTimeProtectionEnabled = false;
+  bool AntivirusEnabled = false;
+  std::string AMEngineVersion;
+};
+
+std::array<JsonField, 3> defFields(def& d) {
+  return {{
+      {"RealTimeProtectionEnabled", &d.RealTimeProtectionEnabled},
+      {"AntivirusEnabled", &d.AntivirusEnabled},
+      {"AMEngineVersion", &d.AMEngineVersion},
+  }};
+}
+
+CheckResult outcome(std::string status, std::string detected, std::string technical) {
+  CheckResult r;
+  r.Status = std::move(status);
+  r.DetectedValue = std::move(detected);
+  r.Technical = std::move(technical);
+  return r;
+}
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+}  // namespace
+
+CheckResult checkDefender(const App& app) {
+  def d;
+  const auto fields = defFields(d);
+  const std::string err = psJSON(kDefenderScript, fields, seconds(8));
+  if (!err.empty()) {
+    return outcome("INFO", app.t("Состояние Microsoft Defender недоступно", "Microsoft Defender status is unavailable"),
+                   err);
+  }
+  std::string technical = formatText("RealTime=%v, Antivirus=%v, Engine=%s", d.RealTimeProtectionEnabled,
+                                     d.AntivirusEnabled, d.AMEngineVersion);
+  if (d.RealTimeProtectionEnabled && d.AntivirusEnabled) {
+    return outcome("OK", app.t("Защита включена", "Protection is enabled") + " · Engine " + d.AMEngineVersion,
+                   std::move(technical));
+  }
+  CheckResult r = outcome("WARN",
+                          app.t("Защита Microsoft Defender отключена или работает не полностью",
+                                "Microsoft Defender protection is disabled or incomplete"),
+                          std::move(technical));
+  r.Explanation = app.t("Одна или несколько основных функций Defender выключены.",
+                        "One or more core Defender protections are disabled.");
+  r.Recommendation = app.t(
+      "Проверьте раздел «Безопасность Windows». KVOR VOZOVOD не отключает Defender и не меняет его параметры.",
+      "Review Windows Security. KVOR VOZOVOD does not disable Defender or change its settings.");
+  return r;
+}
+
+CheckResult checkSmartScreen(const App& app) {
+  const PowerShellResult ps = runPowerShell(kSmartScreenScript, seconds(5));
+  if (!ps.error.empty()) {
+    return outcome("INFO", app.t("Статус SmartScreen недоступен", "SmartScreen status is unavailable"),
+                   oneLine(ps.output));
+  }
+  const std::string lower = toLowerUnicode(ps.output);
+  if (contains(lower, "explorer=off") || contains(lower, "apphost=0") || contains(lower, "apphost=false")) {
+    CheckResult r = outcome("WARN",
+                            app.t("SmartScreen отключён или частично отключён",
+                                  "SmartScreen is disabled or partially disabled"),
+                            oneLine(ps.output));
+    r.Explanation = app.t("Проверка репутации приложений/веб-контента работает не полностью.",
+                          "App/web reputation checking is not fully enabled.");
+    r.Recommendation = app.t("Проверьте параметры «Управление приложениями/браузером» в Безопасности Windows.",
+                             "Review App & browser control in Windows Security.");
+    return r;
+  }
+  // Absent values leave their parts empty; Windows then keeps SmartScreen on.
+  return outcome("OK", app.t("Включён", "Enabled"), oneLine(ps.output));
+}
+
+CheckResult checkTamperProtection(const App& app) {
+  const PowerShellResult ps = runPowerShell(kTamperScript, seconds(5));
+  if (!ps.error.empty()) {
+    return outcome("INFO", app.t("Статус Tamper Protection недоступен", "Tamper Protection status is unavailable"),
+                   oneLine(ps.output));
+  }
+  const std::string answer(trimSpace(ps.output));
+  std::string technical = "TamperProtection=" + answer;
+  if (answer == "5") {
+    return outcome("OK", app.t("Включена", "Enabled"), std::move(technical));
+  }
+  if (answer == "Unknown" || answer.empty()) {
+    return outcome("INFO", app.t("Не удалось определить", "Could not determine"), std::move(technical));
+  }
+  CheckResult r = outcome("WARN", app.t("Отключена или не применяется", "Disabled or not enforced"),
+                          std::move(technical));
+  r.Explanation = app.t("Защита от изменения параметров Defender не активна.", "Tamper Protection is not active.");
+  r.Recommendation = app.t("Проверьте Tamper Protection в Безопасности Windows. Checker этот параметр не меняет.",
+                           "Review Tamper Protection in Windows Security. The checker does not change this setting.");
+  return r;
+}
+
+CheckResult checkThirdPartyAV(const App& app) {
+  const PowerShellResult ps = runPowerShell(kThirdPartyAVScript, seconds(8));
+  if (!ps.error.empty()) {
+    return outcome("INFO",
+                   app.t("Не удалось проверить установленные антивирусы",
+                         "Installed antivirus products could not be checked"),
+                   oneLine(ps.output));
+  }
+  if (equalFold(trimSpace(ps.output), "NOT FOUND")) {
+    return outcome("OK", app.t("Сторонние антивирусы не обнаружены", "No third-party antivirus detected"), "");
+  }
+  // The "Detected: " prefix is what marks this INFO result as a problem later on.
+  CheckResult r = outcome("INFO", app.t("Обнаружен: ", "Detected: ") + oneLine(ps.output), "");
+  r.Explanation = app.t(
+      "Сторонний антивирус может влиять на запуск некоторых программ, но его наличие само по себе не является "
+      "ошибкой.",
+      "A third-party antivirus can affect some applications, but its presence is not an error by itself.");
+  r.Recommendation = app.t(
+      "Если есть конфликт, проверьте журнал антивируса или обратитесь к его поддержке. Checker ничего не удаляет и "
+      "не отключает.",
+      "If there is a conflict, review the antivirus log or contact its support. The checker does not remove or "
+      "disable anything.");
+  return r;
+}
+
+}  // namespace kv

@@ -1,0 +1,91 @@
+// The state of one optional Windows feature, asked by its feature name.
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "app/app.h"
+#include "checks/checks.h"
+#include "console/format.h"
+#include "platform/unicode.h"
+#include "powershell/runner.h"
+#include "powershell/text.h"
+
+namespace kv {
+namespace {
+
+constexpr std::string_view kFeatureScriptFormat =
+    R"($f=Get-WindowsOptionalFeature -Online -FeatureName '%s' -ErrorAction SilentlyContinue; if($f){$f.State}else{'Unavailable'})";
+
+// The name goes inside a single-quoted PowerShell string, where a quote is written twice.
+std::string doubleSingleQuotes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    out.push_back(c);
+    if (c == '\'') out.push_back('\'');
+  }
+  return out;
+}
+
+CheckResult outcome(std::string status, std::string detected, std::string technical, bool requiresAdmin) {
+  CheckResult r;
+  r.Status = std::move(status);
+  r.DetectedValue = std::move(detected);
+  r.Technical = std::move(technical);
+  r.RequiresAdmin = requiresAdmin;
+  return r;
+}
+
+std::string pendingRecommendation(const App& app) {
+  return app.t("Перезагрузите Windows, чтобы состояние компонента применилось.",
+               "Restart Windows so the feature state can be applied.");
+}
+
+}  // namespace
+
+CheckResult checkWindowsFeature(const App& app, std::string_view featureName, std::string_view displayName) {
+  const std::string script = formatText(kFeatureScriptFormat, doubleSingleQuotes(featureName));
+  const PowerShellResult ps = runPowerShell(script, std::chrono::seconds(8));
+  if (!ps.error.empty()) {
+    return outcome("INFO", app.t("Не удалось проверить компонент", "Feature could not be checked"),
+                   std::string(displayName) + ": " + oneLine(ps.output), true);
+  }
+
+  // State names are compared exactly: PowerShell prints them in this letter case.
+  const std::string_view state = trimSpace(ps.output);
+  std::string technical = std::string(featureName) + "=" + std::string(state);
+
+  if (state == "Enabled") {
+    CheckResult r = outcome("INFO", app.t("Включён", "Enabled"), std::move(technical), false);
+    r.Explanation = std::string(displayName) +
+                    app.t(" включён как дополнительный компонент Windows. Это не ошибка само по себе.",
+                          " is enabled as an optional Windows feature. This is not an error by itself.");
+    r.Recommendation = app.t(
+        "Если поддержка просит проверить конфликт виртуализации, учитывайте состояние этого компонента. Не меняйте "
+        "его без необходимости.",
+        "If support asks you to investigate a virtualization conflict, include this feature's state. Do not change "
+        "it unless needed.");
+    return r;
+  }
+  if (state == "Disabled") {
+    return outcome("OK", app.t("Выключен", "Disabled"), std::move(technical), false);
+  }
+  if (state == "EnablePending" || state == "Enable Pending") {
+    CheckResult r = outcome("WARN", app.t("Ожидает включения после перезагрузки", "Pending enable after restart"),
+                            std::move(technical), false);
+    r.Recommendation = pendingRecommendation(app);
+    return r;
+  }
+  if (state == "DisablePending" || state == "Disable Pending") {
+    CheckResult r = outcome("WARN", app.t("Ожидает отключения после перезагрузки", "Pending disable after restart"),
+                            std::move(technical), false);
+    r.Recommendation = pendingRecommendation(app);
+    return r;
+  }
+  // Unavailable (the query failed, usually without elevation), empty, or a state
+  // this check does not know.
+  return outcome("INFO", app.t("Статус недоступен", "Status unavailable"), std::move(technical), true);
+}
+
+}  // namespace kv
