@@ -1,0 +1,31 @@
+// What Windows PowerShell 5.1 prints for each script on a simulated machine.
+#pragma once
+
+#include <string>
+
+#include "profile.h"
+#include "scripts.h"
+
+namespace kv::simpc {
+
+struct Answer {
+  std::string out;  // standard output, line ends included
+  std::string err;  // standard error
+  int exitCode = 0;
+  bool refused = false;  // a script the program must never send here; no fault applies
+};
+
+// The machine's own answer to a recognised script, faults not applied.
+Answer answerScript(const Profile& profile, const Request& request);
+
+// ConvertTo-Json -Compress of one Select-Object record, as Windows PowerShell 5.1
+// writes it (members in order, <>&' escaped as \u003c and the like).
+std::string toPowerShellJson(const Record& record);
+
+// Whether the firmware check, after its Win32_Processor query on this machine,
+// goes on to ask for HypervisorPresent: the answer, or the fault that replaces it,
+// ends normally and decodes with VirtualizationFirmwareEnabled false or missing.
+// A hang on that query is taken as a time-out.
+bool cpuAnswerAsksForFallback(const Profile& profile);
+
+}  // namespace kv::simpc

@@ -1,0 +1,276 @@
+// simulated-pc: a stand-in for powershell.exe. Started exactly as KVOR VOZOVOD
+// starts Windows PowerShell, it answers the program's scripts as Windows
+// PowerShell 5.1 would on the machine described by a profile (README.md).
+//
+// Exit statuses of its own: 64 bad arguments, 65 unknown script, 66 profile
+// missing or invalid, 67 a script the program must not send on this machine.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+// after windows.h
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+#else
+#include <climits>
+#include <unistd.h>
+#endif
+
+#include "answers.h"
+#include "profile.h"
+#include "scripts.h"
+
+namespace kv::simpc {
+namespace {
+
+#ifdef _WIN32
+
+std::wstring widen(std::string_view s) {
+  if (s.empty()) return {};
+  const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  std::wstring w(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+  return w;
+}
+
+std::string narrow(std::wstring_view w) {
+  if (w.empty()) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+  std::string s(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
+  return s;
+}
+
+// The arguments as PowerShell itself would split its command line.
+std::vector<std::string> commandArguments(int, char**) {
+  std::vector<std::string> args;
+  int argc = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  if (!argv) return args;
+  for (int i = 1; i < argc; ++i) args.push_back(narrow(argv[i]));
+  LocalFree(argv);
+  return args;
+}
+
+std::optional<std::string> environment(const char* name) {
+  const wchar_t* v = _wgetenv(widen(name).c_str());
+  if (!v) return std::nullopt;
+  return narrow(v);
+}
+
+std::FILE* openFile(const std::string& path, const char* mode) {
+  return _wfopen(widen(path).c_str(), widen(mode).c_str());
+}
+
+std::string ownDirectory() {
+  std::wstring buf(32768, L'\0');
+  const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+  buf.resize(n);
+  const std::size_t slash = buf.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? std::string() : narrow(buf.substr(0, slash));
+}
+
+bool isRelative(std::string_view path) {
+  if (path.empty()) return true;
+  if (path[0] == '\\' || path[0] == '/') return false;
+  return !(path.size() >= 2 && path[1] == ':');
+}
+
+constexpr char kSeparator = '\\';
+
+void prepareOutput() {
+  // Bytes as written: no "\n" -> "\r\n" translation.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+}
+
+#else
+
+std::vector<std::string> commandArguments(int argc, char** argv) { return {argv + (argc > 0 ? 1 : 0), argv + argc}; }
+
+std::optional<std::string> environment(const char* name) {
+  const char* v = std::getenv(name);
+  if (!v) return std::nullopt;
+  return std::string(v);
+}
+
+std::FILE* openFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+
+std::string ownDirectory() {
+  char buf[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
+  if (n <= 0) return {};
+  const std::string self(buf, static_cast<std::size_t>(n));
+  const std::size_t slash = self.find_last_of('/');
+  return slash == std::string::npos ? std::string() : self.substr(0, slash);
+}
+
+bool isRelative(std::string_view path) { return path.empty() || path[0] != '/'; }
+
+constexpr char kSeparator = '/';
+
+void prepareOutput() {}
+
+#endif
+
+void writeTo(std::FILE* f, std::string_view text) {
+  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), f);
+  std::fflush(f);
+}
+
+void writeOut(std::string_view text) { writeTo(stdout, text); }
+void writeErr(std::string_view text) { writeTo(stderr, text); }
+
+std::optional<std::string> readWholeFile(const std::string& path) {
+  std::FILE* f = openFile(path, "rb");
+  if (!f) return std::nullopt;
+  std::string data;
+  char buf[16384];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
+  std::fclose(f);
+  return data;
+}
+
+// The call log named by SIMULATED_PC_LOG: one script id per line.
+std::optional<std::string> logPath() {
+  auto path = environment("SIMULATED_PC_LOG");
+  if (!path || path->empty()) return std::nullopt;
+  return path;
+}
+
+void appendLog(std::string_view id) {
+  const auto path = logPath();
+  if (!path) return;
+  std::FILE* f = openFile(*path, "ab");
+  if (!f) {
+    writeErr("simulated-pc: cannot open the call log " + *path + "\n");
+    return;
+  }
+  const std::string entry = std::string(id) + "\n";
+  std::fwrite(entry.data(), 1, entry.size(), f);
+  std::fclose(f);
+}
+
+std::string lastLogEntry() {
+  const auto path = logPath();
+  if (!path) return {};
+  const auto data = readWholeFile(*path);
+  if (!data) return {};
+  std::string_view s = *data;
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.remove_suffix(1);
+  const std::size_t nl = s.find_last_of('\n');
+  return std::string(nl == std::string_view::npos ? s : s.substr(nl + 1));
+}
+
+// SIMULATED_PC_PROFILE as given, else under the profiles folder beside the
+// simulated PC's own folder (<bin>/simpc/powershell.exe -> <bin>/profiles), each
+// also with ".json" added. Unset: the healthy machine.
+std::string loadProfile(Profile& profile) {
+  std::string name = environment("SIMULATED_PC_PROFILE").value_or("");
+  if (name.empty()) name = "healthy.json";
+  std::vector<std::string> candidates = {name};
+  if (isRelative(name)) {
+    const std::string own = ownDirectory();
+    for (const std::string& dir : {own + kSeparator + ".." + kSeparator + "profiles", own + kSeparator + "profiles"}) {
+      candidates.push_back(dir + kSeparator + name);
+    }
+  }
+  for (const std::string& path : std::vector<std::string>(candidates)) candidates.push_back(path + ".json");
+  for (const std::string& path : candidates) {
+    if (auto data = readWholeFile(path)) {
+      const std::string error = parseProfile(*data, profile);
+      return error.empty() ? std::string() : "profile " + path + ": " + error;
+    }
+  }
+  std::string tried;
+  for (const std::string& path : candidates) tried += "\n  " + path;
+  return "profile not found: " + name + "; tried:" + tried;
+}
+
+std::string checkArguments(const std::vector<std::string>& args) {
+  if (args.size() != 4) return "expected 4 arguments, got " + std::to_string(args.size());
+  const char* const expected[] = {"-NoProfile", "-NonInteractive", "-Command"};
+  for (int i = 0; i < 3; ++i) {
+    if (args[i] != expected[i]) {
+      return "argument " + std::to_string(i + 1) + " must be " + expected[i] + ", got \"" + args[i] + "\"";
+    }
+  }
+  if (args[3].compare(0, kPrefix.size(), kPrefix) != 0) {
+    return "the fourth argument does not start with the " + std::to_string(kPrefix.size()) +
+           "-byte UTF-8 prefix: \"" + args[3] + "\"";
+  }
+  return {};
+}
+
+void hang(double seconds) {
+  if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+int run(const std::vector<std::string>& args) {
+  if (const std::string why = checkArguments(args); !why.empty()) {
+    appendLog("bad-arguments");
+    writeErr("simulated-pc: " + why + "\n");
+    return 64;
+  }
+  const std::string_view script = std::string_view(args[3]).substr(kPrefix.size());
+  std::optional<Request> request = recogniseScript(script);
+  if (!request) {
+    appendLog("unknown");
+    writeErr("simulated-pc: UNKNOWN SCRIPT - not one that KVOR VOZOVOD sends (check it character by character):\n" +
+             std::string(script) + "\n");
+    return 65;
+  }
+
+  Profile profile;
+  if (const std::string error = loadProfile(profile); !error.empty()) {
+    appendLog(request->id);
+    writeErr("simulated-pc: " + error + "\n");
+    return 66;
+  }
+  // The firmware check's fallback sends the very text of the hypervisor query;
+  // it is the call that directly follows a Win32_Processor answer that asks for it.
+  if (request->kind == ScriptKind::HypervisorPresent && lastLogEntry() == "cpu" && cpuAnswerAsksForFallback(profile)) {
+    request->id = std::string(kHypervisorFallbackId);
+  }
+  appendLog(request->id);
+
+  const Answer answer = answerScript(profile, *request);
+  const auto fault = profile.faults.find(request->id);
+  if (answer.refused || fault == profile.faults.end()) {
+    writeOut(answer.out);
+    writeErr(answer.err);
+    return answer.exitCode;
+  }
+
+  // A fault with only a hang is a slow machine: the answer comes after the pause.
+  // Any other fault replaces the answer with its own text and status.
+  const Fault& f = fault->second;
+  const bool slowOnly = !f.stdoutText && f.stderrText.empty() && !f.exitCode;
+  writeOut(f.stdoutText.value_or(""));
+  writeErr(f.stderrText);
+  hang(f.hangSeconds);
+  if (slowOnly) {
+    writeOut(answer.out);
+    writeErr(answer.err);
+    return answer.exitCode;
+  }
+  return f.exitCode.value_or(0);
+}
+
+}  // namespace
+}  // namespace kv::simpc
+
+int main(int argc, char** argv) {
+  kv::simpc::prepareOutput();
+  return kv::simpc::run(kv::simpc::commandArguments(argc, argv));
+}

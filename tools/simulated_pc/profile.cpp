@@ -1,0 +1,267 @@
+#include "profile.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <set>
+#include <stdexcept>
+
+#include "scripts.h"
+
+namespace kv::simpc {
+namespace {
+
+using nlohmann::json;
+
+// Thrown inside this file only; parseProfile turns it into an error text.
+struct ProfileError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void fail(const std::string& where, const std::string& what) {
+  throw ProfileError(where + ": " + what);
+}
+
+constexpr std::array<std::string_view, 8> kSystemServices = {
+    "wuauserv", "BITS", "TrustedInstaller", "WaaSMedicSvc", "SecurityHealthService", "mpssvc", "WinDefend", "WdNisSvc"};
+constexpr std::array<std::string_view, 5> kPolicyLabels = {
+    "WU.DisableAccess", "WU.NoAutoUpdate", "Defender.DisableAntiSpyware", "Defender.DisableRealtime",
+    "Security.DisableNotifications"};
+constexpr std::array<std::string_view, 4> kSecureBootAnswers = {"Enabled", "Disabled", "NotSupported", "Unavailable"};
+
+template <std::size_t N>
+bool oneOf(const std::array<std::string_view, N>& list, std::string_view s) {
+  return std::find(list.begin(), list.end(), s) != list.end();
+}
+
+const json& requireObject(const json& v, const std::string& where) {
+  if (!v.is_object()) fail(where, "expected an object");
+  return v;
+}
+
+// Calls `handle` for every key of the object; a key without a handler is an error.
+// Keys in `required` must all be present.
+void forEachKey(const json& obj, const std::string& where, const std::set<std::string>& known,
+                const std::set<std::string>& required,
+                const std::function<void(const std::string&, const json&)>& handle) {
+  requireObject(obj, where);
+  for (const std::string& key : required) {
+    if (!obj.contains(key)) fail(where, "missing key \"" + key + "\"");
+  }
+  for (auto it = obj.begin(); it != obj.end(); ++it) {
+    if (!known.count(it.key())) fail(where, "unknown key \"" + it.key() + "\"");
+    handle(it.key(), it.value());
+  }
+}
+
+bool getBool(const json& v, const std::string& where) {
+  if (!v.is_boolean()) fail(where, "expected true or false");
+  return v.get<bool>();
+}
+
+std::string getString(const json& v, const std::string& where) {
+  if (!v.is_string()) fail(where, "expected a string");
+  return v.get<std::string>();
+}
+
+// A registry value or a CIM property as PowerShell prints it; null means absent.
+std::optional<std::string> getPrintable(const json& v, const std::string& where) {
+  if (v.is_null()) return std::nullopt;
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_number_integer()) return v.dump();
+  fail(where, "expected null, an integer or a string");
+}
+
+std::int64_t getInteger(const json& v, const std::string& where) {
+  if (!v.is_number_integer()) fail(where, "expected an integer");
+  return v.get<std::int64_t>();
+}
+
+// A Select-Object record: the members in their fixed order; a member missing
+// from the profile is null, as Select-Object gives for a property that is not there.
+Record getRecord(const json& v, const std::string& where, const std::vector<std::string>& members) {
+  Record record;
+  for (const std::string& m : members) record.emplace_back(m, json());
+  const std::set<std::string> known(members.begin(), members.end());
+  forEachKey(v, where, known, {}, [&](const std::string& key, const json& value) {
+    if (!(value.is_null() || value.is_boolean() || value.is_number() || value.is_string())) {
+      fail(where + "." + key, "expected null, a boolean, a number or a string");
+    }
+    for (auto& [name, slot] : record) {
+      if (name == key) slot = value;
+    }
+  });
+  return record;
+}
+
+std::vector<std::string> getStringList(const json& v, const std::string& where) {
+  if (!v.is_array()) fail(where, "expected an array of strings");
+  std::vector<std::string> out;
+  for (const json& item : v) out.push_back(getString(item, where + "[]"));
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> getStringMap(const json& v, const std::string& where) {
+  requireObject(v, where);
+  std::vector<std::pair<std::string, std::string>> out;
+  for (auto it = v.begin(); it != v.end(); ++it) {
+    out.emplace_back(it.key(), getString(it.value(), where + "." + it.key()));
+  }
+  return out;
+}
+
+bool validFaultKey(const std::string& key) {
+  for (std::string_view id : fixedScriptIds()) {
+    if (key == id) return true;
+  }
+  for (std::string_view prefix : {"feature:", "anticheat:", "overlay:"}) {
+    if (key.size() > prefix.size() && key.compare(0, prefix.size(), prefix) == 0) return true;
+  }
+  return false;
+}
+
+Fault getFault(const json& v, const std::string& where) {
+  Fault f;
+  forEachKey(v, where, {"stdout", "stderr", "hangSeconds", "exit"}, {}, [&](const std::string& key, const json& value) {
+    const std::string at = where + "." + key;
+    if (key == "stdout") {
+      f.stdoutText = getString(value, at);
+    } else if (key == "stderr") {
+      f.stderrText = getString(value, at);
+    } else if (key == "hangSeconds") {
+      if (!value.is_number() || value.get<double>() < 0 || !std::isfinite(value.get<double>())) {
+        fail(at, "expected a number of seconds, 0 or more");
+      }
+      f.hangSeconds = value.get<double>();
+    } else {
+      const std::int64_t code = getInteger(value, at);
+      if (code < 0 || code > 255) fail(at, "expected an exit status from 0 to 255");
+      f.exitCode = static_cast<int>(code);
+    }
+  });
+  return f;
+}
+
+void readProfile(const json& root, Profile& p) {
+  const std::set<std::string> known = {
+      "description",     "admin",          "windowsVersion", "memoryBytes",        "decimalComma",
+      "bootDiskPartitionStyle", "dism",     "serviceStartModes", "policies",        "secureBoot",
+      "secureBootRegistry", "tpm",          "tpmRegistry",    "defender",           "smartScreen",
+      "tamperProtection", "antivirusProducts", "processor",  "hypervisorPresent",  "deviceGuard",
+      "vbsRegistry",     "hvciRegistry",   "optionalFeatures", "services",         "processes",
+      "faults"};
+  std::set<std::string> required = known;
+  required.erase("description");
+  required.erase("decimalComma");
+  required.erase("faults");
+
+  forEachKey(root, "profile", known, required, [&](const std::string& key, const json& v) {
+    const std::string at = key;
+    if (key == "description") {
+      p.description = getString(v, at);
+    } else if (key == "admin") {
+      p.admin = getBool(v, at);
+    } else if (key == "windowsVersion") {
+      p.windowsVersion = getRecord(v, at, {"ProductName", "DisplayVersion", "CurrentBuild", "UBR", "EditionID"});
+    } else if (key == "memoryBytes") {
+      if (!v.is_number_unsigned()) fail(at, "expected a byte count");
+      p.memoryBytes = v.get<std::uint64_t>();
+    } else if (key == "decimalComma") {
+      p.decimalComma = getBool(v, at);
+    } else if (key == "bootDiskPartitionStyle") {
+      if (!v.is_null()) p.bootDiskPartitionStyle = getString(v, at);
+    } else if (key == "dism") {
+      forEachKey(v, at, {"exitCode", "output"}, {"exitCode", "output"}, [&](const std::string& k, const json& x) {
+        if (k == "exitCode") {
+          p.dismExitCode = static_cast<int>(getInteger(x, at + "." + k));
+        } else {
+          p.dismOutput = getString(x, at + "." + k);
+        }
+      });
+    } else if (key == "serviceStartModes") {
+      forEachKey(v, at, {kSystemServices.begin(), kSystemServices.end()}, {},
+                 [&](const std::string& k, const json& x) {
+                   if (!x.is_null()) p.serviceStartModes[k] = getString(x, at + "." + k);
+                 });
+    } else if (key == "policies") {
+      forEachKey(v, at, {kPolicyLabels.begin(), kPolicyLabels.end()}, {}, [&](const std::string& k, const json& x) {
+        if (auto value = getPrintable(x, at + "." + k)) p.policies[k] = *value;
+      });
+    } else if (key == "secureBoot") {
+      p.secureBoot = getString(v, at);
+      if (!oneOf(kSecureBootAnswers, p.secureBoot)) {
+        fail(at, "expected Enabled, Disabled, NotSupported or Unavailable");
+      }
+    } else if (key == "secureBootRegistry") {
+      p.secureBootRegistry = getPrintable(v, at);
+    } else if (key == "tpm") {
+      p.tpm = getRecord(v, at, {"TpmPresent", "TpmReady", "TpmEnabled", "TpmActivated", "ManufacturerIdTxt"});
+    } else if (key == "tpmRegistry") {
+      forEachKey(v, at, {"EnumCount", "TaskReadyForStorage"}, {}, [&](const std::string& k, const json& x) {
+        (k == "EnumCount" ? p.tpmEnumCount : p.tpmTaskReadyForStorage) = getPrintable(x, at + "." + k);
+      });
+    } else if (key == "defender") {
+      p.defender = getRecord(v, at, {"RealTimeProtectionEnabled", "AntivirusEnabled", "AMEngineVersion"});
+    } else if (key == "smartScreen") {
+      forEachKey(v, at, {"Explorer", "AppHost"}, {}, [&](const std::string& k, const json& x) {
+        (k == "Explorer" ? p.smartScreenExplorer : p.smartScreenAppHost) = getPrintable(x, at + "." + k);
+      });
+    } else if (key == "tamperProtection") {
+      p.tamperProtection = getPrintable(v, at);
+    } else if (key == "antivirusProducts") {
+      p.antivirusProducts = getStringList(v, at);
+    } else if (key == "processor") {
+      p.processor =
+          getRecord(v, at, {"Name", "VirtualizationFirmwareEnabled", "SecondLevelAddressTranslationExtensions"});
+    } else if (key == "hypervisorPresent") {
+      p.hypervisorPresent = getBool(v, at);
+    } else if (key == "deviceGuard") {
+      p.deviceGuardPresent = !v.is_null();
+      if (v.is_null()) return;
+      forEachKey(v, at, {"VirtualizationBasedSecurityStatus", "SecurityServicesRunning"}, {},
+                 [&](const std::string& k, const json& x) {
+                   if (k == "VirtualizationBasedSecurityStatus") {
+                     if (!x.is_null()) p.vbsStatus = getInteger(x, at + "." + k);
+                   } else {
+                     if (!x.is_array()) fail(at + "." + k, "expected an array of integers");
+                     for (const json& n : x) p.securityServicesRunning.push_back(getInteger(n, at + "." + k + "[]"));
+                   }
+                 });
+    } else if (key == "vbsRegistry") {
+      p.vbsRegistry = getPrintable(v, at);
+    } else if (key == "hvciRegistry") {
+      p.hvciRegistry = getPrintable(v, at);
+    } else if (key == "optionalFeatures") {
+      p.optionalFeatures = getStringMap(v, at);
+    } else if (key == "services") {
+      p.services = getStringMap(v, at);
+    } else if (key == "processes") {
+      p.processes = getStringList(v, at);
+    } else if (key == "faults") {
+      requireObject(v, at);
+      for (auto it = v.begin(); it != v.end(); ++it) {
+        if (!validFaultKey(it.key())) fail(at, "unknown script id \"" + it.key() + "\"");
+        p.faults[it.key()] = getFault(it.value(), at + "." + it.key());
+      }
+    }
+  });
+}
+
+}  // namespace
+
+std::string parseProfile(std::string_view jsonText, Profile& out) {
+  try {
+    const json root = json::parse(jsonText.begin(), jsonText.end());
+    Profile p;
+    readProfile(root, p);
+    out = std::move(p);
+    return "";
+  } catch (const ProfileError& e) {
+    return e.what();
+  } catch (const json::exception& e) {
+    return e.what();
+  }
+}
+
+}  // namespace kv::simpc

@@ -1,0 +1,80 @@
+// A simulated machine: what Windows PowerShell 5.1 would find on it. Loaded from a
+// JSON file; the format is described in README.md next to this file.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace kv::simpc {
+
+// What goes wrong with one script on this machine.
+// A fault with a hang only delays the real answer; any other fault replaces it
+// with its own output and exit status.
+struct Fault {
+  std::optional<std::string> stdoutText;  // printed instead of the answer, before any hang
+  std::string stderrText;                 // printed on standard error, before any hang
+  double hangSeconds = 0;                 // pause after the text above, output flushed
+  std::optional<int> exitCode;            // 0 when not given
+};
+
+// The members of a Select-Object record in their order. A value is null, a
+// boolean, a number or a string.
+using Record = std::vector<std::pair<std::string, nlohmann::json>>;
+
+struct Profile {
+  std::string description;
+  bool admin = false;
+
+  Record windowsVersion;  // ProductName, DisplayVersion, CurrentBuild, UBR, EditionID
+  std::uint64_t memoryBytes = 0;
+  bool decimalComma = false;                          // a culture that writes 15,9
+  std::optional<std::string> bootDiskPartitionStyle;  // nothing: no boot or system disk
+
+  int dismExitCode = 0;
+  std::string dismOutput;  // DISM's text with its own CR LF line ends
+
+  // Registry values and CIM strings: nothing when absent, otherwise the text
+  // PowerShell prints for them (a DWORD in decimal).
+  std::map<std::string, std::string> serviceStartModes;  // Win32_Service StartMode; absent: no such service
+  std::map<std::string, std::string> policies;           // label -> value, present values only
+
+  std::string secureBoot;  // Enabled, Disabled, NotSupported or Unavailable
+  std::optional<std::string> secureBootRegistry;
+
+  Record tpm;  // TpmPresent, TpmReady, TpmEnabled, TpmActivated, ManufacturerIdTxt
+  std::optional<std::string> tpmEnumCount;
+  std::optional<std::string> tpmTaskReadyForStorage;
+
+  Record defender;  // RealTimeProtectionEnabled, AntivirusEnabled, AMEngineVersion
+  std::optional<std::string> smartScreenExplorer;
+  std::optional<std::string> smartScreenAppHost;
+  std::optional<std::string> tamperProtection;
+  std::vector<std::string> antivirusProducts;  // as registered, Windows Defender included
+
+  Record processor;  // Name, VirtualizationFirmwareEnabled, SecondLevelAddressTranslationExtensions (firmware truth)
+  bool hypervisorPresent = false;
+  bool deviceGuardPresent = false;
+  nlohmann::json vbsStatus;  // VirtualizationBasedSecurityStatus
+  std::vector<std::int64_t> securityServicesRunning;
+  std::optional<std::string> vbsRegistry;
+  std::optional<std::string> hvciRegistry;
+
+  std::vector<std::pair<std::string, std::string>> optionalFeatures;  // name -> State
+  std::vector<std::pair<std::string, std::string>> services;          // Get-Service: name -> Status
+  std::vector<std::string> processes;                                  // running process names
+
+  std::map<std::string, Fault> faults;  // by script id
+};
+
+// Fills `out` from the JSON text. Returns the error text, or "" on success. Unknown
+// keys and values of the wrong kind are errors, so a typo in a profile is loud.
+std::string parseProfile(std::string_view jsonText, Profile& out);
+
+}  // namespace kv::simpc

@@ -1,0 +1,153 @@
+#include "scripts.h"
+
+#include <array>
+#include <utility>
+
+namespace kv::simpc {
+namespace {
+
+struct FixedScript {
+  std::string_view text;
+  bool json;  // arrives with kJsonSuffix
+  ScriptKind kind;
+  std::string_view id;
+};
+
+constexpr std::array<FixedScript, 18> kFixedScripts = {{
+    {kAdminScript, false, ScriptKind::Admin, "admin"},
+    {kWindowsVersionScript, true, ScriptKind::WindowsVersion, "windows-version"},
+    {kRamScript, false, ScriptKind::Ram, "ram"},
+    {kDiskScript, false, ScriptKind::Disk, "disk"},
+    {kDismScript, false, ScriptKind::Dism, "dism"},
+    {kServicesScript, false, ScriptKind::Services, "services"},
+    {kSecureBootScript, false, ScriptKind::SecureBoot, "secureboot"},
+    {kSecureBootRegistryScript, false, ScriptKind::SecureBootRegistry, "secureboot-registry"},
+    {kTpmScript, true, ScriptKind::Tpm, "tpm"},
+    {kTpmRegistryScript, false, ScriptKind::TpmRegistry, "tpm-registry"},
+    {kDefenderScript, true, ScriptKind::Defender, "defender"},
+    {kSmartScreenScript, false, ScriptKind::SmartScreen, "smartscreen"},
+    {kTamperScript, false, ScriptKind::Tamper, "tamper"},
+    {kAntivirusScript, false, ScriptKind::Antivirus, "antivirus"},
+    {kCpuScript, true, ScriptKind::Cpu, "cpu"},
+    {kHypervisorScript, false, ScriptKind::HypervisorPresent, "hypervisor"},
+    {kVbsScript, false, ScriptKind::Vbs, "vbs"},
+    {kHvciScript, false, ScriptKind::Hvci, "hvci"},
+}};
+
+bool consume(std::string_view s, std::size_t& pos, std::string_view expected) {
+  if (s.substr(pos, expected.size()) != expected) return false;
+  pos += expected.size();
+  return true;
+}
+
+// One single-quoted PowerShell string starting at pos: '' inside stands for one
+// quote. On success pos is just past the closing quote.
+bool parseQuoted(std::string_view s, std::size_t& pos, std::string& out) {
+  if (pos >= s.size() || s[pos] != '\'') return false;
+  ++pos;
+  out.clear();
+  while (pos < s.size()) {
+    if (s[pos] == '\'') {
+      if (pos + 1 < s.size() && s[pos + 1] == '\'') {
+        out += '\'';
+        pos += 2;
+        continue;
+      }
+      ++pos;
+      return true;
+    }
+    out += s[pos++];
+  }
+  return false;  // no closing quote
+}
+
+// The body of an array literal as quotePSList writes it: 'a','b' or nothing.
+// Stops before the first character that does not continue the list.
+bool parseQuotedList(std::string_view s, std::size_t& pos, std::vector<std::string>& out) {
+  out.clear();
+  if (pos < s.size() && s[pos] != '\'') return true;  // empty list
+  for (;;) {
+    std::string item;
+    if (!parseQuoted(s, pos, item)) return false;
+    out.push_back(std::move(item));
+    if (pos < s.size() && s[pos] == ',') {
+      ++pos;
+      continue;
+    }
+    return true;
+  }
+}
+
+std::optional<Request> recogniseFeature(std::string_view script) {
+  const std::size_t hole = kFeatureTemplate.find("%s");
+  const std::string_view head = kFeatureTemplate.substr(0, hole - 1);  // up to the opening quote
+  const std::string_view tail = kFeatureTemplate.substr(hole + 3);     // after the closing quote
+  std::size_t pos = 0;
+  if (!consume(script, pos, head)) return std::nullopt;
+  std::string name;
+  if (!parseQuoted(script, pos, name)) return std::nullopt;
+  if (script.substr(pos) != tail) return std::nullopt;
+  Request r;
+  r.kind = ScriptKind::Feature;
+  r.id = "feature:" + name;
+  r.names.push_back(std::move(name));
+  return r;
+}
+
+std::optional<Request> recogniseAntiCheat(std::string_view script) {
+  std::size_t pos = 0;
+  Request r;
+  r.kind = ScriptKind::AntiCheat;
+  if (!consume(script, pos, kAntiCheatHead) || !parseQuotedList(script, pos, r.names) ||
+      !consume(script, pos, kAntiCheatMiddle) || !parseQuotedList(script, pos, r.processNames) ||
+      script.substr(pos) != kAntiCheatTail) {
+    return std::nullopt;
+  }
+  r.id = "anticheat:" + (r.names.empty() ? std::string() : r.names.front());
+  return r;
+}
+
+std::optional<Request> recogniseOverlay(std::string_view script) {
+  std::size_t pos = 0;
+  Request r;
+  r.kind = ScriptKind::Overlay;
+  if (!consume(script, pos, kOverlayHead) || !parseQuotedList(script, pos, r.names) ||
+      script.substr(pos) != kOverlayTail) {
+    return std::nullopt;
+  }
+  r.id = "overlay:" + (r.names.empty() ? std::string() : r.names.front());
+  return r;
+}
+
+}  // namespace
+
+std::optional<Request> recogniseScript(std::string_view script) {
+  for (const FixedScript& f : kFixedScripts) {
+    const bool match = f.json ? (script.size() == f.text.size() + kJsonSuffix.size() &&
+                                 script.substr(0, f.text.size()) == f.text &&
+                                 script.substr(f.text.size()) == kJsonSuffix)
+                              : script == f.text;
+    if (match) {
+      Request r;
+      r.kind = f.kind;
+      r.id = std::string(f.id);
+      return r;
+    }
+  }
+  if (auto r = recogniseFeature(script)) return r;
+  if (auto r = recogniseAntiCheat(script)) return r;
+  if (auto r = recogniseOverlay(script)) return r;
+  return std::nullopt;
+}
+
+const std::vector<std::string_view>& fixedScriptIds() {
+  static const std::vector<std::string_view> ids = [] {
+    std::vector<std::string_view> v;
+    for (const FixedScript& f : kFixedScripts) v.push_back(f.id);
+    v.push_back(kHypervisorFallbackId);
+    return v;
+  }();
+  return ids;
+}
+
+}  // namespace kv::simpc

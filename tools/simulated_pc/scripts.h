@@ -1,0 +1,145 @@
+// The scripts KVOR VOZOVOD sends to PowerShell, as the simulated PC knows them.
+//
+// This is a second copy, kept apart from the program's own: the simulated PC
+// answers only the exact texts below, so a changed character on either side
+// turns into a loud "unknown script" failure instead of a silently wrong answer.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv::simpc {
+
+// Every fourth argument starts with this (142 bytes).
+inline constexpr std::string_view kPrefix =
+    R"ps([Console]::OutputEncoding=[System.Text.Encoding]::UTF8; $OutputEncoding=[System.Text.Encoding]::UTF8; $ProgressPreference='SilentlyContinue'; )ps";
+
+// Appended to the scripts whose answer is read as JSON.
+inline constexpr std::string_view kJsonSuffix = R"ps( | ConvertTo-Json -Compress -Depth 5)ps";
+
+inline constexpr std::string_view kAdminScript =
+    R"ps($p=[Security.Principal.WindowsPrincipal][Security.Principal.WindowsIdentity]::GetCurrent(); $p.IsInRole([Security.Principal.WindowsBuiltInRole]::Administrator))ps";
+
+// JSON (sent with kJsonSuffix).
+inline constexpr std::string_view kWindowsVersionScript =
+    R"ps(Get-ItemProperty 'HKLM:\SOFTWARE\Microsoft\Windows NT\CurrentVersion' | Select-Object ProductName,DisplayVersion,CurrentBuild,UBR,EditionID)ps";
+
+inline constexpr std::string_view kRamScript =
+    R"ps([math]::Round((Get-CimInstance Win32_ComputerSystem).TotalPhysicalMemory/1GB,1))ps";
+
+inline constexpr std::string_view kDiskScript =
+    R"ps($d=Get-Disk | Where-Object {$_.IsBoot -or $_.IsSystem} | Select-Object -First 1; if($d){$d.PartitionStyle}else{'Unknown'})ps";
+
+inline constexpr std::string_view kDismScript =
+    R"ps($p=Start-Process dism.exe -ArgumentList '/Online','/Cleanup-Image','/CheckHealth','/English' -NoNewWindow -Wait -PassThru -RedirectStandardOutput ($env:TEMP+'\kvor_dism.txt'); $t=Get-Content ($env:TEMP+'\kvor_dism.txt') -Raw; Remove-Item ($env:TEMP+'\kvor_dism.txt') -ErrorAction SilentlyContinue; Write-Output ($p.ExitCode.ToString()+'|'+($t -replace '[\r\n]+',' ')))ps";
+
+inline constexpr std::string_view kServicesScript =
+    R"ps($svcNames=@('wuauserv','BITS','TrustedInstaller','WaaSMedicSvc','SecurityHealthService','mpssvc','WinDefend','WdNisSvc'); $svc=@(); foreach($n in $svcNames){$x=Get-CimInstance Win32_Service -Filter ("Name='"+$n+"'") -ErrorAction SilentlyContinue; if($x){$svc+=($n+'='+$x.StartMode)}else{$svc+=($n+'=Missing')}}; $pol=@(); $tests=@(@('WU.DisableAccess','HKLM:\SOFTWARE\Policies\Microsoft\Windows\WindowsUpdate','DisableWindowsUpdateAccess'),@('WU.NoAutoUpdate','HKLM:\SOFTWARE\Policies\Microsoft\Windows\WindowsUpdate\AU','NoAutoUpdate'),@('Defender.DisableAntiSpyware','HKLM:\SOFTWARE\Policies\Microsoft\Windows Defender','DisableAntiSpyware'),@('Defender.DisableRealtime','HKLM:\SOFTWARE\Policies\Microsoft\Windows Defender\Real-Time Protection','DisableRealtimeMonitoring'),@('Security.DisableNotifications','HKLM:\SOFTWARE\Policies\Microsoft\Windows Defender Security Center\Notifications','DisableNotifications')); foreach($t in $tests){$v=(Get-ItemProperty -LiteralPath $t[1] -Name $t[2] -ErrorAction SilentlyContinue).($t[2]); if($null -ne $v){$pol+=($t[0]+'='+$v)}}; 'Services=' + ($svc -join ',') + '; Policies=' + ($pol -join ','))ps";
+
+inline constexpr std::string_view kSecureBootScript =
+    R"ps(try { if (Confirm-SecureBootUEFI) {'Enabled'} else {'Disabled'} } catch { if ($_.FullyQualifiedErrorId -like '*NotSupported*') {'NotSupported'} else {'Unavailable'} })ps";
+
+inline constexpr std::string_view kSecureBootRegistryScript =
+    R"ps($v=(Get-ItemProperty 'HKLM:\SYSTEM\CurrentControlSet\Control\SecureBoot\State' -Name UEFISecureBootEnabled -ErrorAction SilentlyContinue).UEFISecureBootEnabled; if($null -eq $v){'Unknown'}elseif($v -eq 1){'Enabled'}else{'Disabled'})ps";
+
+// JSON (sent with kJsonSuffix).
+inline constexpr std::string_view kTpmScript =
+    R"ps(Get-Tpm | Select-Object TpmPresent,TpmReady,TpmEnabled,TpmActivated,ManufacturerIdTxt)ps";
+
+inline constexpr std::string_view kTpmRegistryScript =
+    R"ps($c=(Get-ItemProperty 'HKLM:\SYSTEM\CurrentControlSet\Services\TPM\Enum' -Name Count -ErrorAction SilentlyContinue).Count; $r=(Get-ItemProperty 'HKLM:\SYSTEM\CurrentControlSet\Services\TPM\WMI' -Name TaskReadyForStorage -ErrorAction SilentlyContinue).TaskReadyForStorage; if($null -eq $c){$c=0}; 'Count='+$c+';ReadyForStorage='+$r)ps";
+
+// JSON (sent with kJsonSuffix).
+inline constexpr std::string_view kDefenderScript =
+    R"ps(Get-MpComputerStatus | Select-Object RealTimeProtectionEnabled,AntivirusEnabled,AMEngineVersion)ps";
+
+inline constexpr std::string_view kSmartScreenScript =
+    R"ps($a=(Get-ItemProperty 'HKLM:\SOFTWARE\Microsoft\Windows\CurrentVersion\Explorer' -Name SmartScreenEnabled -ErrorAction SilentlyContinue).SmartScreenEnabled; $b=(Get-ItemProperty 'HKCU:\Software\Microsoft\Windows\CurrentVersion\AppHost' -Name EnableWebContentEvaluation -ErrorAction SilentlyContinue).EnableWebContentEvaluation; 'Explorer='+$a+';AppHost='+$b)ps";
+
+inline constexpr std::string_view kTamperScript =
+    R"ps($v=(Get-ItemProperty 'HKLM:\SOFTWARE\Microsoft\Windows Defender\Features' -Name TamperProtection -ErrorAction SilentlyContinue).TamperProtection; if($null -eq $v){'Unknown'}else{$v})ps";
+
+inline constexpr std::string_view kAntivirusScript =
+    R"ps($x=Get-CimInstance -Namespace root/SecurityCenter2 -ClassName AntiVirusProduct -ErrorAction SilentlyContinue | Where-Object {$_.displayName -notmatch 'Windows Defender|Microsoft Defender'} | Select-Object -ExpandProperty displayName; if($x){$x -join ', '}else{'NOT FOUND'})ps";
+
+// JSON (sent with kJsonSuffix).
+inline constexpr std::string_view kCpuScript =
+    R"ps(Get-CimInstance Win32_Processor | Select-Object -First 1 Name,VirtualizationFirmwareEnabled,SecondLevelAddressTranslationExtensions)ps";
+
+// Sent by the hypervisor check and, with a shorter limit, as the firmware check's
+// fallback; the text is the same, so only the order of calls tells them apart.
+inline constexpr std::string_view kHypervisorScript = R"ps((Get-CimInstance Win32_ComputerSystem).HypervisorPresent)ps";
+
+inline constexpr std::string_view kVbsScript =
+    R"ps($v=(Get-ItemProperty 'HKLM:\SYSTEM\CurrentControlSet\Control\DeviceGuard' -Name EnableVirtualizationBasedSecurity -ErrorAction SilentlyContinue).EnableVirtualizationBasedSecurity; $dg=Get-CimInstance -Namespace root\Microsoft\Windows\DeviceGuard -ClassName Win32_DeviceGuard -ErrorAction SilentlyContinue; $st=if($dg){$dg.VirtualizationBasedSecurityStatus}else{-1}; 'Configured='+$v+';Status='+$st)ps";
+
+inline constexpr std::string_view kHvciScript =
+    R"ps($v=(Get-ItemProperty 'HKLM:\SYSTEM\CurrentControlSet\Control\DeviceGuard\Scenarios\HypervisorEnforcedCodeIntegrity' -Name Enabled -ErrorAction SilentlyContinue).Enabled; $dg=Get-CimInstance -Namespace root\Microsoft\Windows\DeviceGuard -ClassName Win32_DeviceGuard -ErrorAction SilentlyContinue; $run=$false; if($dg -and $dg.SecurityServicesRunning){$run=($dg.SecurityServicesRunning -contains 2)}; 'Configured='+$v+';Running='+$run)ps";
+
+// Generic scripts. The feature name takes the place of %s, with every single
+// quote doubled.
+inline constexpr std::string_view kFeatureTemplate =
+    R"ps($f=Get-WindowsOptionalFeature -Online -FeatureName '%s' -ErrorAction SilentlyContinue; if($f){$f.State}else{'Unavailable'})ps";
+
+// Anti-cheat: kAntiCheatHead, service list, kAntiCheatMiddle, process list, kAntiCheatTail.
+inline constexpr std::string_view kAntiCheatHead = R"ps($sv=@()ps";
+inline constexpr std::string_view kAntiCheatMiddle = R"ps(); $pr=@()ps";
+inline constexpr std::string_view kAntiCheatTail =
+    R"ps(); $fs=@(); foreach($n in $sv){$s=Get-Service -Name $n -ErrorAction SilentlyContinue; if($s){$fs+=($s.Name+'['+$s.Status+']')}}; $fp=@(); foreach($n in $pr){$p=Get-Process -Name $n -ErrorAction SilentlyContinue; if($p){$fp+=$n}}; if($fs.Count -eq 0 -and $fp.Count -eq 0){'NOT FOUND'}else{'Services='+(($fs|Select-Object -Unique)-join ',')+'; Processes='+(($fp|Select-Object -Unique)-join ',')})ps";
+
+// Overlays: kOverlayHead, process list, kOverlayTail.
+inline constexpr std::string_view kOverlayHead = R"ps($n=@()ps";
+inline constexpr std::string_view kOverlayTail =
+    R"ps(); $f=@(); foreach($x in $n){$p=Get-Process -Name $x -ErrorAction SilentlyContinue; if($p){$f+=$x}}; if($f.Count){($f|Select-Object -Unique)-join ', '}else{'NOT RUNNING'})ps";
+
+enum class ScriptKind {
+  Admin,
+  WindowsVersion,
+  Ram,
+  Disk,
+  Dism,
+  Services,
+  SecureBoot,
+  SecureBootRegistry,
+  Tpm,
+  TpmRegistry,
+  Defender,
+  SmartScreen,
+  Tamper,
+  Antivirus,
+  Cpu,
+  HypervisorPresent,
+  Vbs,
+  Hvci,
+  Feature,
+  AntiCheat,
+  Overlay,
+};
+
+// One recognised script.
+struct Request {
+  ScriptKind kind = ScriptKind::Admin;
+  // The short id used in the call log and as the fault key. For the
+  // HypervisorPresent script this is "hypervisor"; the caller decides whether the
+  // call is really the firmware check's fallback.
+  std::string id;
+  // Feature: the feature name. Anti-cheat: the service names. Overlay: the process names.
+  std::vector<std::string> names;
+  // Anti-cheat: the process names.
+  std::vector<std::string> processNames;
+};
+
+// The request behind a script (the text after the prefix), or nothing when the
+// script is not one the program sends.
+std::optional<Request> recogniseScript(std::string_view script);
+
+// Every fixed id (those without a name part); fault keys are checked against
+// these and the "feature:", "anticheat:" and "overlay:" forms.
+const std::vector<std::string_view>& fixedScriptIds();
+
+// The id the simulated PC uses for the firmware check's HypervisorPresent fallback.
+inline constexpr std::string_view kHypervisorFallbackId = "cpu-hypervisor-fallback";
+
+}  // namespace kv::simpc
