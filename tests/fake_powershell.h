@@ -65,6 +65,13 @@ class FakePowerShell {
 
   const std::vector<FakeCall>& calls() const { return calls_; }
 
+  // The scripts of all calls, in the order they came.
+  std::vector<std::string> scripts() const {
+    std::vector<std::string> out;
+    for (const FakeCall& c : calls_) out.push_back(c.script);
+    return out;
+  }
+
   // How many calls this exact script (runner form, see FakeCall) received.
   std::size_t callCount(std::string_view script) const {
     std::size_t n = 0;

@@ -1,0 +1,157 @@
+// UEFI Secure Boot and the TPM, each read from its cmdlet with a registry fallback.
+#include <array>
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "app/app.h"
+#include "checks/checks.h"
+#include "console/format.h"
+#include "platform/unicode.h"
+#include "powershell/json_record.h"
+#include "powershell/runner.h"
+#include "powershell/text.h"
+
+namespace kv {
+namespace {
+
+using namespace std::chrono_literals;
+
+// One word: Enabled, Disabled, NotSupported (legacy boot) or Unavailable.
+constexpr std::string_view kSecureBootScript =
+    R"(try { if (Confirm-SecureBootUEFI) {'Enabled'} else {'Disabled'} } catch { if ($_.FullyQualifiedErrorId -like '*NotSupported*') {'NotSupported'} else {'Unavailable'} })";
+
+// One word: Enabled, Disabled or Unknown (value absent).
+constexpr std::string_view kSecureBootRegistryScript =
+    R"($v=(Get-ItemProperty 'HKLM:\SYSTEM\CurrentControlSet\Control\SecureBoot\State' -Name UEFISecureBootEnabled -ErrorAction SilentlyContinue).UEFISecureBootEnabled; if($null -eq $v){'Unknown'}elseif($v -eq 1){'Enabled'}else{'Disabled'})";
+
+constexpr std::string_view kTpmScript =
+    R"(Get-Tpm | Select-Object TpmPresent,TpmReady,TpmEnabled,TpmActivated,ManufacturerIdTxt)";
+
+// "Count=<n>;ReadyForStorage=<value>"; the count is 0 when the key is absent.
+constexpr std::string_view kTpmRegistryScript =
+    R"($c=(Get-ItemProperty 'HKLM:\SYSTEM\CurrentControlSet\Services\TPM\Enum' -Name Count -ErrorAction SilentlyContinue).Count; $r=(Get-ItemProperty 'HKLM:\SYSTEM\CurrentControlSet\Services\TPM\WMI' -Name TaskReadyForStorage -ErrorAction SilentlyContinue).TaskReadyForStorage; if($null -eq $c){$c=0}; 'Count='+$c+';ReadyForStorage='+$r)";
+
+// What Get-Tpm reports.
+struct tpm {
+  bool TpmPresent = false;
+  bool TpmReady = false;
+  bool TpmEnabled = false;
+  bool TpmActivated = false;
+  std::string ManufacturerIdTxt;
+};
+
+std::array<JsonField, 5> fieldsOf(tpm& t) {
+  return {{
+      {"TpmPresent", &t.TpmPresent},
+      {"TpmReady", &t.TpmReady},
+      {"TpmEnabled", &t.TpmEnabled},
+      {"TpmActivated", &t.TpmActivated},
+      {"ManufacturerIdTxt", &t.ManufacturerIdTxt},
+  }};
+}
+
+}  // namespace
+
+CheckResult checkSecureBoot(const App& app) {
+  const PowerShellResult primary = runPowerShell(kSecureBootScript, 5s);
+  const std::string first(trimSpace(primary.output));
+  std::string word = first;
+  std::string source = primary.output;
+
+  // Without elevation or on an unusual system the cmdlet gives no usable answer; the
+  // registry keeps the same fact.
+  if (!primary.error.empty() || first == "Unavailable" || first.empty()) {
+    const PowerShellResult fallback = runPowerShell(kSecureBootRegistryScript, 4s);
+    const std::string second(trimSpace(fallback.output));
+    if (fallback.error.empty() && second != "Unknown") {
+      word = second;
+      source = "Confirm-SecureBootUEFI=" + oneLine(primary.output) + "; RegistryFallback=" + second;
+    }
+  }
+
+  CheckResult r;
+  r.Technical = oneLine(source);
+  if (word == "Enabled") {
+    r.Status = "OK";
+    r.DetectedValue = app.t("Включён", "Enabled");
+  } else if (word == "Disabled") {
+    r.Status = "WARN";
+    r.DetectedValue = app.t("Выключен", "Disabled");
+    r.Explanation = app.t("Secure Boot отключён в UEFI/BIOS.", "Secure Boot is disabled in UEFI/BIOS.");
+    r.Recommendation = app.t(
+        "Меняйте Secure Boot только если понимаете требования своей системы или приложения. Перед изменением параметров UEFI проверьте режим загрузки и BitLocker.",
+        "Change Secure Boot only if you understand your system or application's requirements. Check boot mode and BitLocker before changing UEFI settings.");
+  } else if (word == "NotSupported") {
+    r.Status = "INFO";
+    r.DetectedValue = app.t("Не поддерживается в текущем режиме загрузки", "Not supported in the current boot mode");
+    r.Explanation = app.t("Обычно это означает Legacy/CSM или систему без поддержки Secure Boot.",
+                          "This usually means Legacy/CSM boot mode or hardware without Secure Boot support.");
+  } else {
+    r.Status = "INFO";
+    r.DetectedValue = app.t("Статус недоступен", "Status unavailable");
+  }
+  return r;
+}
+
+CheckResult checkTPM(const App& app) {
+  CheckResult r;
+  tpm rec;
+  const auto fields = fieldsOf(rec);
+  const std::string err = psJSON(kTpmScript, fields, 6s);
+
+  // Get-Tpm fails without elevation; the TPM service's registry keys still tell
+  // whether a device is there.
+  if (!err.empty()) {
+    const PowerShellResult fallback = runPowerShell(kTpmRegistryScript, 4s);
+    const std::string evidence = err + "; RegistryFallback: " + oneLine(fallback.output);
+    if (!fallback.error.empty() || toLowerUnicode(fallback.output).find("count=0") != std::string::npos) {
+      r.Status = "WARN";
+      r.DetectedValue =
+          app.t("TPM не обнаружен или его статус недоступен", "TPM was not detected or its status is unavailable");
+      r.Technical = evidence;
+      r.Recommendation = app.t(
+          "Если TPM требуется вашей системе или приложению, откройте tpm.msc и проверьте TPM/PTT/fTPM в BIOS/UEFI.",
+          "If TPM is required by your system or app, open tpm.msc and check TPM/PTT/fTPM in BIOS/UEFI.");
+      return r;
+    }
+    r.Status = "INFO";
+    r.DetectedValue = app.t("TPM обнаружен, но точный статус Get-Tpm недоступен",
+                            "TPM was detected, but the detailed Get-Tpm status is unavailable");
+    r.Technical = "Get-Tpm: " + evidence;
+    r.Explanation = app.t("Checker использовал резервную проверку через реестр Windows.",
+                          "The checker used a registry fallback check.");
+    return r;
+  }
+
+  r.Technical = formatText("Present=%v, Ready=%v, Enabled=%v, Activated=%v, Manufacturer=%s", rec.TpmPresent,
+                           rec.TpmReady, rec.TpmEnabled, rec.TpmActivated, rec.ManufacturerIdTxt);
+  if (!rec.TpmPresent) {
+    r.Status = "WARN";
+    r.DetectedValue = app.t("TPM не обнаружен", "TPM was not detected");
+    r.Explanation = app.t("Windows не видит доступный TPM-модуль.", "Windows does not see an available TPM module.");
+    r.Recommendation = app.t(
+        "Если TPM требуется вашей системе или приложению, проверьте TPM/PTT/fTPM в BIOS/UEFI. Checker параметры BIOS не меняет.",
+        "If TPM is required by your system or app, check TPM/PTT/fTPM in BIOS/UEFI. The checker does not change BIOS settings.");
+    return r;
+  }
+  if (!rec.TpmEnabled || !rec.TpmReady) {
+    r.Status = "WARN";
+    r.DetectedValue = app.t("TPM обнаружен, но не готов к работе", "TPM is present but not ready");
+    r.Explanation = app.t("Модуль есть, но Windows сообщает, что он выключен или не готов.",
+                          "The module exists, but Windows reports that it is disabled or not ready.");
+    r.Recommendation = app.t("Откройте tpm.msc и проверьте состояние. Изменения TPM/BIOS выполняйте вручную только при необходимости.",
+                             "Open tpm.msc and review its state. Change TPM/BIOS settings manually only when necessary.");
+    return r;
+  }
+  r.Status = "OK";
+  r.DetectedValue = app.t("TPM обнаружен и готов", "TPM is present and ready");
+  const std::string_view maker = trimSpace(rec.ManufacturerIdTxt);
+  if (!maker.empty()) {
+    r.DetectedValue += " · ";
+    r.DetectedValue += maker;
+  }
+  return r;
+}
+
+}  // namespace kv

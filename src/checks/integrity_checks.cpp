@@ -1,0 +1,126 @@
+// The component store's health as DISM sees it, and the start modes of the services
+// and the policy values that Windows tweaks tend to change.
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "app/app.h"
+#include "checks/checks.h"
+#include "platform/unicode.h"
+#include "powershell/runner.h"
+#include "powershell/text.h"
+
+namespace kv {
+namespace {
+
+using namespace std::chrono_literals;
+
+// DISM writes its report to a file in %TEMP%; the script reads it back, deletes it and
+// prints "<exit code>|<report on one line>".
+constexpr std::string_view kDismScript =
+    R"($p=Start-Process dism.exe -ArgumentList '/Online','/Cleanup-Image','/CheckHealth','/English' -NoNewWindow -Wait -PassThru -RedirectStandardOutput ($env:TEMP+'\kvor_dism.txt'); $t=Get-Content ($env:TEMP+'\kvor_dism.txt') -Raw; Remove-Item ($env:TEMP+'\kvor_dism.txt') -ErrorAction SilentlyContinue; Write-Output ($p.ExitCode.ToString()+'|'+($t -replace '[\r\n]+',' ')))";
+
+// Prints "Services=name=StartMode,...; Policies=Label=value,..." on one line.
+constexpr std::string_view kEnvironmentScript =
+    R"($svcNames=@('wuauserv','BITS','TrustedInstaller','WaaSMedicSvc','SecurityHealthService','mpssvc','WinDefend','WdNisSvc'); $svc=@(); foreach($n in $svcNames){$x=Get-CimInstance Win32_Service -Filter ("Name='"+$n+"'") -ErrorAction SilentlyContinue; if($x){$svc+=($n+'='+$x.StartMode)}else{$svc+=($n+'=Missing')}}; $pol=@(); $tests=@(@('WU.DisableAccess','HKLM:\SOFTWARE\Policies\Microsoft\Windows\WindowsUpdate','DisableWindowsUpdateAccess'),@('WU.NoAutoUpdate','HKLM:\SOFTWARE\Policies\Microsoft\Windows\WindowsUpdate\AU','NoAutoUpdate'),@('Defender.DisableAntiSpyware','HKLM:\SOFTWARE\Policies\Microsoft\Windows Defender','DisableAntiSpyware'),@('Defender.DisableRealtime','HKLM:\SOFTWARE\Policies\Microsoft\Windows Defender\Real-Time Protection','DisableRealtimeMonitoring'),@('Security.DisableNotifications','HKLM:\SOFTWARE\Policies\Microsoft\Windows Defender Security Center\Notifications','DisableNotifications')); foreach($t in $tests){$v=(Get-ItemProperty -LiteralPath $t[1] -Name $t[2] -ErrorAction SilentlyContinue).($t[2]); if($null -ne $v){$pol+=($t[0]+'='+$v)}}; 'Services=' + ($svc -join ',') + '; Policies=' + ($pol -join ','))";
+
+// Each occurrence in the lower-cased line is one change: a disabled or missing
+// service, or a policy value starting with 1.
+constexpr std::array<std::string_view, 7> kChangeMarkers = {
+    "=disabled", "=missing", "disableaccess=1", "noautoupdate=1", "disableantispyware=1", "disablerealtime=1",
+    "disablenotifications=1",
+};
+
+std::size_t countOccurrences(std::string_view text, std::string_view needle) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + needle.size())) {
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+CheckResult checkWindowsIntegrity(const App& app) {
+  CheckResult r;
+  if (!app.admin) {
+    r.Status = "INFO";
+    r.RequiresAdmin = true;
+    r.DetectedValue = app.t("Пропущено — нужны права администратора", "Skipped — administrator rights required");
+    r.Explanation = app.t("DISM CheckHealth требует повышенных прав.", "DISM CheckHealth requires elevated rights.");
+    return r;
+  }
+
+  const PowerShellResult ps = runPowerShell(kDismScript, 25s);
+  if (!ps.error.empty()) {
+    r.Status = "INFO";
+    r.DetectedValue = app.t("Проверка DISM недоступна", "DISM check is unavailable");
+    r.Technical = oneLine(ps.output);
+    r.Recommendation = app.t("Сохраните отчёт, если проблема повторяется.", "Save the report if the problem persists.");
+    return r;
+  }
+
+  const std::string lower = toLowerUnicode(ps.output);
+  const bool exitZero = ps.output.starts_with("0|");
+  if (exitZero && (lower.find("no component store corruption detected") != std::string::npos ||
+                   lower.find("repairable") == std::string::npos)) {
+    r.Status = "OK";
+    r.DetectedValue = app.t("Хранилище компонентов Windows: повреждений не обнаружено",
+                            "Windows component store: no corruption detected");
+    return r;
+  }
+  r.Status = "WARN";
+  r.DetectedValue =
+      app.t("DISM сообщил о возможной проблеме компонентов Windows", "DISM reported a possible Windows component issue");
+  r.Technical = truncate(oneLine(ps.output), 700);
+  r.Explanation = app.t("Повреждения системных компонентов могут влиять на драйверы, службы и функции Windows.",
+                        "System component corruption can affect drivers, services and Windows features.");
+  r.Recommendation = app.t(
+      "Используйте штатные средства восстановления Windows или обратитесь в поддержку. Checker сам ничего не восстанавливает.",
+      "Use Windows' built-in repair tools or contact support. The checker does not repair anything automatically.");
+  return r;
+}
+
+CheckResult checkWindowsEnvironment(const App& app) {
+  CheckResult r;
+  const PowerShellResult ps = runPowerShell(kEnvironmentScript, 10s);
+  r.Technical = oneLine(ps.output);
+  if (!ps.error.empty()) {
+    r.Status = "INFO";
+    r.DetectedValue = app.t("Не удалось полностью проверить системные службы и политики",
+                            "Windows services and policies could not be fully checked");
+    return r;
+  }
+
+  const std::string lower = toLowerUnicode(ps.output);
+  std::size_t changes = 0;
+  for (std::string_view marker : kChangeMarkers) changes += countOccurrences(lower, marker);
+
+  if (changes >= 2) {
+    r.Status = "WARN";
+    r.DetectedValue = app.t("Обнаружено несколько изменённых системных служб или политик",
+                            "Several modified Windows services or policies were detected");
+    r.Explanation = app.t(
+        "Такие изменения встречаются после твиков, кастомных сборок Windows или ручной настройки служб и могут влиять на совместимость.",
+        "These changes can appear after Windows tweaks, custom builds, or manual service configuration and may affect compatibility.");
+    r.Recommendation = app.t(
+        "Не включайте и не отключайте службы вслепую. Сохраните отчёт и проверяйте изменения по конкретному пункту.",
+        "Do not enable or disable services blindly. Save the report and review changes item by item.");
+    return r;
+  }
+  if (changes == 1) {
+    r.Status = "INFO";
+    r.DetectedValue =
+        app.t("Найдено одно нестандартное изменение службы/политики", "One non-default service/policy change was detected");
+    r.Explanation = app.t("Это не обязательно проблема, но изменение будет видно в отчёте.",
+                          "This is not necessarily a problem, but the change is recorded in the report.");
+    return r;
+  }
+  r.Status = "OK";
+  r.DetectedValue = app.t("Критичных изменений не обнаружено", "No significant modifications detected");
+  return r;
+}
+
+}  // namespace kv

@@ -1,0 +1,245 @@
+// Windows build, elevation, memory, AES instructions and the system disk's partition
+// style.
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "app/app.h"
+#include "checks/checks.h"
+#include "console/format.h"
+#include "platform/cpuid.h"
+#include "platform/unicode.h"
+#include "powershell/json_record.h"
+#include "powershell/runner.h"
+#include "powershell/text.h"
+
+namespace kv {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::string_view kWindowsVersionScript =
+    R"(Get-ItemProperty 'HKLM:\SOFTWARE\Microsoft\Windows NT\CurrentVersion' | Select-Object ProductName,DisplayVersion,CurrentBuild,UBR,EditionID)";
+
+constexpr std::string_view kRamScript =
+    R"([math]::Round((Get-CimInstance Win32_ComputerSystem).TotalPhysicalMemory/1GB,1))";
+
+constexpr std::string_view kDiskScript =
+    R"($d=Get-Disk | Where-Object {$_.IsBoot -or $_.IsSystem} | Select-Object -First 1; if($d){$d.PartitionStyle}else{'Unknown'})";
+
+// The Windows NT CurrentVersion values the version check reads.
+struct data {
+  std::string ProductName;
+  std::string DisplayVersion;
+  std::string CurrentBuild;
+  JsonAny UBR;  // a number on real machines, but kept as whatever JSON gives
+  std::string EditionID;
+};
+
+std::array<JsonField, 5> fieldsOf(data& d) {
+  return {{
+      {"ProductName", &d.ProductName},
+      {"DisplayVersion", &d.DisplayVersion},
+      {"CurrentBuild", &d.CurrentBuild},
+      {"UBR", &d.UBR},
+      {"EditionID", &d.EditionID},
+  }};
+}
+
+// An optional sign and decimal digits, nothing else; anything else reads as 0, and a
+// number beyond 64 bits as the nearest 64-bit limit.
+long long parseBuildNumber(std::string_view s) {
+  bool negative = false;
+  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+    negative = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty()) return 0;
+  constexpr long long kMax = std::numeric_limits<long long>::max();
+  constexpr long long kMin = std::numeric_limits<long long>::min();
+  unsigned long long magnitude = 0;
+  bool overflow = false;
+  for (char c : s) {
+    if (c < '0' || c > '9') return 0;
+    if (overflow) continue;  // keep checking that the rest are digits
+    const unsigned digit = static_cast<unsigned>(c - '0');
+    if (magnitude > (std::numeric_limits<unsigned long long>::max() - digit) / 10) {
+      overflow = true;
+      continue;
+    }
+    magnitude = magnitude * 10 + digit;
+  }
+  if (negative) {
+    constexpr unsigned long long kMinMagnitude = static_cast<unsigned long long>(kMax) + 1;
+    if (overflow || magnitude >= kMinMagnitude) return kMin;
+    return -static_cast<long long>(magnitude);
+  }
+  if (overflow || magnitude > static_cast<unsigned long long>(kMax)) return kMax;
+  return static_cast<long long>(magnitude);
+}
+
+// PowerShell prints the rounded amount with the machine's decimal separator; a text
+// that is not a number reads as 0.
+double parseGigabytes(std::string text) {
+  for (char& c : text) {
+    if (c == ',') c = '.';
+  }
+  std::string_view s = text;
+  if (!s.empty() && s.front() == '+') {  // from_chars takes a minus sign only
+    s.remove_prefix(1);
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) return 0;
+  }
+  double value = 0;
+  const auto res = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (res.ec != std::errc() || res.ptr != s.data() + s.size()) return 0;
+  return value;
+}
+
+}  // namespace
+
+CheckResult checkAdmin(const App& app) {
+  CheckResult r;
+  if (app.admin) {
+    r.Status = "OK";
+    r.DetectedValue = app.t("Запущено от имени администратора", "Running as administrator");
+    return r;
+  }
+  r.Status = "WARN";
+  r.RequiresAdmin = true;
+  r.DetectedValue = app.t("Нет прав администратора", "Administrator rights are not available");
+  r.Explanation = app.t("Некоторые системные параметры Windows доступны только процессу с повышенными правами.",
+                        "Some Windows system parameters are available only to an elevated process.");
+  r.Recommendation =
+      app.t("Для максимально точной проверки закройте программу и запустите её через «Запуск от имени администратора».",
+            "For the most accurate scan, close the program and run it as administrator.");
+  return r;
+}
+
+CheckResult checkWindowsVersion(const App& app) {
+  CheckResult r;
+  data d;
+  const auto fields = fieldsOf(d);
+  const std::string err = psJSON(kWindowsVersionScript, fields, 5s);
+  if (!err.empty()) {
+    r.Status = "ERROR";
+    r.DetectedValue = app.t("Не удалось определить версию Windows", "Could not detect Windows version");
+    r.Technical = err;
+    r.Recommendation = app.t("Сохраните отчёт: эта проверка завершилась с ошибкой, остальные проверки продолжаются.",
+                             "Save the report: this check failed, but the rest of the scan continues.");
+    return r;
+  }
+
+  std::string name(trimSpace(d.ProductName));
+  if (!d.DisplayVersion.empty()) name += " " + d.DisplayVersion;
+  const std::string buildText = formatText("%s.%v", d.CurrentBuild, formatAny(d.UBR));
+  std::string shown = formatText(app.t("%s · сборка %s", "%s · build %s"), name, buildText);
+  const long long build = parseBuildNumber(d.CurrentBuild);
+  // Windows 11 still calls itself "Windows 10" in ProductName; its builds start at 22000.
+  if (build > 21999) {
+    const std::size_t at = name.find("Windows 10");
+    if (at != std::string::npos) {
+      name.replace(at, std::string_view("Windows 10").size(), "Windows 11");
+      shown = formatText(app.t("%s · сборка %s", "%s · build %s"), name, buildText);
+    }
+  }
+  const std::string technical = formatText("EditionID=%s", d.EditionID);
+
+  if (build >= 1 && build <= 19044) {
+    r.Status = "WARN";
+    r.DetectedValue = shown;
+    r.Explanation = app.t(
+        "Установлена старая сборка Windows, из-за этого часть современных компонентов может работать иначе.",
+        "An older Windows build is installed, so some modern components may behave differently.");
+    r.Recommendation = app.t("Проверьте обновления Windows и используйте поддерживаемую сборку Windows 10/11.",
+                             "Check Windows Update and use a supported Windows 10/11 build.");
+    r.Technical = technical;
+    return r;
+  }
+  r.Status = "OK";
+  r.DetectedValue = shown;
+  r.Technical = technical;
+  return r;
+}
+
+CheckResult checkRAM(const App& app) {
+  CheckResult r;
+  const PowerShellResult ps = runPowerShell(kRamScript, 6s);
+  if (!ps.error.empty()) {
+    r.Status = "ERROR";
+    r.DetectedValue = app.t("Не удалось определить объём RAM", "Could not detect RAM amount");
+    r.Technical = oneLine(ps.output);
+    return r;
+  }
+  const std::string printed(trimSpace(ps.output));
+  const double amount = parseGigabytes(printed);
+  const std::string shown = formatText(app.t("%s ГБ", "%s GB"), printed);
+  if (amount > 0 && amount < 8) {
+    r.Status = "WARN";
+    r.DetectedValue = shown;
+    r.Explanation = app.t("Объём оперативной памяти меньше 8 ГБ.", "The system has less than 8 GB of RAM.");
+    r.Recommendation = app.t(
+        "Закройте лишние программы перед запуском тяжёлых приложений. Для современных игр обычно желательно 8 ГБ или больше.",
+        "Close unnecessary apps before running demanding software. 8 GB or more is generally recommended for modern games.");
+    return r;
+  }
+  r.Status = "OK";
+  r.DetectedValue = shown;
+  return r;
+}
+
+CheckResult checkCPUAES(const App& app) {
+  CheckResult r;
+  if (cpuSupportsAES()) {
+    r.Status = "OK";
+    r.DetectedValue = app.t("AES-NI поддерживается процессором", "AES-NI is supported by the CPU");
+    return r;
+  }
+  r.Status = "WARN";
+  r.DetectedValue = app.t("AES-NI не обнаружен", "AES-NI was not detected");
+  r.Explanation = app.t("Некоторые приложения используют аппаратные AES-инструкции процессора.",
+                        "Some applications use the CPU's hardware AES instructions.");
+  r.Recommendation = app.t("Это аппаратная возможность процессора и обычно не включается отдельной настройкой Windows.",
+                           "This is a CPU hardware capability and usually cannot be enabled with a Windows setting.");
+  return r;
+}
+
+CheckResult checkDiskPartition(const App& app) {
+  CheckResult r;
+  const PowerShellResult ps = runPowerShell(kDiskScript, 7s);
+  if (!ps.error.empty()) {
+    r.Status = "INFO";
+    r.DetectedValue = app.t("Не удалось определить", "Could not detect");
+    r.Technical = oneLine(ps.output);
+    return r;
+  }
+  // Compared as upper-cased: no letter of GPT or MBR has another character that
+  // folds to it, so a case-insensitive comparison is the same test.
+  const std::string_view style = trimSpace(ps.output);
+  if (equalFold(style, "GPT")) {
+    r.Status = "OK";
+    r.DetectedValue = "GPT";
+    return r;
+  }
+  if (equalFold(style, "MBR")) {
+    r.Status = "INFO";
+    r.DetectedValue = "MBR";
+    r.Explanation = app.t(
+        "Системный диск использует MBR. Это не ошибка само по себе, но некоторые UEFI/Secure Boot сценарии требуют GPT.",
+        "The system disk uses MBR. This is not an error by itself, but some UEFI/Secure Boot scenarios require GPT.");
+    r.Recommendation = app.t(
+        "Не преобразовывайте MBR в GPT только ради checker'а. Сначала убедитесь, что это действительно требуется.",
+        "Do not convert MBR to GPT just for the checker. Confirm that it is actually required first.");
+    return r;
+  }
+  r.Status = "INFO";
+  r.DetectedValue = app.t("Не удалось определить тип разметки", "Partition style could not be determined");
+  r.Technical = oneLine(ps.output);
+  return r;
+}
+
+}  // namespace kv

@@ -1,0 +1,244 @@
+// Secure Boot and TPM checks: primary answers, registry fallbacks and which scripts
+// ran, driven by canned PowerShell answers.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "check_expect.h"
+#include "checks/checks.h"
+#include "fake_powershell.h"
+#include "powershell/json_record.h"
+
+namespace kv {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Expected;
+
+constexpr std::string_view kSecureBootScript =
+    R"(try { if (Confirm-SecureBootUEFI) {'Enabled'} else {'Disabled'} } catch { if ($_.FullyQualifiedErrorId -like '*NotSupported*') {'NotSupported'} else {'Unavailable'} })";
+constexpr std::string_view kSecureBootFallback =
+    R"($v=(Get-ItemProperty 'HKLM:\SYSTEM\CurrentControlSet\Control\SecureBoot\State' -Name UEFISecureBootEnabled -ErrorAction SilentlyContinue).UEFISecureBootEnabled; if($null -eq $v){'Unknown'}elseif($v -eq 1){'Enabled'}else{'Disabled'})";
+constexpr std::string_view kTpmScript =
+    R"(Get-Tpm | Select-Object TpmPresent,TpmReady,TpmEnabled,TpmActivated,ManufacturerIdTxt)";
+constexpr std::string_view kTpmFallback =
+    R"($c=(Get-ItemProperty 'HKLM:\SYSTEM\CurrentControlSet\Services\TPM\Enum' -Name Count -ErrorAction SilentlyContinue).Count; $r=(Get-ItemProperty 'HKLM:\SYSTEM\CurrentControlSet\Services\TPM\WMI' -Name TaskReadyForStorage -ErrorAction SilentlyContinue).TaskReadyForStorage; if($null -eq $c){$c=0}; 'Count='+$c+';ReadyForStorage='+$r)";
+
+struct Answer {
+  std::string output;
+  std::string error;
+};
+
+// A primary answer, the fallback's answer when the fallback is expected to run, and
+// the outcome.
+struct Row {
+  const char* name;
+  Answer primary;
+  std::optional<Answer> fallback;
+  Expected want;
+};
+
+// ---------------------------------------------------------------- checkSecureBoot
+
+Expected sbEnabled(const std::string& technical) {
+  return Expected{"OK", {"Enabled", "", ""}, {"Включён", "", ""}, technical};
+}
+
+Expected sbDisabled(const std::string& technical) {
+  return Expected{"WARN",
+                  {"Disabled", "Secure Boot is disabled in UEFI/BIOS.",
+                   "Change Secure Boot only if you understand your system or application's requirements. Check boot mode "
+                   "and BitLocker before changing UEFI settings."},
+                  {"Выключен", "Secure Boot отключён в UEFI/BIOS.",
+                   "Меняйте Secure Boot только если понимаете требования своей системы или приложения. Перед изменением "
+                   "параметров UEFI проверьте режим загрузки и BitLocker."},
+                  technical};
+}
+
+Expected sbNotSupported(const std::string& technical) {
+  return Expected{"INFO",
+                  {"Not supported in the current boot mode",
+                   "This usually means Legacy/CSM boot mode or hardware without Secure Boot support.", ""},
+                  {"Не поддерживается в текущем режиме загрузки",
+                   "Обычно это означает Legacy/CSM или систему без поддержки Secure Boot.", ""},
+                  technical};
+}
+
+Expected sbUnavailable(const std::string& technical) {
+  return Expected{"INFO", {"Status unavailable", "", ""}, {"Статус недоступен", "", ""}, technical};
+}
+
+TEST(CheckSecureBoot, Outcomes) {
+  const std::string denied = "Confirm-SecureBootUEFI : Unable to set proper privileges.\r\nAccess was denied.";
+  const Row rows[] = {
+      {"enabled, no fallback", {"Enabled", ""}, std::nullopt, sbEnabled("Enabled")},
+      {"disabled, no fallback", {"Disabled\r\n", ""}, std::nullopt, sbDisabled("Disabled")},
+      {"legacy boot, no fallback", {"NotSupported", ""}, std::nullopt, sbNotSupported("NotSupported")},
+      {"other letter case is not a known word", {"enabled", ""}, std::nullopt, sbUnavailable("enabled")},
+      {"two lines are not one word", {"Enabled\r\nEnabled", ""}, std::nullopt, sbUnavailable("Enabled Enabled")},
+      {"unavailable, registry says disabled", {"Unavailable", ""}, Answer{"Disabled", ""},
+       sbDisabled("Confirm-SecureBootUEFI=Unavailable; RegistryFallback=Disabled")},
+      {"unavailable, registry says enabled", {"Unavailable", ""}, Answer{" Enabled\r\n", ""},
+       sbEnabled("Confirm-SecureBootUEFI=Unavailable; RegistryFallback=Enabled")},
+      {"unavailable, registry unknown", {"Unavailable", ""}, Answer{"Unknown", ""}, sbUnavailable("Unavailable")},
+      {"unavailable, registry times out", {"Unavailable", ""}, Answer{"Enabled", "timeout"}, sbUnavailable("Unavailable")},
+      {"both fail with no output", {"", "timeout"}, Answer{"", "exit status 1"}, sbUnavailable("")},
+      {"empty answer, registry enabled", {"", ""}, Answer{"Enabled", ""},
+       sbEnabled("Confirm-SecureBootUEFI=; RegistryFallback=Enabled")},
+      {"runner error, registry enabled; primary output folded", {denied, "exit status 1"}, Answer{"Enabled", ""},
+       sbEnabled("Confirm-SecureBootUEFI=Confirm-SecureBootUEFI : Unable to set proper privileges. Access was denied.; "
+                 "RegistryFallback=Enabled")},
+      {"runner error and registry unknown keep the primary text", {denied, "exit status 1"}, Answer{"Unknown", ""},
+       sbUnavailable("Confirm-SecureBootUEFI : Unable to set proper privileges. Access was denied.")},
+      {"runner error keeps even a good primary word", {"Disabled", "exit status 1"}, Answer{"Unknown", ""},
+       sbDisabled("Disabled")},
+      {"runner error, then registry decides", {"Enabled", "timeout"}, Answer{"Disabled", ""},
+       sbDisabled("Confirm-SecureBootUEFI=Enabled; RegistryFallback=Disabled")},
+      {"registry gives an unexpected word", {"Unavailable", ""}, Answer{"Maybe", ""},
+       sbUnavailable("Confirm-SecureBootUEFI=Unavailable; RegistryFallback=Maybe")},
+      {"registry answer unknown in other case is used", {"Unavailable", ""}, Answer{"unknown", ""},
+       sbUnavailable("Confirm-SecureBootUEFI=Unavailable; RegistryFallback=unknown")},
+  };
+  for (const Row& row : rows) {
+    for (std::string_view lang : test::kLanguages) {
+      SCOPED_TRACE(std::string(row.name) + " [" + std::string(lang) + "]");
+      test::FakePowerShell ps;
+      ps.on(kSecureBootScript, 5s, row.primary.output, row.primary.error);
+      std::vector<std::string> wantScripts = {std::string(kSecureBootScript)};
+      if (row.fallback) {
+        ps.on(kSecureBootFallback, 4s, row.fallback->output, row.fallback->error);
+        wantScripts.emplace_back(kSecureBootFallback);
+      }
+      test::expectResult(checkSecureBoot(test::appFor(lang, true)), row.want, lang);
+      EXPECT_EQ(ps.scripts(), wantScripts);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- checkTPM
+
+Expected tpmAbsentOrUnknown(const std::string& technical) {
+  return Expected{"WARN",
+                  {"TPM was not detected or its status is unavailable", "",
+                   "If TPM is required by your system or app, open tpm.msc and check TPM/PTT/fTPM in BIOS/UEFI."},
+                  {"TPM не обнаружен или его статус недоступен", "",
+                   "Если TPM требуется вашей системе или приложению, откройте tpm.msc и проверьте TPM/PTT/fTPM в "
+                   "BIOS/UEFI."},
+                  technical};
+}
+
+Expected tpmRegistryOnly(const std::string& technical) {
+  return Expected{"INFO",
+                  {"TPM was detected, but the detailed Get-Tpm status is unavailable",
+                   "The checker used a registry fallback check.", ""},
+                  {"TPM обнаружен, но точный статус Get-Tpm недоступен",
+                   "Checker использовал резервную проверку через реестр Windows.", ""},
+                  technical};
+}
+
+Expected tpmNotPresent(const std::string& technical) {
+  return Expected{"WARN",
+                  {"TPM was not detected", "Windows does not see an available TPM module.",
+                   "If TPM is required by your system or app, check TPM/PTT/fTPM in BIOS/UEFI. The checker does not "
+                   "change BIOS settings."},
+                  {"TPM не обнаружен", "Windows не видит доступный TPM-модуль.",
+                   "Если TPM требуется вашей системе или приложению, проверьте TPM/PTT/fTPM в BIOS/UEFI. Checker "
+                   "параметры BIOS не меняет."},
+                  technical};
+}
+
+Expected tpmNotReady(const std::string& technical) {
+  return Expected{"WARN",
+                  {"TPM is present but not ready", "The module exists, but Windows reports that it is disabled or not ready.",
+                   "Open tpm.msc and review its state. Change TPM/BIOS settings manually only when necessary."},
+                  {"TPM обнаружен, но не готов к работе", "Модуль есть, но Windows сообщает, что он выключен или не готов.",
+                   "Откройте tpm.msc и проверьте состояние. Изменения TPM/BIOS выполняйте вручную только при "
+                   "необходимости."},
+                  technical};
+}
+
+Expected tpmReady(const std::string& suffix, const std::string& technical) {
+  return Expected{"OK", {"TPM is present and ready" + suffix, "", ""}, {"TPM обнаружен и готов" + suffix, "", ""}, technical};
+}
+
+std::string tpmJson(bool present, bool ready, bool enabled, bool activated, const std::string& maker) {
+  auto b = [](bool v) { return v ? std::string("true") : std::string("false"); };
+  return R"({"TpmPresent":)" + b(present) + R"(,"TpmReady":)" + b(ready) + R"(,"TpmEnabled":)" + b(enabled) +
+         R"(,"TpmActivated":)" + b(activated) + R"(,"ManufacturerIdTxt":")" + maker + R"("})";
+}
+
+// The decoder's own text for an input that is not an object, as checkTPM will see it.
+std::string decodeError(const std::string& json) {
+  bool unused = false;
+  const std::array<JsonField, 1> fields = {{{"TpmPresent", &unused}}};
+  return decodeJsonRecord(json, fields);
+}
+
+TEST(CheckTPM, Outcomes) {
+  const std::string noAccess = "Get-Tpm : Access denied\r\n  At line:1";
+  const std::string noAccessError = "exit status 1: Get-Tpm : Access denied At line:1";
+  const std::string array = R"([{"TpmPresent":true},{"TpmPresent":true}])";
+  const std::string textFlag = R"({"TpmPresent":"True"})";
+  const Row rows[] = {
+      {"Get-Tpm fails, no TPM in the registry", {noAccess, "exit status 1"}, Answer{"Count=0;ReadyForStorage=", ""},
+       tpmAbsentOrUnknown(noAccessError + "; RegistryFallback: Count=0;ReadyForStorage=")},
+      {"Get-Tpm fails, registry has one", {noAccess, "exit status 1"}, Answer{"Count=1;ReadyForStorage=True", ""},
+       tpmRegistryOnly("Get-Tpm: " + noAccessError + "; RegistryFallback: Count=1;ReadyForStorage=True")},
+      {"Get-Tpm and the fallback both fail", {"", "timeout"}, Answer{"partial\r\nout", "timeout"},
+       tpmAbsentOrUnknown("timeout: ; RegistryFallback: partial out")},
+      {"fallback error wins over a count", {"", "timeout"}, Answer{"Count=1;ReadyForStorage=True", "exit status 1"},
+       tpmAbsentOrUnknown("timeout: ; RegistryFallback: Count=1;ReadyForStorage=True")},
+      {"count=0 in capitals", {"", "timeout"}, Answer{"COUNT=0;READYFORSTORAGE=", ""},
+       tpmAbsentOrUnknown("timeout: ; RegistryFallback: COUNT=0;READYFORSTORAGE=")},
+      {"Count=10 is not count=0", {"", "timeout"}, Answer{"Count=10;ReadyForStorage=", ""},
+       tpmRegistryOnly("Get-Tpm: timeout: ; RegistryFallback: Count=10;ReadyForStorage=")},
+      {"no data leads to the fallback", {"null", ""}, Answer{"Count=2;ReadyForStorage=", ""},
+       tpmRegistryOnly("Get-Tpm: no data; RegistryFallback: Count=2;ReadyForStorage=")},
+      {"empty output leads to the fallback", {"", ""}, Answer{"Count=0;ReadyForStorage=", ""},
+       tpmAbsentOrUnknown("no data; RegistryFallback: Count=0;ReadyForStorage=")},
+      {"several objects lead to the fallback", {array, ""}, Answer{"Count=1;ReadyForStorage=True", ""},
+       tpmRegistryOnly("Get-Tpm: " + decodeError(array) + "; RegistryFallback: Count=1;ReadyForStorage=True")},
+      {"a text where a flag belongs leads to the fallback", {textFlag, ""}, Answer{"Count=1;ReadyForStorage=", ""},
+       tpmRegistryOnly("Get-Tpm: " + decodeError(textFlag) + "; RegistryFallback: Count=1;ReadyForStorage=")},
+      {"not present is tested first", {tpmJson(false, true, true, true, "INTC"), ""}, std::nullopt,
+       tpmNotPresent("Present=false, Ready=true, Enabled=true, Activated=true, Manufacturer=INTC")},
+      {"empty object decodes as absent", {"{}", ""}, std::nullopt,
+       tpmNotPresent("Present=false, Ready=false, Enabled=false, Activated=false, Manufacturer=")},
+      {"present and enabled but not ready", {tpmJson(true, false, true, true, "AMD"), ""}, std::nullopt,
+       tpmNotReady("Present=true, Ready=false, Enabled=true, Activated=true, Manufacturer=AMD")},
+      {"present and ready but not enabled", {tpmJson(true, true, false, true, "AMD"), ""}, std::nullopt,
+       tpmNotReady("Present=true, Ready=true, Enabled=false, Activated=true, Manufacturer=AMD")},
+      {"ready, no manufacturer", {tpmJson(true, true, true, true, ""), ""}, std::nullopt,
+       tpmReady("", "Present=true, Ready=true, Enabled=true, Activated=true, Manufacturer=")},
+      {"ready, manufacturer trimmed only when shown", {tpmJson(true, true, true, true, " INTC "), ""}, std::nullopt,
+       tpmReady(" · INTC", "Present=true, Ready=true, Enabled=true, Activated=true, Manufacturer= INTC ")},
+      {"manufacturer of spaces shows nothing", {tpmJson(true, true, true, true, "   "), ""}, std::nullopt,
+       tpmReady("", "Present=true, Ready=true, Enabled=true, Activated=true, Manufacturer=   ")},
+      {"activation takes no part", {tpmJson(true, true, true, false, "MSFT"), ""}, std::nullopt,
+       tpmReady(" · MSFT", "Present=true, Ready=true, Enabled=true, Activated=false, Manufacturer=MSFT")},
+      {"keys in other case",
+       {R"({"tpmpresent":true,"TPMREADY":true,"tpmEnabled":true,"manufactureridtxt":"NTC","Extra":5})", ""},
+       std::nullopt, tpmReady(" · NTC", "Present=true, Ready=true, Enabled=true, Activated=false, Manufacturer=NTC")},
+  };
+  for (const Row& row : rows) {
+    for (std::string_view lang : test::kLanguages) {
+      SCOPED_TRACE(std::string(row.name) + " [" + std::string(lang) + "]");
+      test::FakePowerShell ps;
+      ps.onJSON(kTpmScript, 6s, row.primary.output, row.primary.error);
+      std::vector<std::string> wantScripts = {std::string(kTpmScript) + " | ConvertTo-Json -Compress -Depth 5"};
+      if (row.fallback) {
+        ps.on(kTpmFallback, 4s, row.fallback->output, row.fallback->error);
+        wantScripts.emplace_back(kTpmFallback);
+      }
+      test::expectResult(checkTPM(test::appFor(lang, false)), row.want, lang);
+      EXPECT_EQ(ps.scripts(), wantScripts);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kv

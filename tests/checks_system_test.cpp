@@ -1,0 +1,287 @@
+// Windows version, elevation, memory, AES and disk checks, driven by canned
+// PowerShell answers.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "check_expect.h"
+#include "checks/checks.h"
+#include "fake_powershell.h"
+#include "platform/cpuid.h"
+
+namespace kv {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Expected;
+using test::Texts;
+
+constexpr std::string_view kVersionScript =
+    R"(Get-ItemProperty 'HKLM:\SOFTWARE\Microsoft\Windows NT\CurrentVersion' | Select-Object ProductName,DisplayVersion,CurrentBuild,UBR,EditionID)";
+constexpr std::string_view kRamScript = R"([math]::Round((Get-CimInstance Win32_ComputerSystem).TotalPhysicalMemory/1GB,1))";
+constexpr std::string_view kDiskScript =
+    R"($d=Get-Disk | Where-Object {$_.IsBoot -or $_.IsSystem} | Select-Object -First 1; if($d){$d.PartitionStyle}else{'Unknown'})";
+
+// One canned answer and the outcome it must give.
+struct Row {
+  const char* name;
+  std::string output;
+  std::string error;
+  Expected want;
+};
+
+// ---------------------------------------------------------------- checkAdmin
+
+TEST(CheckAdmin, FollowsTheElevationFlagWithoutPowerShell) {
+  const Expected elevated{"OK", {"Running as administrator", "", ""}, {"Запущено от имени администратора", "", ""}, ""};
+  const Expected limited{
+      "WARN",
+      {"Administrator rights are not available",
+       "Some Windows system parameters are available only to an elevated process.",
+       "For the most accurate scan, close the program and run it as administrator."},
+      {"Нет прав администратора", "Некоторые системные параметры Windows доступны только процессу с повышенными правами.",
+       "Для максимально точной проверки закройте программу и запустите её через «Запуск от имени администратора»."},
+      "",
+      true};
+  for (std::string_view lang : test::kLanguages) {
+    for (bool admin : {true, false}) {
+      SCOPED_TRACE(std::string(lang) + (admin ? " elevated" : " not elevated"));
+      test::FakePowerShell ps;  // no answers: any script would fail the test
+      test::expectResult(checkAdmin(test::appFor(lang, admin)), admin ? elevated : limited, lang);
+      EXPECT_TRUE(ps.calls().empty());
+    }
+  }
+}
+
+// ---------------------------------------------------------------- checkWindowsVersion
+
+Expected versionOK(const std::string& en, const std::string& ru, const std::string& technical) {
+  return Expected{"OK", {en, "", ""}, {ru, "", ""}, technical};
+}
+
+Expected versionOld(const std::string& en, const std::string& ru, const std::string& technical) {
+  return Expected{"WARN",
+                  {en, "An older Windows build is installed, so some modern components may behave differently.",
+                   "Check Windows Update and use a supported Windows 10/11 build."},
+                  {ru, "Установлена старая сборка Windows, из-за этого часть современных компонентов может работать иначе.",
+                   "Проверьте обновления Windows и используйте поддерживаемую сборку Windows 10/11."},
+                  technical};
+}
+
+Expected versionFailed(const std::string& technical) {
+  return Expected{"ERROR",
+                  {"Could not detect Windows version", "",
+                   "Save the report: this check failed, but the rest of the scan continues."},
+                  {"Не удалось определить версию Windows", "",
+                   "Сохраните отчёт: эта проверка завершилась с ошибкой, остальные проверки продолжаются."},
+                  technical};
+}
+
+std::string versionJson(const std::string& product, const std::string& display, const std::string& build,
+                        const std::string& ubr) {
+  return R"({"ProductName":")" + product + R"(","DisplayVersion":")" + display + R"(","CurrentBuild":")" + build +
+         R"(","UBR":)" + ubr + R"(,"EditionID":"Professional"})";
+}
+
+TEST(CheckWindowsVersion, Outcomes) {
+  const std::string pro = "EditionID=Professional";
+  const Row rows[] = {
+      {"Windows 11 still named Windows 10 in the registry", versionJson("Windows 10 Pro", "23H2", "22631", "4317"), "",
+       versionOK("Windows 11 Pro 23H2 · build 22631.4317", "Windows 11 Pro 23H2 · сборка 22631.4317", pro)},
+      {"21999 keeps the name", versionJson("Windows 10 Pro", "23H2", "21999", "4317"), "",
+       versionOK("Windows 10 Pro 23H2 · build 21999.4317", "Windows 10 Pro 23H2 · сборка 21999.4317", pro)},
+      {"22000 is renamed", versionJson("Windows 10 Home", "21H2", "22000", "1"), "",
+       versionOK("Windows 11 Home 21H2 · build 22000.1", "Windows 11 Home 21H2 · сборка 22000.1", pro)},
+      {"only the first Windows 10 is renamed", versionJson("Windows 10 Windows 10", "", "22631", "1"), "",
+       versionOK("Windows 11 Windows 10 · build 22631.1", "Windows 11 Windows 10 · сборка 22631.1", pro)},
+      {"19044 is old", versionJson("Windows 10 Pro", "21H2", "19044", "2965"), "",
+       versionOld("Windows 10 Pro 21H2 · build 19044.2965", "Windows 10 Pro 21H2 · сборка 19044.2965", pro)},
+      {"19045 is current", versionJson("Windows 10 Pro", "22H2", "19045", "3803"), "",
+       versionOK("Windows 10 Pro 22H2 · build 19045.3803", "Windows 10 Pro 22H2 · сборка 19045.3803", pro)},
+      {"build 1 is old", versionJson("Windows 10 Pro", "", "1", "0"), "",
+       versionOld("Windows 10 Pro · build 1.0", "Windows 10 Pro · сборка 1.0", pro)},
+      {"plus sign counts as a number", versionJson("Windows 10 Pro", "", "+19000", "0"), "",
+       versionOld("Windows 10 Pro · build +19000.0", "Windows 10 Pro · сборка +19000.0", pro)},
+      {"empty build: OK, no renaming", versionJson("Windows 10 Pro", "", "", "4317"), "",
+       versionOK("Windows 10 Pro · build .4317", "Windows 10 Pro · сборка .4317", pro)},
+      {"non-numeric build: OK, no renaming", versionJson("Windows 10 Pro", "", "22631a", "4317"), "",
+       versionOK("Windows 10 Pro · build 22631a.4317", "Windows 10 Pro · сборка 22631a.4317", pro)},
+      {"white space in the build is not a number", versionJson("Windows 10 Pro", "", " 19000", "1"), "",
+       versionOK("Windows 10 Pro · build  19000.1", "Windows 10 Pro · сборка  19000.1", pro)},
+      {"negative build", versionJson("Windows 10 Pro", "", "-19000", "1"), "",
+       versionOK("Windows 10 Pro · build -19000.1", "Windows 10 Pro · сборка -19000.1", pro)},
+      {"build beyond 64 bits reads as the largest value", versionJson("Windows 10 Pro", "", "99999999999999999999", "1"), "",
+       versionOK("Windows 11 Pro · build 99999999999999999999.1", "Windows 11 Pro · сборка 99999999999999999999.1", pro)},
+      {"negative build beyond 64 bits", versionJson("Windows 10 Pro", "", "-99999999999999999999", "1"), "",
+       versionOK("Windows 10 Pro · build -99999999999999999999.1", "Windows 10 Pro · сборка -99999999999999999999.1", pro)},
+      {"missing UBR prints <nil>; product trimmed, display version kept as is",
+       R"({"ProductName":"  Windows 10 Pro \t","DisplayVersion":" 23H2","CurrentBuild":"22631","EditionID":"Core"})", "",
+       versionOK("Windows 11 Pro  23H2 · build 22631.<nil>", "Windows 11 Pro  23H2 · сборка 22631.<nil>", "EditionID=Core")},
+      {"UBR as text and as a fraction, keys in other case",
+       R"({"productname":"Windows 10 Pro","displayversion":"","currentbuild":"19041","ubr":"1.5","editionid":null})", "",
+       versionOld("Windows 10 Pro · build 19041.1.5", "Windows 10 Pro · сборка 19041.1.5", "EditionID=")},
+      {"UBR null", versionJson("Windows 10 Pro", "", "22631", "null"), "",
+       versionOK("Windows 11 Pro · build 22631.<nil>", "Windows 11 Pro · сборка 22631.<nil>", pro)},
+      {"UBR with a fraction", versionJson("Windows 10 Pro", "", "19045", "4317.5"), "",
+       versionOK("Windows 10 Pro · build 19045.4317.5", "Windows 10 Pro · сборка 19045.4317.5", pro)},
+      {"no data", "", "", versionFailed("no data")},
+      {"null is no data", "null", "", versionFailed("no data")},
+      {"runner error keeps its text and the folded output", "Get-ItemProperty : denied\r\n  line 2", "exit status 1",
+       versionFailed("exit status 1: Get-ItemProperty : denied line 2")},
+      {"timeout with no output", "", "timeout", versionFailed("timeout: ")},
+  };
+  for (const Row& row : rows) {
+    for (std::string_view lang : test::kLanguages) {
+      SCOPED_TRACE(std::string(row.name) + " [" + std::string(lang) + "]");
+      test::FakePowerShell ps;
+      ps.onJSON(kVersionScript, 5s, row.output, row.error);
+      test::expectResult(checkWindowsVersion(test::appFor(lang, true)), row.want, lang);
+      EXPECT_EQ(ps.calls().size(), 1u);
+    }
+  }
+}
+
+TEST(CheckWindowsVersion, DecodingErrorsAreFailures) {
+  // The decoder's own text lands in Technical unchanged.
+  const char* outputs[] = {
+      R"([{"ProductName":"Windows 10 Pro"},{"ProductName":"Windows 10 Pro"}])",
+      R"({"ProductName":"Windows 10 Pro","CurrentBuild":22631})",  // a number where a text belongs
+      "NULL",
+  };
+  for (const char* output : outputs) {
+    SCOPED_TRACE(output);
+    test::FakePowerShell ps;
+    ps.onJSON(kVersionScript, 5s, output);
+    const CheckResult r = checkWindowsVersion(test::appFor("en", true));
+    EXPECT_EQ(r.Status, "ERROR");
+    EXPECT_EQ(r.DetectedValue, "Could not detect Windows version");
+    EXPECT_NE(r.Technical, "");
+    EXPECT_NE(r.Technical, "no data");
+  }
+}
+
+// ---------------------------------------------------------------- checkRAM
+
+Expected ramOK(const std::string& printed) {
+  return Expected{"OK", {printed + " GB", "", ""}, {printed + " ГБ", "", ""}, ""};
+}
+
+Expected ramLow(const std::string& printed) {
+  return Expected{"WARN",
+                  {printed + " GB", "The system has less than 8 GB of RAM.",
+                   "Close unnecessary apps before running demanding software. 8 GB or more is generally recommended for "
+                   "modern games."},
+                  {printed + " ГБ", "Объём оперативной памяти меньше 8 ГБ.",
+                   "Закройте лишние программы перед запуском тяжёлых приложений. Для современных игр обычно желательно 8 "
+                   "ГБ или больше."},
+                  ""};
+}
+
+Expected ramFailed(const std::string& technical) {
+  return Expected{"ERROR", {"Could not detect RAM amount", "", ""}, {"Не удалось определить объём RAM", "", ""}, technical};
+}
+
+TEST(CheckRAM, Outcomes) {
+  const Row rows[] = {
+      {"comma decimal below 8", "7,9", "", ramLow("7,9")},
+      {"point decimal below 8", "7.9\r\n", "", ramLow("7.9")},
+      {"half a gigabyte", "0,5", "", ramLow("0,5")},
+      {"explicit plus sign", "+4", "", ramLow("+4")},
+      {"exactly 8", "8", "", ramOK("8")},
+      {"plenty", " 31,9 ", "", ramOK("31,9")},
+      {"zero", "0", "", ramOK("0")},
+      {"negative", "-3", "", ramOK("-3")},
+      {"a word", "Unknown", "", ramOK("Unknown")},
+      {"number with a unit", "7.9 GB", "", ramOK("7.9 GB")},
+      {"two separators", "1,5,3", "", ramOK("1,5,3")},
+      {"empty", "", "", ramOK("")},
+      {"runner error, folded output", "Get-CimInstance : failed\r\n  at line 1", "exit status 1",
+       ramFailed("Get-CimInstance : failed at line 1")},
+      {"runner error even with a number printed", "7,9", "timeout", ramFailed("7,9")},
+      {"timeout with nothing printed", "", "timeout", ramFailed("")},
+  };
+  for (const Row& row : rows) {
+    for (std::string_view lang : test::kLanguages) {
+      SCOPED_TRACE(std::string(row.name) + " [" + std::string(lang) + "]");
+      test::FakePowerShell ps;
+      ps.on(kRamScript, 6s, row.output, row.error);
+      test::expectResult(checkRAM(test::appFor(lang, true)), row.want, lang);
+      EXPECT_EQ(ps.calls().size(), 1u);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- checkCPUAES
+
+TEST(CheckCPUAES, ReportsTheProcessorFlagWithoutPowerShell) {
+  // The flag cannot be switched here; the outcome must match what this processor says.
+  const Expected supported{"OK", {"AES-NI is supported by the CPU", "", ""}, {"AES-NI поддерживается процессором", "", ""}, ""};
+  const Expected missing{"WARN",
+                         {"AES-NI was not detected", "Some applications use the CPU's hardware AES instructions.",
+                          "This is a CPU hardware capability and usually cannot be enabled with a Windows setting."},
+                         {"AES-NI не обнаружен", "Некоторые приложения используют аппаратные AES-инструкции процессора.",
+                          "Это аппаратная возможность процессора и обычно не включается отдельной настройкой Windows."},
+                         ""};
+  for (std::string_view lang : test::kLanguages) {
+    SCOPED_TRACE(lang);
+    test::FakePowerShell ps;
+    test::expectResult(checkCPUAES(test::appFor(lang, false)), cpuSupportsAES() ? supported : missing, lang);
+    EXPECT_TRUE(ps.calls().empty());
+  }
+}
+
+// ---------------------------------------------------------------- checkDiskPartition
+
+Expected diskGPT() { return Expected{"OK", {"GPT", "", ""}, {"GPT", "", ""}, ""}; }
+
+Expected diskMBR() {
+  return Expected{
+      "INFO",
+      {"MBR", "The system disk uses MBR. This is not an error by itself, but some UEFI/Secure Boot scenarios require GPT.",
+       "Do not convert MBR to GPT just for the checker. Confirm that it is actually required first."},
+      {"MBR", "Системный диск использует MBR. Это не ошибка само по себе, но некоторые UEFI/Secure Boot сценарии требуют GPT.",
+       "Не преобразовывайте MBR в GPT только ради checker'а. Сначала убедитесь, что это действительно требуется."},
+      ""};
+}
+
+Expected diskUnknown(const std::string& technical) {
+  return Expected{"INFO",
+                  {"Partition style could not be determined", "", ""},
+                  {"Не удалось определить тип разметки", "", ""},
+                  technical};
+}
+
+Expected diskFailed(const std::string& technical) {
+  return Expected{"INFO", {"Could not detect", "", ""}, {"Не удалось определить", "", ""}, technical};
+}
+
+TEST(CheckDiskPartition, Outcomes) {
+  const Row rows[] = {
+      {"GPT", "GPT", "", diskGPT()},
+      {"lower case with spaces around", "  gpt \r\n", "", diskGPT()},
+      {"mixed case", "Gpt", "", diskGPT()},
+      {"MBR in lower case", "mbr", "", diskMBR()},
+      {"MBR", "MBR", "", diskMBR()},
+      {"no boot disk", "Unknown", "", diskUnknown("Unknown")},
+      {"RAW", "RAW", "", diskUnknown("RAW")},
+      {"empty", "", "", diskUnknown("")},
+      {"two lines", "GPT\r\nGPT", "", diskUnknown("GPT GPT")},
+      {"runner error", "Get-Disk : Access denied\r\n  At line:1", "exit status 1",
+       diskFailed("Get-Disk : Access denied At line:1")},
+      {"runner error wins over a good answer", "GPT", "timeout", diskFailed("GPT")},
+  };
+  for (const Row& row : rows) {
+    for (std::string_view lang : test::kLanguages) {
+      SCOPED_TRACE(std::string(row.name) + " [" + std::string(lang) + "]");
+      test::FakePowerShell ps;
+      ps.on(kDiskScript, 7s, row.output, row.error);
+      test::expectResult(checkDiskPartition(test::appFor(lang, true)), row.want, lang);
+      EXPECT_EQ(ps.calls().size(), 1u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kv
