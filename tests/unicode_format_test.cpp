@@ -1,0 +1,93 @@
+// Unicode helpers and code-point-aware formatting.
+#include <gtest/gtest.h>
+
+#include "console/format.h"
+#include "platform/unicode.h"
+
+namespace kv {
+namespace {
+
+TEST(Unicode, TrimRemovesEveryKindOfSpaceAtBothEnds) {
+  EXPECT_EQ(trimSpace("  \t\r\n x y \v\f"), "x y");
+  EXPECT_EQ(trimSpace("\u00A0\u2003\u3000текст\u0085\u2028"), "текст");
+  EXPECT_EQ(trimSpace(" \u00A0 "), "");
+  EXPECT_EQ(trimSpace(""), "");
+  // U+200B (zero width space) is not white space.
+  EXPECT_EQ(trimSpace("\u200Bx"), "\u200Bx");
+}
+
+TEST(Unicode, InvalidBytesAreKeptAndCountAsOneCharacter) {
+  const std::string bad = "\xff\xc3 a\xe2\x82";  // lone byte, cut sequence, cut 3-byte sequence
+  EXPECT_EQ(trimSpace(" " + bad + " "), bad);
+  EXPECT_EQ(toLowerUnicode("A\xff" "B"), "a\xff" "b");
+  EXPECT_EQ(codePointCount("\xff\xfe"), 2u);
+  EXPECT_EQ(codePointCount("\xe2\x82"), 2u);
+  // An overlong encoding of '/' is not decoded as '/'.
+  std::size_t len = 0;
+  EXPECT_EQ(decodeUtf8("\xc0\xaf", 0, len), U'\uFFFD');
+  EXPECT_EQ(len, 1u);
+}
+
+TEST(Unicode, SplitOnRunsOfSpace) {
+  const auto pieces = splitSpace("\u00A0a\t\tб \u2009 c ");
+  ASSERT_EQ(pieces.size(), 3u);
+  EXPECT_EQ(pieces[0], "a");
+  EXPECT_EQ(pieces[1], "б");
+  EXPECT_EQ(pieces[2], "c");
+  EXPECT_TRUE(splitSpace(" \t ").empty());
+}
+
+TEST(Unicode, LowerCasesLatinCyrillicAndMore) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"ENABLED", "enabled"},
+      {"ОБНАРУЖЕН ВКЛЮЧЁН", "обнаружен включён"},
+      {"ЁЖИК Ѓ Ї Є", "ёжик ѓ ї є"},
+      {"ÀÉÎÕÜ ĀĂĄ ŁŃ Ÿ", "àéîõü āăą łń ÿ"},
+      {"ΑΒΓ Ω", "αβγ ω"},
+      {"Ґ Ӂ Ә", "ґ ӂ ә"},
+      {"mixed Да", "mixed да"},
+      {"123 !?", "123 !?"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(toLowerUnicode(c.in), c.out) << c.in;
+}
+
+TEST(Unicode, EqualFoldIgnoresCaseOnly) {
+  EXPECT_TRUE(equalFold("TpmPresent", "tpmpresent"));
+  EXPECT_TRUE(equalFold("ДА", "да"));
+  EXPECT_TRUE(equalFold("\u212A", "k"));  // Kelvin sign folds to k
+  EXPECT_FALSE(equalFold("True", "Tru"));
+  EXPECT_FALSE(equalFold("True", "Truе"));  // Cyrillic е at the end
+  EXPECT_FALSE(equalFold("\xff", "\xfe"));
+}
+
+TEST(Unicode, Utf16RoundTripIncludingSurrogates) {
+  const std::string text = "Проверка 😀 ✓";
+  const std::u16string wide = utf8ToUtf16(text);
+  EXPECT_EQ(wide.size(), codePointCount(text) + 1);  // the emoji takes two units
+  EXPECT_EQ(utf16ToUtf8(wide), text);
+  EXPECT_EQ(utf16ToUtf8(u"\xD800x"), "\uFFFDx");  // a lone surrogate
+}
+
+TEST(Format, WidthsCountCodePoints) {
+  EXPECT_EQ(formatText("[%02d/%02d] %-38s ", 1, 32, "Оперативная память"),
+            "[01/32] Оперативная память" + std::string(20, ' ') + " ");
+  EXPECT_EQ(formatText("%-5s|", "ab"), "ab   |");
+  EXPECT_EQ(formatText("%5s|", "ёж"), "   ёж|");
+  EXPECT_EQ(formatText("%-3s|", "longer"), "longer|");  // never cut
+  EXPECT_EQ(padRight("Права администратора:", 30), "Права администратора:" + std::string(9, ' '));
+}
+
+TEST(Format, VerbsAndEscapes) {
+  EXPECT_EQ(formatText("%d %v %v %s", 42, true, false, "x"), "42 true false x");
+  EXPECT_EQ(formatText("%02d %02d %02d", 7, 12, -3), "07 12 -3");
+  EXPECT_EQ(formatText("100%% %s", "done"), "100% done");
+  EXPECT_EQ(formatText("%v", 4317LL), "4317");
+  EXPECT_EQ(formatText("a %s"), "a %!s(MISSING)");
+  EXPECT_EQ(formatText("tail %"), "tail %");
+}
+
+}  // namespace
+}  // namespace kv
