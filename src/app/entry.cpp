@@ -1,6 +1,7 @@
 #include "app/entry.h"
 
 #include <memory>
+#include <utility>
 
 #include "app/app.h"
 #include "app/language.h"
@@ -12,7 +13,7 @@
 
 namespace kv {
 
-int runProgram(const std::vector<std::string>& args) {
+int runProgram(const std::vector<std::string>& args, ByteSource input) {
   const ParsedCommandLine parsed = parseCommandLine(args);
   if (parsed.exit) {
     // Nothing on standard output and the console untouched.
@@ -25,7 +26,7 @@ int runProgram(const std::vector<std::string>& args) {
   App app;
   app.lang = toLowerUnicode(trimSpace(parsed.options.lang));
   app.noColor = parsed.options.noColor;
-  app.reader = std::make_shared<LineReader>(standardInput());
+  app.reader = std::make_shared<LineReader>(std::move(input));
 
   if (app.lang != "ru" && app.lang != "en") app.lang = chooseLanguage(app);
   app.admin = isAdministrator();

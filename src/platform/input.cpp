@@ -13,16 +13,18 @@ constexpr std::size_t kBufferSize = 4096;
 
 LineReader::LineReader(ByteSource source) : source_(std::move(source)) {}
 
-LineReader LineReader::fromText(std::string text) {
+ByteSource textInput(std::string text) {
   auto remaining = std::make_shared<std::string>(std::move(text));
   auto offset = std::make_shared<std::size_t>(0);
-  return LineReader([remaining, offset](char* buf, std::size_t cap) -> long long {
+  return [remaining, offset](char* buf, std::size_t cap) -> long long {
     const std::size_t n = std::min(cap, remaining->size() - *offset);
     remaining->copy(buf, n, *offset);
     *offset += n;
     return static_cast<long long>(n);
-  });
+  };
 }
+
+LineReader LineReader::fromText(std::string text) { return LineReader(textInput(std::move(text))); }
 
 std::string LineReader::readLine() {
   std::string line;

@@ -15,6 +15,9 @@ using ByteSource = std::function<long long(char* buf, std::size_t cap)>;
 // on as UTF-8; a file or pipe is read as bytes.
 ByteSource standardInput();
 
+// A fixed text served as input (scripted sessions in tests and tools).
+ByteSource textInput(std::string text);
+
 class LineReader {
  public:
   explicit LineReader(ByteSource source);

@@ -1,0 +1,144 @@
+// Shared test helpers: environment variables set for one test, scratch folders,
+// console capture, and the folder that holds the test binaries and stand-ins.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#ifdef _WIN32
+#include <process.h>
+#include <windows.h>
+#else
+#include <cstdlib>
+#include <unistd.h>
+#endif
+
+#include "console/console.h"
+#include "platform/paths.h"
+#include "platform/unicode.h"
+
+namespace kv::test {
+
+#ifdef _WIN32
+inline constexpr char kPathListSeparator = ';';
+#else
+inline constexpr char kPathListSeparator = ':';
+#endif
+
+inline std::optional<std::string> getEnv(const std::string& name) {
+#ifdef _WIN32
+  const std::u16string wname = utf8ToUtf16(name);
+  const auto* n = reinterpret_cast<const wchar_t*>(wname.c_str());
+  const DWORD size = GetEnvironmentVariableW(n, nullptr, 0);
+  if (size == 0) return std::nullopt;
+  std::wstring value(size, L'\0');
+  const DWORD got = GetEnvironmentVariableW(n, value.data(), size);
+  value.resize(got);
+  return utf16ToUtf8(std::u16string(value.begin(), value.end()));
+#else
+  const char* v = std::getenv(name.c_str());
+  return v == nullptr ? std::nullopt : std::optional<std::string>(v);
+#endif
+}
+
+inline void setEnv(const std::string& name, const std::optional<std::string>& value) {
+#ifdef _WIN32
+  const std::u16string wname = utf8ToUtf16(name);
+  const std::u16string wvalue = utf8ToUtf16(value.value_or(""));
+  SetEnvironmentVariableW(reinterpret_cast<const wchar_t*>(wname.c_str()),
+                          value ? reinterpret_cast<const wchar_t*>(wvalue.c_str()) : nullptr);
+#else
+  if (value) {
+    ::setenv(name.c_str(), value->c_str(), 1);
+  } else {
+    ::unsetenv(name.c_str());
+  }
+#endif
+}
+
+// Sets (or removes) an environment variable and restores it on destruction. Child
+// processes started meanwhile inherit the change.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name)), saved_(getEnv(name_)) {
+    setEnv(name_, value);
+  }
+  ~ScopedEnv() { setEnv(name_, saved_); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> saved_;
+};
+
+// Puts folders in front of PATH for the lifetime of the object.
+class ScopedPathPrefix {
+ public:
+  explicit ScopedPathPrefix(const std::string& dirs)
+      : env_("PATH", dirs + (getEnv("PATH") ? kPathListSeparator + *getEnv("PATH") : std::string())) {}
+
+ private:
+  ScopedEnv env_;
+};
+
+// The folder of the test executable: every program, stand-in and profile is there.
+inline std::string binDir() { return executableDir().value_or("."); }
+
+inline int ownPid() {
+#ifdef _WIN32
+  return _getpid();
+#else
+  return static_cast<int>(::getpid());
+#endif
+}
+
+// A fresh folder under the temporary directory, removed afterwards.
+class ScratchDir {
+ public:
+  explicit ScratchDir(std::string_view tag = "kv-test") {
+    static int serial = 0;
+    path_ = std::filesystem::path(tempDir()) /
+            (std::string(tag) + "-" + std::to_string(ownPid()) + "-" + std::to_string(serial++));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(path_, ec);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::string str() const { return path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// Collects everything written to the console while it lives.
+class ConsoleCapture {
+ public:
+  ConsoleCapture() { setConsoleSink(&text_); }
+  ~ConsoleCapture() { setConsoleSink(nullptr); }
+  ConsoleCapture(const ConsoleCapture&) = delete;
+  ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+}  // namespace kv::test
