@@ -1,0 +1,314 @@
+// Whole runs against the simulated PC: every profile, with the real PowerShell
+// stand-in, the real report file and the recording cmd.exe. The program runs in
+// this process (so its console output can be captured and its input scripted);
+// every PowerShell call and the start command are real child processes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/catalogue.h"
+#include "app/entry.h"
+#include "platform/cpuid.h"
+#include "platform/input.h"
+#include "test_support.h"
+
+namespace kv {
+namespace {
+
+using test::binDir;
+using test::ConsoleCapture;
+using test::readFile;
+using test::ScopedEnv;
+using test::ScopedPathPrefix;
+using test::ScratchDir;
+
+struct ProfileCase {
+  std::string profile;
+  // One letter per catalogue row: O=OK W=WARN E=ERROR I=INFO, A=OK when the CPU has AES-NI.
+  std::string statuses;
+  // The simulated PC's log: one script id per PowerShell call, in order.
+  std::vector<std::string> calls;
+  // Problems listed in English and in Russian (IDs, in order; the AES row is left out).
+  std::vector<std::string> problemsEn, problemsRu;
+  // A problem opened from the menu and the target the start command must get ("" = none).
+  std::string openId, openTarget;
+};
+
+const std::vector<std::string> kTail = {
+    "feature:Microsoft-Hyper-V-All", "feature:VirtualMachinePlatform", "feature:Microsoft-Windows-Subsystem-Linux",
+    "feature:Containers-DisposableClientVM", "feature:HypervisorPlatform", "anticheat:FACEIT", "anticheat:vgc",
+    "anticheat:EasyAntiCheat", "overlay:Discord", "overlay:steam", "overlay:Medal", "overlay:GameBar",
+    "overlay:EADesktop", "overlay:NVIDIA Share", "overlay:MSIAfterburner"};
+
+std::vector<std::string> calls(std::vector<std::string> head) {
+  head.insert(head.end(), kTail.begin(), kTail.end());
+  return head;
+}
+
+const std::vector<ProfileCase>& profileCases() {
+  static const std::vector<ProfileCase> cases = {
+      {"healthy",
+       "OOOAOOO" "OOOOOO" "OOOO" "OOOOO" "OOO" "IIOOOOO",
+       calls({"admin", "windows-version", "ram", "disk", "dism", "services", "secureboot", "tpm", "defender",
+              "smartscreen", "tamper", "antivirus", "cpu", "hypervisor", "vbs", "hvci"}),
+       {},
+       {},
+       "",
+       ""},
+      {"tweaked-build",
+       "WOOAOWW" "WOWWWO" "WOOO" "OOOII" "OOW" "OIOOOOI",
+       calls({"admin", "windows-version", "ram", "disk", "dism", "services", "secureboot", "tpm", "defender",
+              "smartscreen", "tamper", "antivirus", "cpu", "cpu-hypervisor-fallback", "hypervisor", "vbs", "hvci"}),
+       {"system.windows-version", "system.windows-integrity", "system.windows-environment", "security.secure-boot",
+        "security.defender-realtime", "security.smartscreen", "security.tamper-protection",
+        "virt.bios-virtualization", "anticheat.eac-battleye"},
+       {"system.windows-version", "system.windows-integrity", "system.windows-environment", "security.secure-boot",
+        "security.defender-realtime", "security.smartscreen", "security.tamper-protection",
+        "virt.bios-virtualization", "anticheat.eac-battleye"},
+       "security.tamper-protection",
+       "windowsdefender://devicesecurity"},
+      {"hyperv-dev",
+       "OOOAOOO" "OOWOOI" "OIII" "IIIWI" "WWW" "IIIIIIO",
+       calls({"admin", "windows-version", "ram", "disk", "dism", "services", "secureboot", "tpm", "defender",
+              "smartscreen", "tamper", "antivirus", "cpu", "cpu-hypervisor-fallback", "hypervisor", "vbs", "hvci"}),
+       {"security.defender-realtime", "security.third-party-av", "virt.vbs", "virt.memory-integrity",
+        "virt.hyperv-all", "virt.virtual-machine-platform", "virt.wsl", "virt.sandbox", "virt.hypervisor-platform",
+        "anticheat.faceit", "anticheat.vanguard", "anticheat.eac-battleye"},
+       // "Гипервизор активен" carries a keyword that "Hypervisor is active" does not.
+       {"security.defender-realtime", "security.third-party-av", "virt.hypervisor-present", "virt.vbs",
+        "virt.memory-integrity", "virt.hyperv-all", "virt.virtual-machine-platform", "virt.wsl", "virt.sandbox",
+        "virt.hypervisor-platform", "anticheat.faceit", "anticheat.vanguard", "anticheat.eac-battleye"},
+       "virt.wsl",
+       "optionalfeatures.exe"},
+      {"old-laptop",
+       "OWWAIIO" "IWOOOO" "WOOO" "IIIII" "OOO" "OOOOOOO",
+       // Not elevated: no DISM, and Get-Tpm fails so its registry fallback runs.
+       calls({"admin", "windows-version", "ram", "disk", "services", "secureboot", "tpm", "tpm-registry",
+              "defender", "smartscreen", "tamper", "antivirus", "cpu", "cpu-hypervisor-fallback", "hypervisor", "vbs",
+              "hvci"}),
+       {"system.admin", "system.ram", "security.tpm", "virt.bios-virtualization"},
+       {"system.admin", "system.ram", "security.tpm", "virt.bios-virtualization"},
+       "security.tpm",
+       "tpm.msc"},
+      {"broken",
+       "EOEAIWI" "OWIOII" "IIOI" "IWOOO" "IOO" "IOOOOOO",
+       calls({"admin", "windows-version", "ram", "disk", "dism", "services", "secureboot", "secureboot-registry",
+              "tpm", "tpm-registry", "defender", "smartscreen", "tamper", "antivirus", "cpu", "hypervisor", "vbs",
+              "hvci"}),
+       {"system.windows-version", "system.ram", "system.windows-integrity", "security.tpm", "virt.memory-integrity",
+        "virt.virtual-machine-platform"},
+       {"system.windows-version", "system.ram", "system.windows-integrity", "security.tpm", "virt.memory-integrity",
+        "virt.virtual-machine-platform"},
+       "system.windows-integrity",
+       "ms-settings:windowsupdate"},
+  };
+  return cases;
+}
+
+std::string statusOfLetter(char c) {
+  switch (c) {
+    case 'O': return "OK";
+    case 'W': return "WARN";
+    case 'E': return "ERROR";
+    case 'I': return "INFO";
+    default: return cpuSupportsAES() ? "OK" : "WARN";
+  }
+}
+
+std::string statusOfLabel(const std::string& label) {
+  static const std::map<std::string, std::string> labels = {
+      {"[ OK ]", "OK"},      {"[ CHECK ]", "WARN"}, {"[ ПРОВЕРИТЬ ]", "WARN"}, {"[ ERROR ]", "ERROR"},
+      {"[ ОШИБКА ]", "ERROR"}, {"[ INFO ]", "INFO"},  {"[ ИНФО ]", "INFO"}};
+  const auto it = labels.find(label);
+  return it == labels.end() ? "?" + label : it->second;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+std::string titleOf(const std::string& id, const std::string& lang) {
+  for (const auto& row : catalogue) {
+    if (row.ID == id) return std::string(lang == "en" ? row.TitleEn : row.TitleRu);
+  }
+  return "?";
+}
+
+struct Run {
+  int status = -1;
+  std::string screen;
+  std::vector<std::string> calls;
+  std::string cmdLog;
+};
+
+// Waits, for a bounded time, for the detached start command to write its log.
+std::string waitForFile(const std::filesystem::path& path, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::string text = readFile(path);
+    if (!text.empty() && text.back() == '\n') return text;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return readFile(path);
+}
+
+Run runProfile(const std::string& profile, const std::vector<std::string>& args, std::string input,
+               bool expectCommand) {
+  ScratchDir scratch("kv-e2e");
+  const std::string bin = binDir();
+  ScopedPathPrefix path(joinPath(bin, "simpc") + test::kPathListSeparator + joinPath(bin, "fakecmd"));
+  ScopedEnv profileEnv("SIMULATED_PC_PROFILE", joinPath(joinPath(bin, "profiles"), profile + ".json"));
+  ScopedEnv logEnv("SIMULATED_PC_LOG", (scratch.path() / "calls.log").string());
+  ScopedEnv cmdEnv("RECORDING_CMD_LOG", (scratch.path() / "cmd.log").string());
+  Run run;
+  {
+    ConsoleCapture capture;
+    run.status = runProgram(args, textInput(std::move(input)));
+    run.screen = capture.text();
+  }
+  run.calls = lines(readFile(scratch.path() / "calls.log"));
+  run.cmdLog = expectCommand ? waitForFile(scratch.path() / "cmd.log", std::chrono::seconds(20))
+                             : readFile(scratch.path() / "cmd.log");
+  return run;
+}
+
+// The numbers of the problem list under the results screen, by label.
+std::map<std::string, int> listedProblems(const std::string& screen, const std::string& lang) {
+  std::map<std::string, int> numbers;
+  const std::string heading = lang == "en" ? "What should be fixed or checked:" : "Что важно исправить или проверить:";
+  const std::size_t start = screen.find(heading);
+  if (start == std::string::npos) return numbers;
+  for (const std::string& line : lines(screen.substr(start))) {
+    int n = 0;
+    char label[512] = {};
+    if (std::sscanf(line.c_str(), "  [%d] %511[^:]:", &n, label) == 2) numbers[label] = n;
+    if (line.rfind("Choose an action:", 0) == 0 || line.rfind("Выберите действие:", 0) == 0) break;
+  }
+  return numbers;
+}
+
+void checkRun(const ProfileCase& c, const std::string& lang) {
+  SCOPED_TRACE(c.profile + " / " + lang);
+  const auto& expectedProblems = lang == "en" ? c.problemsEn : c.problemsRu;
+
+  // One session as support would ask for it: a report, then the menu opens one problem,
+  // answers yes to its system page and leaves on 0. The problem's number follows from
+  // the expected list (the AES row, first of them all after row 3, adds one when it warns).
+  std::string input = "1\n0\n";
+  int openNumber = 0;
+  if (!c.openId.empty()) {
+    const auto pos = std::find(expectedProblems.begin(), expectedProblems.end(), c.openId);
+    ASSERT_NE(pos, expectedProblems.end());
+    openNumber = static_cast<int>(pos - expectedProblems.begin()) + 1 + (cpuSupportsAES() ? 0 : 1);
+    input = "1\n" + std::to_string(openNumber) + "\ny\n0\n";
+  }
+  Run run = runProfile(c.profile, {"-lang", lang, "-no-color", "-save-report"}, input, !c.openId.empty());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.calls, c.calls);
+
+  // 32 progress lines whose labels carry the expected statuses.
+  std::vector<std::string> progress;
+  for (const std::string& line : lines(run.screen)) {
+    if (line.size() > 8 && line[0] == '[' && line[3] == '/' && line.substr(6, 2) == "] ") progress.push_back(line);
+  }
+  ASSERT_EQ(progress.size(), 32u) << run.screen;
+  for (std::size_t i = 0; i < 32; ++i) {
+    const std::string& line = progress[i];
+    const std::string title = titleOf(std::string(catalogue[i].ID), lang);
+    EXPECT_EQ(line.substr(0, 8), formatText("[%02d/32] ", static_cast<int>(i + 1)));
+    EXPECT_EQ(line.substr(8, padRight(title, 38).size()), padRight(title, 38));
+    const std::string label = line.substr(8 + padRight(title, 38).size() + 1);
+    EXPECT_EQ(statusOfLabel(label), statusOfLetter(c.statuses[i])) << catalogue[i].ID;
+  }
+
+  // The problem list under the results screen.
+  const auto listed = listedProblems(run.screen, lang);
+  std::vector<std::string> shown;
+  for (const auto& row : catalogue) {
+    const auto it = listed.find(titleOf(std::string(row.ID), lang));
+    if (it != listed.end() && row.ID != "system.cpu-aes") shown.push_back(std::string(row.ID));
+  }
+  EXPECT_EQ(shown, expectedProblems);
+
+  // The report: saved, announced with its path, and holding every result.
+  const std::string saved = lang == "en" ? "\nReport saved: " : "\nОтчёт сохранён: ";
+  const std::size_t at = run.screen.find(saved);
+  ASSERT_NE(at, std::string::npos) << run.screen;
+  const std::string path = run.screen.substr(at + saved.size(), run.screen.find('\n', at + 1) - at - saved.size());
+  const std::string report = readFile(path);
+  std::filesystem::remove(path);
+  EXPECT_EQ(report.rfind(lang == "en" ? "KVOR VOZOVOD — DETAILED REPORT\n" : "KVOR VOZOVOD — ПОДРОБНЫЙ ОТЧЁТ\n", 0), 0u);
+  for (std::size_t i = 0; i < 32; ++i) {
+    const std::string line = "[" + statusOfLetter(c.statuses[i]) + "] " + titleOf(std::string(catalogue[i].ID), lang) +
+                             " (" + std::string(catalogue[i].ID) + ")\n";
+    EXPECT_NE(report.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(report.find("\x1b["), std::string::npos);
+  EXPECT_EQ(report.find('\r'), std::string::npos);
+
+  // The menu: the page of the opened problem went to the start command, nothing else did.
+  if (c.openId.empty()) {
+    EXPECT_NE(run.screen.find(lang == "en" ? "No selectable problems were found." : "Проблем для выбора не найдено."),
+              std::string::npos);
+    EXPECT_TRUE(run.cmdLog.empty());
+  } else {
+    const auto listedNumber = listed.find(titleOf(c.openId, lang));
+    ASSERT_NE(listedNumber, listed.end());
+    EXPECT_EQ(listedNumber->second, openNumber);
+    EXPECT_EQ(run.cmdLog, "/C | start | <empty> | " + c.openTarget + "\n");
+  }
+  // The menu came back once after the first choice and was left on 0.
+  const std::string menuLine = lang == "en" ? "Choose an action:" : "Выберите действие:";
+  std::size_t count = 0;
+  for (std::size_t pos = run.screen.find(menuLine); pos != std::string::npos; pos = run.screen.find(menuLine, pos + 1)) {
+    ++count;
+  }
+  EXPECT_EQ(count, 2u);
+}
+
+class ProfileRun : public ::testing::TestWithParam<std::tuple<std::string, std::string>> {};
+
+TEST_P(ProfileRun, ScanScreenReportAndMenu) {
+  const auto& [profile, lang] = GetParam();
+  for (const auto& c : profileCases()) {
+    if (c.profile == profile) checkRun(c, lang);
+  }
+}
+
+std::string caseName(const ::testing::TestParamInfo<std::tuple<std::string, std::string>>& info) {
+  std::string name = std::get<0>(info.param) + "_" + std::get<1>(info.param);
+  for (char& ch : name) {
+    if (ch == '-') ch = '_';
+  }
+  return name;
+}
+
+// Under Wine every child start costs most of a second, so the Windows build runs each
+// profile in one language (alternating) and the healthy PC in both.
+#ifdef _WIN32
+INSTANTIATE_TEST_SUITE_P(Profiles, ProfileRun,
+                         ::testing::Values(std::make_tuple("healthy", "en"), std::make_tuple("healthy", "ru"),
+                                           std::make_tuple("tweaked-build", "ru"), std::make_tuple("hyperv-dev", "en"),
+                                           std::make_tuple("old-laptop", "ru"), std::make_tuple("broken", "en")),
+                         caseName);
+#else
+INSTANTIATE_TEST_SUITE_P(Profiles, ProfileRun,
+                         ::testing::Combine(::testing::Values("healthy", "tweaked-build", "hyperv-dev", "old-laptop",
+                                                              "broken"),
+                                            ::testing::Values("en", "ru")),
+                         caseName);
+#endif
+
+}  // namespace
+}  // namespace kv
