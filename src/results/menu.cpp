@@ -1,0 +1,176 @@
+// The action menu, the problem picker, one problem's details and the launch of the
+// matching system page through cmd.exe's start command.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "console/console.h"
+#include "platform/process.h"
+#include "platform/unicode.h"
+#include "powershell/text.h"
+#include "results/results.h"
+
+namespace kv {
+
+namespace {
+
+// Where each check's problem can be looked at or changed by the user.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 21> systemPageTargets = {{
+    {"system.windows-version", "ms-settings:windowsupdate"},
+    {"system.disk-partition", "diskmgmt.msc"},
+    {"system.windows-integrity", "ms-settings:windowsupdate"},
+    {"security.secure-boot", "msinfo32.exe"},
+    {"security.tpm", "tpm.msc"},
+    {"security.defender-realtime", "windowsdefender://devicesecurity"},
+    {"security.smartscreen", "windowsdefender://devicesecurity"},
+    {"security.tamper-protection", "windowsdefender://devicesecurity"},
+    {"security.third-party-av", "appwiz.cpl"},
+    {"virt.bios-virtualization", "ms-settings:recovery"},
+    {"virt.hypervisor-present", "optionalfeatures.exe"},
+    {"virt.vbs", "optionalfeatures.exe"},
+    {"virt.memory-integrity", "optionalfeatures.exe"},
+    {"virt.hyperv-all", "optionalfeatures.exe"},
+    {"virt.virtual-machine-platform", "optionalfeatures.exe"},
+    {"virt.wsl", "optionalfeatures.exe"},
+    {"virt.sandbox", "optionalfeatures.exe"},
+    {"virt.hypervisor-platform", "optionalfeatures.exe"},
+    {"anticheat.faceit", "appwiz.cpl"},
+    {"anticheat.vanguard", "appwiz.cpl"},
+    {"anticheat.eac-battleye", "appwiz.cpl"},
+}};
+
+constexpr std::array<std::string_view, 4> yesAnswers = {"y", "yes", "д", "да"};
+
+// One trimmed line of input; without a reader, input has simply ended.
+std::string readAnswer(App& app) {
+  if (!app.reader) return {};
+  return app.reader->readLine();
+}
+
+// An optional sign and one or more ASCII digits, nothing else, within int64.
+std::optional<std::int64_t> parseInt64(std::string_view text) {
+  bool negative = false;
+  std::size_t i = 0;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    negative = text[0] == '-';
+    i = 1;
+  }
+  if (i == text.size()) return std::nullopt;
+  // The magnitude may reach 2^63 only for a negative number.
+  const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
+  std::uint64_t magnitude = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (magnitude > (limit - digit) / 10) return std::nullopt;
+    magnitude = magnitude * 10 + digit;
+  }
+  if (!negative) return static_cast<std::int64_t>(magnitude);
+  if (magnitude == (std::uint64_t{1} << 63)) return INT64_MIN;
+  return -static_cast<std::int64_t>(magnitude);
+}
+
+bool isYes(std::string_view answer) {
+  const std::string lowered = toLowerUnicode(trimSpace(answer));
+  for (std::string_view yes : yesAnswers) {
+    if (lowered == yes) return true;
+  }
+  return false;
+}
+
+std::string repeated(std::string_view piece, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out.append(piece);
+  return out;
+}
+
+}  // namespace
+
+std::string_view systemPageTarget(std::string_view checkID) {
+  for (const auto& [id, target] : systemPageTargets) {
+    if (id == checkID) return target;
+  }
+  return {};
+}
+
+std::string openURI(std::string_view target) {
+  // The empty argument becomes "" on the command line, which start takes as the
+  // window title, so a quoted target is never mistaken for one.
+  return startDetached("cmd.exe", {"/C", "start", "", std::string(target)});
+}
+
+void actionMenu(App& app) {
+  for (;;) {
+    consolePrintln("\n" + app.t("Выберите действие:", "Choose an action:"));
+    consolePrintln(app.t("  [1] Открыть решение проблемы", "  [1] Open a problem solution"));
+    consolePrintln(app.t("  [0] Выйти", "  [0] Exit"));
+    consolePrint(app.color("32;1", "> "));
+
+    const std::string choice = readAnswer(app);
+    if (choice.empty() || choice == "0") return;
+    if (choice == "1") {
+      problemMenu(app);
+    } else {
+      consolePrintln(app.color("33;1", app.t("Введите 1 или 0.", "Enter 1 or 0.")));
+    }
+  }
+}
+
+void problemMenu(App& app) {
+  const std::vector<ProblemItem> items = problemItems(app);
+  if (items.empty()) {
+    consolePrintln(app.color("32;1", app.t("Проблем для выбора не найдено.", "No selectable problems were found.")));
+    return;
+  }
+
+  consolePrintln();
+  int number = 0;
+  for (const ProblemItem& item : items) {
+    ++number;
+    consolePrintf("  %s %s\n", app.color("33;1", formatText("[%d]", number)), item.Label);
+  }
+  consolePrint(app.color("32;1", app.t("Номер проблемы: ", "Problem number: ")));
+
+  const std::optional<std::int64_t> n = parseInt64(readAnswer(app));
+  if (n && *n >= 1 && static_cast<std::uint64_t>(*n) <= items.size()) {
+    showProblemSolution(app, items[static_cast<std::size_t>(*n - 1)].Result);
+    return;
+  }
+  consolePrintln(app.t("Неверный номер проблемы.", "Invalid problem number."));
+}
+
+void showProblemSolution(App& app, const CheckResult& result) {
+  consolePrintln("\n" + repeated("═", 84));
+  consolePrintln(app.color("33;1", app.t("РАЗБОР ПРОБЛЕМЫ", "ISSUE DETAILS")));
+  consolePrintln(repeated("─", 84));
+  consolePrintf("%s %s\n", app.t("Пункт:", "Item:"), app.color("37;1", result.Title));
+  if (!result.DetectedValue.empty()) {
+    consolePrintf("%s %s\n", app.t("Состояние:", "State:"), oneLine(result.DetectedValue));
+  }
+  if (!result.Explanation.empty()) {
+    consolePrintf("%s %s\n", app.t("Что это значит:", "What it means:"), result.Explanation);
+  }
+  if (!result.Recommendation.empty()) {
+    consolePrintf("%s %s\n", app.t("Что сделать:", "What to do:"), result.Recommendation);
+  }
+  if (!result.Technical.empty()) {
+    consolePrintf("%s %s\n", app.t("Технические данные:", "Technical data:"),
+                  truncate(oneLine(result.Technical), 500));
+  }
+
+  const std::string_view target = systemPageTarget(result.ID);
+  if (target.empty()) return;
+
+  consolePrint(app.t("Открыть подходящий системный раздел? [Y/N]: ", "Open the relevant system page? [Y/N]: "));
+  if (isYes(readAnswer(app))) {
+    // Whether Windows could open the page is not the program's business here.
+    (void)openURI(target);
+  }
+}
+
+}  // namespace kv

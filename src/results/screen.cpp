@@ -1,0 +1,128 @@
+// The results screen: the results grouped by category, the counts, the verdict and
+// the key facts. The problem list that ends the screen lives in problems.cpp.
+#include <array>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "powershell/text.h"
+#include "results/results.h"
+
+namespace kv {
+
+namespace {
+
+// The facts shown under "KEY INFORMATION", in this order.
+constexpr std::array<std::string_view, 7> keyInfoIDs = {
+    "system.windows-version",   "system.admin",            "security.tpm", "security.secure-boot",
+    "virt.bios-virtualization", "virt.hypervisor-present", "security.third-party-av",
+};
+
+std::string repeated(std::string_view piece, int count) {
+  std::string out;
+  out.reserve(piece.size() * static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) out.append(piece);
+  return out;
+}
+
+// One category and its results, in scan order.
+struct CategoryBlock {
+  std::string_view name;
+  std::vector<const CheckResult*> results;
+};
+
+// Categories in the order of their first appearance; grouping is by exact text.
+std::vector<CategoryBlock> groupByCategory(const std::vector<CheckResult>& results) {
+  std::vector<CategoryBlock> blocks;
+  for (const CheckResult& r : results) {
+    CategoryBlock* block = nullptr;
+    for (CategoryBlock& b : blocks) {
+      if (b.name == r.Category) {
+        block = &b;
+        break;
+      }
+    }
+    if (block == nullptr) {
+      blocks.push_back(CategoryBlock{r.Category, {}});
+      block = &blocks.back();
+    }
+    block->results.push_back(&r);
+  }
+  return blocks;
+}
+
+}  // namespace
+
+Summary summary(const App& app) {
+  Summary s;
+  for (const CheckResult& r : app.results) {
+    ++s.total;
+    if (r.Status == "OK") {
+      ++s.ok;
+    } else if (r.Status == "WARN") {
+      ++s.warn;
+    } else if (r.Status == "ERROR") {
+      ++s.error;
+    } else if (r.Status == "INFO") {
+      ++s.info;
+    }
+  }
+  return s;
+}
+
+std::string shortStatus(const App& app, std::string_view status) {
+  if (status == "OK") return app.color("32;1", "[ OK ]");
+  if (status == "WARN") return app.color("33;1", "[ !! ]");
+  if (status == "ERROR") return app.color("31;1", "[ERR ]");
+  return app.color("36;1", "[INFO]");
+}
+
+void printResults(const App& app) {
+  const std::string doubleRule = repeated("═", 84);
+  const std::string categoryRule = "  " + repeated("─", 80);
+
+  consolePrintln("\n" + app.color("31;1", app.t("РЕЗУЛЬТАТ ПРОВЕРКИ", "SCAN RESULT")));
+  consolePrintln(doubleRule);
+
+  for (const CategoryBlock& block : groupByCategory(app.results)) {
+    consolePrintln("\n" + app.color("37;1", "  " + std::string(block.name)));
+    consolePrintln(categoryRule);
+    for (const CheckResult* r : block.results) {
+      consolePrintf("  %s  %-34s %s\n", shortStatus(app, r->Status), r->Title, oneLine(r->DetectedValue));
+    }
+  }
+
+  consolePrintln("\n" + doubleRule);
+
+  const Summary s = summary(app);
+  consolePrintf(app.t("Проверено: %d   |   Норма: %d   |   Проверить: %d   |   Ошибки проверки: %d   |   Инфо: %d\n",
+                      "Checked: %d   |   OK: %d   |   Check: %d   |   Check errors: %d   |   Info: %d\n"),
+                s.total, s.ok, s.warn, s.error, s.info);
+
+  if (s.warn > 0 || s.error > 0) {
+    consolePrintln(app.color("33;1", app.t("Ниже перечислены пункты, на которые стоит обратить внимание.",
+                                           "The items that deserve attention are listed below.")));
+  } else {
+    consolePrintln(app.color("32;1", app.t("Серьёзных проблем не найдено.", "No significant problems found.")));
+  }
+
+  printKeyInfo(app);
+  printImportantIssues(app);
+}
+
+void printKeyInfo(const App& app) {
+  std::map<std::string_view, const CheckResult*> byID;
+  for (const CheckResult& r : app.results) byID[r.ID] = &r;
+
+  consolePrintln("\n" + app.color("36;1", app.t("КЛЮЧЕВАЯ ИНФОРМАЦИЯ", "KEY INFORMATION")));
+  for (std::string_view id : keyInfoIDs) {
+    auto it = byID.find(id);
+    if (it == byID.end()) continue;
+    const CheckResult& r = *it->second;
+    consolePrintf("  • %-30s %s\n", r.Title + ":", oneLine(r.DetectedValue));
+  }
+}
+
+}  // namespace kv

@@ -1,0 +1,317 @@
+// The action menu, the problem picker and the details screen, driven by scripted
+// input; the launch of system pages checked against the recording cmd.exe.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/catalogue.h"
+#include "platform/paths.h"
+#include "results/results.h"
+#include "results_test_support.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ConsoleCapture;
+using test::readFile;
+using test::renderMarks;
+using test::TwoLanguageResult;
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point launchDeadline() { return Clock::now() + std::chrono::seconds(30); }
+
+// The detached cmd is not waited for by the program, so the test waits for the log
+// to hold `lastLine` - bounded by `deadline`, polling, never a fixed sleep. Returns
+// the log's text at that point.
+std::string waitForLogLine(const fs::path& log, const std::string& lastLine, Clock::time_point deadline) {
+  for (;;) {
+    const std::string text = readFile(log);
+    if (text.find(lastLine + "\n") != std::string::npos) return text;
+    if (Clock::now() > deadline) return text;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+const std::vector<TwoLanguageResult>& menuScan() {
+  static const std::string technical = std::string(498, 't') + "\r\n  Жz";
+  static const std::vector<TwoLanguageResult> rows = {
+      {"system.admin", "Права администратора", "Administrator rights", "Система", "System", "WARN",
+       "Нет прав\nадминистратора", "Not   elevated", "Часть проверок требует прав.", "Some checks need elevation.",
+       "Перезапустите программу.", "Restart as administrator.", "IsInRole=False"},
+      {"security.tpm", "TPM", "TPM status", "Безопасность", "Security", "ERROR", "", "", "", "", "", "", ""},
+      {"virt.vbs", "VBS / Core Isolation", "VBS / Core Isolation", "Виртуализация", "Virtualization", "INFO",
+       "Enabled and\n running", "Enabled and\n running", "Строка один\nстрока два", "Line one\nline two", "", "",
+       technical},
+      {"overlay.discord", "Discord", "Discord", "Оверлеи и фоновые приложения", "Overlays and background apps",
+       "INFO", "Запущен", "Running", "", "", "", "", ""},
+  };
+  return rows;
+}
+
+const std::vector<TwoLanguageResult>& allFineScan() {
+  static const std::vector<TwoLanguageResult> rows = {
+      {"system.ram", "Оперативная память", "RAM amount", "Система", "System", "OK", "16 ГБ", "16 GB", "", "", "",
+       "", ""},
+  };
+  return rows;
+}
+
+const std::string kDoubleRule =
+    "════════════════════════════════════════════════════════════════════════════════════";
+const std::string kSingleRule =
+    "────────────────────────────────────────────────────────────────────────────────────";
+
+const std::string kMenu = "\nChoose an action:\n  [1] Open a problem solution\n  [0] Exit\n> ";
+const std::string kHint = "Enter 1 or 0.\n";
+const std::string kList = "\n  [1] Administrator rights\n  [2] TPM status\n  [3] VBS / Core Isolation\nProblem number: ";
+const std::string kInvalid = "Invalid problem number.\n";
+const std::string kAdminDetails = "\n" + kDoubleRule + "\nISSUE DETAILS\n" + kSingleRule +
+                                  "\nItem: Administrator rights\n"
+                                  "State: Not elevated\n"
+                                  "What it means: Some checks need elevation.\n"
+                                  "What to do: Restart as administrator.\n"
+                                  "Technical data: IsInRole=False\n";
+const std::string kTpmDetails = "\n" + kDoubleRule + "\nISSUE DETAILS\n" + kSingleRule +
+                                "\nItem: TPM status\n"
+                                "Open the relevant system page? [Y/N]: ";
+// The technical data folds to 502 bytes and is cut at byte 500, inside the "Ж".
+const std::string kVbsDetails = "\n" + kDoubleRule + "\nISSUE DETAILS\n" + kSingleRule +
+                                "\nItem: VBS / Core Isolation\n"
+                                "State: Enabled and running\n"
+                                "What it means: Line one\nline two\n"
+                                "Technical data: " +
+                                std::string(498, 't') + " \xD0...\n" + "Open the relevant system page? [Y/N]: ";
+
+// Every test gets the recording cmd.exe first on PATH and a log of its own, so no
+// real system page can open whatever the code under test does.
+class MenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists(joinPath(fakeCmdDir_, "cmd.exe"))) << "recording cmd.exe missing in " << fakeCmdDir_;
+    useLog("default.log");
+  }
+
+  // Children started from now on append to this log.
+  fs::path useLog(const std::string& name) {
+    const fs::path log = scratch_.path() / name;
+    test::setEnv("RECORDING_CMD_LOG", log.string());
+    return log;
+  }
+
+  std::string runMenu(const std::vector<TwoLanguageResult>& rows, const std::string& input,
+                      const char* lang = "en", bool noColor = true) {
+    App app = test::makeApp(lang, noColor, rows, input);
+    ConsoleCapture out;
+    actionMenu(app);
+    return out.text();
+  }
+
+  test::ScratchDir scratch_{"kv-results-menu"};
+  std::string fakeCmdDir_ = joinPath(test::binDir(), "fakecmd");
+  test::ScopedPathPrefix path_{fakeCmdDir_};
+  test::ScopedEnv log_{"RECORDING_CMD_LOG", std::nullopt};
+};
+
+struct SessionCase {
+  const char* name;
+  const char* input;
+  std::string expected;
+};
+
+// Whole sessions in English without colour, from the first menu to leaving it.
+const std::vector<SessionCase>& sessions() {
+  static const std::vector<SessionCase> cases = {
+      {"EndOfInputAtMenu", "", kMenu},
+      {"EmptyLineLeaves", "\n1\n", kMenu},
+      {"ZeroLeaves", "0\n1\n", kMenu},
+      {"OneWithSpacesAndCarriageReturn", " 1 \r\n1\n0\n", kMenu + kList + kAdminDetails + kMenu},
+      {"OtherChoicesGetTheHint", "01\n1 1\n2\nx\n-0\n0\n",
+       kMenu + kHint + kMenu + kHint + kMenu + kHint + kMenu + kHint + kMenu + kHint + kMenu},
+      {"EndOfInputAtProblemPrompt", "1\n", kMenu + kList + kInvalid + kMenu},
+      {"NumberTooLargeThenExit", "1\n4\n0\n", kMenu + kList + kInvalid + kMenu},
+      {"NoSecondAttemptAtTheNumber", "1\nabc\n2\n", kMenu + kList + kInvalid + kMenu + kHint + kMenu},
+      {"EndOfInputAtQuestion", "1\n2\n", kMenu + kList + kTpmDetails + kMenu},
+      {"NoAnswerThenExit", "1\n+2\nn\n0\n", kMenu + kList + kTpmDetails + kMenu},
+      {"ProblemWithoutTargetAsksNothing", "1\n1\n1\n0\n\n",
+       kMenu + kList + kAdminDetails + kMenu + kList + kInvalid + kMenu},
+      {"FoldedStateCutTechnicalData", "1\n3\nno\n", kMenu + kList + kVbsDetails + kMenu},
+  };
+  return cases;
+}
+
+TEST_F(MenuTest, ScriptedSessionsPrintExactly) {
+  const fs::path log = useLog("sessions.log");
+  for (const SessionCase& c : sessions()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(runMenu(menuScan(), c.input), c.expected);
+  }
+  // Only "no" answers and unanswered questions above: nothing may have been started.
+  // A marker launched last must be the log's only line once it has arrived.
+  ASSERT_EQ(openURI("marker"), "");
+  EXPECT_EQ(waitForLogLine(log, "/C | start | <empty> | marker", launchDeadline()),
+            "/C | start | <empty> | marker\n");
+}
+
+TEST_F(MenuTest, NoProblemsToChoose) {
+  EXPECT_EQ(runMenu(allFineScan(), "1\n0\n"), kMenu + "No selectable problems were found.\n" + kMenu);
+  EXPECT_EQ(runMenu(allFineScan(), "1\n", "ru", false),
+            renderMarks("\nВыберите действие:\n  [1] Открыть решение проблемы\n  [0] Выйти\n⟦32;1|> ⟧"
+                        "⟦32;1|Проблем для выбора не найдено.⟧\n"
+                        "\nВыберите действие:\n  [1] Открыть решение проблемы\n  [0] Выйти\n⟦32;1|> ⟧",
+                        true));
+}
+
+TEST_F(MenuTest, RussianSessionWithColours) {
+  const std::string menu = "\nВыберите действие:\n  [1] Открыть решение проблемы\n  [0] Выйти\n⟦32;1|> ⟧";
+  const std::string list =
+      "\n  ⟦33;1|[1]⟧ Права администратора\n  ⟦33;1|[2]⟧ TPM\n  ⟦33;1|[3]⟧ VBS / Core Isolation\n"
+      "⟦32;1|Номер проблемы: ⟧";
+  const std::string expected =
+      menu + list + "\n" + kDoubleRule + "\n⟦33;1|РАЗБОР ПРОБЛЕМЫ⟧\n" + kSingleRule +
+      "\nПункт: ⟦37;1|Права администратора⟧\n"
+      "Состояние: Нет прав администратора\n"
+      "Что это значит: Часть проверок требует прав.\n"
+      "Что сделать: Перезапустите программу.\n"
+      "Технические данные: IsInRole=False\n" +
+      menu + "⟦33;1|Введите 1 или 0.⟧\n" + menu + list +
+      "Неверный номер проблемы.\n" +
+      menu + list + "\n" + kDoubleRule + "\n⟦33;1|РАЗБОР ПРОБЛЕМЫ⟧\n" + kSingleRule + "\nПункт: ⟦37;1|TPM⟧\n" +
+      "Открыть подходящий системный раздел? [Y/N]: " + menu;
+  EXPECT_EQ(runMenu(menuScan(), "1\n1\n9\n1\n0\n1\n2\nнет\n", "ru", false), renderMarks(expected, true));
+}
+
+struct NumberCase {
+  const char* typed;
+  int opens;  // the problem shown, or 0 for "Invalid problem number."
+};
+
+TEST_F(MenuTest, ProblemNumberParsing) {
+  const NumberCase cases[] = {
+      {"1", 1}, {"+2", 2}, {"02", 2}, {"0003", 3}, {"+0001", 1}, {"0", 0}, {"-0", 0}, {"-1", 0}, {"4", 0},
+      {"abc", 0}, {"", 0}, {"+", 0}, {"-", 0}, {"2a", 0}, {"1.0", 0}, {"1 1", 0}, {"++1", 0}, {"0x1", 0},
+      {"１", 0},  // a full-width digit is not a digit here
+      {"9223372036854775807", 0}, {"-9223372036854775808", 0}, {"9223372036854775808", 0},
+      // Numbers that would wrap around to a valid choice in a careless parser.
+      {"18446744073709551617", 0}, {"-18446744073709551615", 0}, {"36893488147419103233", 0},
+  };
+  const char* const items[] = {"", "Item: Administrator rights\n", "Item: TPM status\n", "Item: VBS / Core Isolation\n"};
+  for (const NumberCase& c : cases) {
+    SCOPED_TRACE(std::string("typed: ") + c.typed);
+    App app = test::makeApp("en", true, menuScan(), std::string(c.typed) + "\n\n");
+    ConsoleCapture out;
+    problemMenu(app);
+    for (int i = 1; i <= 3; ++i) {
+      EXPECT_EQ(out.text().find(items[i]) != std::string::npos, c.opens == i) << out.text();
+    }
+    EXPECT_EQ(out.text().find(kInvalid) != std::string::npos, c.opens == 0) << out.text();
+  }
+}
+
+TEST_F(MenuTest, TechnicalDataIsCutAfter500Bytes) {
+  struct Case {
+    std::string technical;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {std::string(500, 'a'), std::string(500, 'a')},
+      {std::string(501, 'a'), std::string(500, 'a') + "..."},
+      {std::string(250, 'b') + "\n\n\t " + std::string(249, 'b'), std::string(250, 'b') + " " + std::string(249, 'b')},
+      {std::string(250, 'b') + "\n" + std::string(250, 'b'), std::string(250, 'b') + " " + std::string(249, 'b') + "..."},
+      {std::string(499, 'c') + "Я", std::string(499, 'c') + "\xD0..."},
+  };
+  for (const Case& c : cases) {
+    App app = test::makeApp("en", true, {});
+    CheckResult r;
+    r.ID = "overlay.steam";  // no system page, so no question follows
+    r.Title = "Steam";
+    r.Technical = c.technical;
+    ConsoleCapture out;
+    showProblemSolution(app, r);
+    EXPECT_EQ(out.text(), "\n" + kDoubleRule + "\nISSUE DETAILS\n" + kSingleRule + "\nItem: Steam\nTechnical data: " +
+                              c.shown + "\n");
+  }
+}
+
+// Every yes answer starts cmd.exe /C start "" <target> once; every other answer
+// starts nothing. All sessions run first, each with its own log, and the detached
+// children are then awaited together.
+TEST_F(MenuTest, YesAnswersOpenTheSystemPage) {
+  struct Answer {
+    const char* typed;
+    bool yes;
+  };
+  const Answer answers[] = {
+      {"y", true},     {"Y", true},        {"yes", true},     {"YES", true},   {"Yes", true},
+      {"д", true},     {"Д", true},        {"да", true},      {"ДА", true},    {"Да", true},
+      {"n", false},    {"no", false},      {"нет", false},    {"ok", false},   {"y.", false},
+      {"", false},     {"yes please", false}, {"дa", false},  {"1", false},
+  };
+  const std::string opened = "/C | start | <empty> | optionalfeatures.exe";
+  std::vector<fs::path> logs;
+  for (std::size_t i = 0; i < std::size(answers); ++i) {
+    const fs::path log = useLog("answer-" + std::to_string(i) + ".log");
+    logs.push_back(log);
+    runMenu(menuScan(), std::string("1\n3\n") + answers[i].typed + "\n0\n");
+    if (!answers[i].yes) {
+      ASSERT_EQ(openURI("marker"), "");
+    }
+  }
+  const Clock::time_point deadline = launchDeadline();
+  for (std::size_t i = 0; i < std::size(answers); ++i) {
+    SCOPED_TRACE(std::string("answer: ") + answers[i].typed);
+    const std::string expected = answers[i].yes ? opened : "/C | start | <empty> | marker";
+    EXPECT_EQ(waitForLogLine(logs[i], expected, deadline), expected + "\n");
+  }
+}
+
+TEST_F(MenuTest, OpenURIPassesTheTargetAsOneArgumentAfterAnEmptyTitle) {
+  const std::string targets[] = {"ms-settings:windowsupdate", "windowsdefender://devicesecurity",
+                                 "C:\\Program Files\\Some App\\tool.msc", "appwiz.cpl"};
+  std::string expected;
+  for (const std::string& target : targets) {
+    ASSERT_EQ(openURI(target), "") << target;
+    expected += "/C | start | <empty> | " + target + "\n";
+    // One at a time, so the log's order is the order of the calls.
+    waitForLogLine(scratch_.path() / "default.log", "/C | start | <empty> | " + target, launchDeadline());
+  }
+  EXPECT_EQ(readFile(scratch_.path() / "default.log"), expected);
+}
+
+TEST_F(MenuTest, OpenURIReportsAMissingCommandInterpreter) {
+  const fs::path empty = scratch_.path() / "empty-bin";
+  fs::create_directories(empty);
+  test::ScopedEnv onlyEmpty("PATH", empty.string());
+  EXPECT_NE(openURI("tpm.msc"), "");
+}
+
+TEST(SystemPages, EveryCatalogueRowHasItsTargetOrNone) {
+  const std::vector<std::string> withoutTarget = {
+      "system.admin",  "system.ram",  "system.cpu-aes", "system.windows-environment",
+      "overlay.discord", "overlay.steam", "overlay.medal", "overlay.xbox",
+      "overlay.ea", "overlay.gpu", "overlay.rtss"};
+  int withTarget = 0;
+  for (const CheckSpec& row : catalogue) {
+    const bool listedWithout =
+        std::find(withoutTarget.begin(), withoutTarget.end(), row.ID) != withoutTarget.end();
+    EXPECT_EQ(systemPageTarget(row.ID).empty(), listedWithout) << row.ID;
+    if (!systemPageTarget(row.ID).empty()) ++withTarget;
+  }
+  EXPECT_EQ(withTarget, 21);
+  EXPECT_EQ(systemPageTarget("security.tpm"), "tpm.msc");
+  EXPECT_EQ(systemPageTarget("virt.bios-virtualization"), "ms-settings:recovery");
+  EXPECT_EQ(systemPageTarget("Security.TPM"), "");
+  EXPECT_EQ(systemPageTarget("security.tpm "), "");
+  EXPECT_EQ(systemPageTarget(""), "");
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,275 @@
+// The results screen byte for byte: grouping, padding by characters, tags, counts,
+// verdict, key facts and the problem list that closes the screen.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "results/results.h"
+#include "results_test_support.h"
+
+namespace kv {
+namespace {
+
+using test::ConsoleCapture;
+using test::makeApp;
+using test::renderMarks;
+using test::sampleScan;
+using test::TwoLanguageResult;
+
+const char* const kSampleEnglish =
+    "\n"
+    "⟦31;1|SCAN RESULT⟧\n"
+    "════════════════════════════════════════════════════════════════════════════════════\n"
+    "\n"
+    "⟦37;1|  System⟧\n"
+    "  ────────────────────────────────────────────────────────────────────────────────\n"
+    "  ⟦32;1|[ OK ]⟧  Windows version/build              Windows 11 Pro 23H2 (build 22631)\n"
+    "  ⟦33;1|[ !! ]⟧  Administrator rights               Not running as administrator\n"
+    "  ⟦36;1|[INFO]⟧  RAM amount                         16 GB\n"
+    "\n"
+    "⟦37;1|  Virtualization⟧\n"
+    "  ────────────────────────────────────────────────────────────────────────────────\n"
+    "  ⟦36;1|[INFO]⟧  Windows hypervisor                 Hypervisor is active\n"
+    "  ⟦36;1|[INFO]⟧  VBS / Core Isolation               Configured but not currently running\n"
+    "\n"
+    "⟦37;1|  Security⟧\n"
+    "  ────────────────────────────────────────────────────────────────────────────────\n"
+    "  ⟦31;1|[ERR ]⟧  TPM status                         \n"
+    "\n"
+    "⟦37;1|  Windows features⟧\n"
+    "  ────────────────────────────────────────────────────────────────────────────────\n"
+    "  ⟦32;1|[ OK ]⟧  Windows Subsystem for Linux (WSL2) Disabled\n"
+    "\n"
+    "⟦37;1|  Overlays and background apps⟧\n"
+    "  ────────────────────────────────────────────────────────────────────────────────\n"
+    "  ⟦36;1|[INFO]⟧  Discord                            Running: Discord.exe\n"
+    "\n"
+    "════════════════════════════════════════════════════════════════════════════════════\n"
+    "Checked: 8   |   OK: 2   |   Check: 1   |   Check errors: 1   |   Info: 3\n"
+    "⟦33;1|The items that deserve attention are listed below.⟧\n"
+    "\n"
+    "⟦36;1|KEY INFORMATION⟧\n"
+    "  • Windows version/build:         Windows 11 Pro 23H2 (build 22631)\n"
+    "  • Administrator rights:          Not running as administrator\n"
+    "  • TPM status:                    \n"
+    "  • Windows hypervisor:            Hypervisor is active\n"
+    "\n"
+    "⟦33;1|What should be fixed or checked:⟧\n"
+    "  ⟦33;1|[1]⟧ Administrator rights: Not running as administrator\n"
+    "      Restart the program as administrator.\n"
+    "Right-click it and choose Run as administrator.\n"
+    "  ⟦33;1|[2]⟧ TPM status: \n"
+    "      The TPM state could not be read.\n"
+    "  ⟦33;1|[3]⟧ VBS / Core Isolation: Configured but not currently running\n"
+    "      Nothing to do unless a game asks for it.\n";
+
+// Russian lists one problem more: "Гипервизор активен" contains "актив".
+const char* const kSampleRussian =
+    "\n"
+    "⟦31;1|РЕЗУЛЬТАТ ПРОВЕРКИ⟧\n"
+    "════════════════════════════════════════════════════════════════════════════════════\n"
+    "\n"
+    "⟦37;1|  Система⟧\n"
+    "  ────────────────────────────────────────────────────────────────────────────────\n"
+    "  ⟦32;1|[ OK ]⟧  Версия Windows                     Windows 11 Pro 23H2 (сборка 22631)\n"
+    "  ⟦33;1|[ !! ]⟧  Права администратора               Нет прав администратора\n"
+    "  ⟦36;1|[INFO]⟧  Оперативная память                 16 ГБ\n"
+    "\n"
+    "⟦37;1|  Виртуализация⟧\n"
+    "  ────────────────────────────────────────────────────────────────────────────────\n"
+    "  ⟦36;1|[INFO]⟧  Активный гипервизор Windows        Гипервизор активен\n"
+    "  ⟦36;1|[INFO]⟧  VBS / Core Isolation               Включена в настройках, но сейчас не запущена\n"
+    "\n"
+    "⟦37;1|  Безопасность⟧\n"
+    "  ────────────────────────────────────────────────────────────────────────────────\n"
+    "  ⟦31;1|[ERR ]⟧  TPM                                \n"
+    "\n"
+    "⟦37;1|  Компоненты Windows⟧\n"
+    "  ────────────────────────────────────────────────────────────────────────────────\n"
+    "  ⟦32;1|[ OK ]⟧  Windows Subsystem for Linux (WSL2) Отключено\n"
+    "\n"
+    "⟦37;1|  Оверлеи и фоновые приложения⟧\n"
+    "  ────────────────────────────────────────────────────────────────────────────────\n"
+    "  ⟦36;1|[INFO]⟧  Discord                            Запущен: Discord.exe\n"
+    "\n"
+    "════════════════════════════════════════════════════════════════════════════════════\n"
+    "Проверено: 8   |   Норма: 2   |   Проверить: 1   |   Ошибки проверки: 1   |   Инфо: 3\n"
+    "⟦33;1|Ниже перечислены пункты, на которые стоит обратить внимание.⟧\n"
+    "\n"
+    "⟦36;1|КЛЮЧЕВАЯ ИНФОРМАЦИЯ⟧\n"
+    "  • Версия Windows:                Windows 11 Pro 23H2 (сборка 22631)\n"
+    "  • Права администратора:          Нет прав администратора\n"
+    "  • TPM:                           \n"
+    "  • Активный гипервизор Windows:   Гипервизор активен\n"
+    "\n"
+    "⟦33;1|Что важно исправить или проверить:⟧\n"
+    "  ⟦33;1|[1]⟧ Права администратора: Нет прав администратора\n"
+    "      Перезапустите программу от имени администратора.\n"
+    "Щёлкните по ней правой кнопкой и выберите запуск от имени администратора.\n"
+    "  ⟦33;1|[2]⟧ Активный гипервизор Windows: Гипервизор активен\n"
+    "  ⟦33;1|[3]⟧ TPM: \n"
+    "      Не удалось прочитать состояние TPM.\n"
+    "  ⟦33;1|[4]⟧ VBS / Core Isolation: Включена в настройках, но сейчас не запущена\n"
+    "      Ничего делать не нужно, пока этого не требует игра.\n";
+
+const char* const kEmptyEnglish =
+    "\n"
+    "⟦31;1|SCAN RESULT⟧\n"
+    "════════════════════════════════════════════════════════════════════════════════════\n"
+    "\n"
+    "════════════════════════════════════════════════════════════════════════════════════\n"
+    "Checked: 0   |   OK: 0   |   Check: 0   |   Check errors: 0   |   Info: 0\n"
+    "⟦32;1|No significant problems found.⟧\n"
+    "\n"
+    "⟦36;1|KEY INFORMATION⟧\n";
+
+const char* const kEmptyRussian =
+    "\n"
+    "⟦31;1|РЕЗУЛЬТАТ ПРОВЕРКИ⟧\n"
+    "════════════════════════════════════════════════════════════════════════════════════\n"
+    "\n"
+    "════════════════════════════════════════════════════════════════════════════════════\n"
+    "Проверено: 0   |   Норма: 0   |   Проверить: 0   |   Ошибки проверки: 0   |   Инфо: 0\n"
+    "⟦32;1|Серьёзных проблем не найдено.⟧\n"
+    "\n"
+    "⟦36;1|КЛЮЧЕВАЯ ИНФОРМАЦИЯ⟧\n";
+
+// No WARN or ERROR: the verdict stays green although an INFO result is a problem,
+// and the problem list still follows the key facts.
+const std::vector<TwoLanguageResult>& infoOnlyScan() {
+  static const std::vector<TwoLanguageResult> rows = {
+      {"virt.hypervisor-present", "Активный гипервизор Windows", "Windows hypervisor", "Виртуализация",
+       "Virtualization", "INFO", "Гипервизор активен", "Hypervisor is active", "", "", "", "", ""},
+  };
+  return rows;
+}
+
+const char* const kInfoOnlyRussian =
+    "\n"
+    "⟦31;1|РЕЗУЛЬТАТ ПРОВЕРКИ⟧\n"
+    "════════════════════════════════════════════════════════════════════════════════════\n"
+    "\n"
+    "⟦37;1|  Виртуализация⟧\n"
+    "  ────────────────────────────────────────────────────────────────────────────────\n"
+    "  ⟦36;1|[INFO]⟧  Активный гипервизор Windows        Гипервизор активен\n"
+    "\n"
+    "════════════════════════════════════════════════════════════════════════════════════\n"
+    "Проверено: 1   |   Норма: 0   |   Проверить: 0   |   Ошибки проверки: 0   |   Инфо: 1\n"
+    "⟦32;1|Серьёзных проблем не найдено.⟧\n"
+    "\n"
+    "⟦36;1|КЛЮЧЕВАЯ ИНФОРМАЦИЯ⟧\n"
+    "  • Активный гипервизор Windows:   Гипервизор активен\n"
+    "\n"
+    "⟦33;1|Что важно исправить или проверить:⟧\n"
+    "  ⟦33;1|[1]⟧ Активный гипервизор Windows: Гипервизор активен\n";
+
+// The same machine in English: no problem at all, so the screen ends after the facts.
+const char* const kInfoOnlyEnglish =
+    "\n"
+    "⟦31;1|SCAN RESULT⟧\n"
+    "════════════════════════════════════════════════════════════════════════════════════\n"
+    "\n"
+    "⟦37;1|  Virtualization⟧\n"
+    "  ────────────────────────────────────────────────────────────────────────────────\n"
+    "  ⟦36;1|[INFO]⟧  Windows hypervisor                 Hypervisor is active\n"
+    "\n"
+    "════════════════════════════════════════════════════════════════════════════════════\n"
+    "Checked: 1   |   OK: 0   |   Check: 0   |   Check errors: 0   |   Info: 1\n"
+    "⟦32;1|No significant problems found.⟧\n"
+    "\n"
+    "⟦36;1|KEY INFORMATION⟧\n"
+    "  • Windows hypervisor:            Hypervisor is active\n";
+
+const std::vector<TwoLanguageResult>& noResults() {
+  static const std::vector<TwoLanguageResult> rows;
+  return rows;
+}
+
+struct ScreenCase {
+  const char* name;
+  const char* lang;
+  const std::vector<TwoLanguageResult>& (*rows)();
+  const char* expected;  // with colour marks
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
+
+class ResultsScreen : public ::testing::TestWithParam<std::tuple<ScreenCase, bool>> {};
+
+TEST_P(ResultsScreen, PrintsExactBytes) {
+  const auto& [c, colorsOn] = GetParam();
+  const App app = makeApp(c.lang, !colorsOn, c.rows());
+  ConsoleCapture out;
+  printResults(app);
+  EXPECT_EQ(out.text(), renderMarks(c.expected, colorsOn));
+  if (!colorsOn) {
+    EXPECT_EQ(out.text().find('\x1b'), std::string::npos);
+  }
+}
+
+const ScreenCase kScreenCases[] = {
+    {"SampleEnglish", "en", sampleScan, kSampleEnglish},
+    {"SampleRussian", "ru", sampleScan, kSampleRussian},
+    {"EmptyEnglish", "en", noResults, kEmptyEnglish},
+    {"EmptyRussian", "ru", noResults, kEmptyRussian},
+    {"InfoProblemOnlyRussian", "ru", infoOnlyScan, kInfoOnlyRussian},
+    {"InfoProblemOnlyEnglish", "en", infoOnlyScan, kInfoOnlyEnglish},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ResultsScreen, ::testing::Combine(::testing::ValuesIn(kScreenCases), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "_Colour" : "_NoColour");
+                         });
+
+TEST(ResultsSummary, CountsOnlyTheFourExactStatuses) {
+  App app;
+  for (const char* status : {"OK", "OK", "ok", "WARN", "Warn", "ERROR", "INFO", "INFO", "INFO", "", "info "}) {
+    CheckResult r;
+    r.Status = status;
+    app.results.push_back(r);
+  }
+  const Summary s = summary(app);
+  EXPECT_EQ(s.total, 11);
+  EXPECT_EQ(s.ok, 2);
+  EXPECT_EQ(s.warn, 1);
+  EXPECT_EQ(s.error, 1);
+  EXPECT_EQ(s.info, 3);
+}
+
+TEST(ShortStatus, UnknownStatusGetsTheCyanInfoTag) {
+  App app;
+  app.lang = "en";
+  for (const char* status : {"", "info", "Unknown", "OK "}) {
+    EXPECT_EQ(shortStatus(app, status), "\x1b[36;1m[INFO]\x1b[0m") << status;
+  }
+  app.noColor = true;
+  EXPECT_EQ(shortStatus(app, "WARN"), "[ !! ]");
+  EXPECT_EQ(shortStatus(app, "ERROR"), "[ERR ]");
+}
+
+TEST(KeyInfo, UsesTheLastResultOfAnIDAndSkipsMissingOnes) {
+  App app;
+  app.lang = "en";
+  app.noColor = true;
+  CheckResult first;
+  first.ID = "security.secure-boot";
+  first.Title = "Secure Boot";
+  first.DetectedValue = "Off";
+  CheckResult second = first;
+  second.DetectedValue = "On\n  (UEFI)";
+  CheckResult other;
+  other.ID = "overlay.steam";
+  other.Title = "Steam";
+  other.DetectedValue = "Running";
+  app.results = {first, other, second};
+  ConsoleCapture out;
+  printKeyInfo(app);
+  EXPECT_EQ(out.text(),
+            "\nKEY INFORMATION\n"
+            "  • Secure Boot:                   On (UEFI)\n");
+}
+
+}  // namespace
+}  // namespace kv
