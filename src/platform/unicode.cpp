@@ -214,9 +214,14 @@ bool equalFold(std::string_view a, std::string_view b) {
     std::size_t lb = 0;
     const char32_t ca = decodeUtf8(a, i, la);
     const char32_t cb = decodeUtf8(b, j, lb);
-    if (ca != cb && toLowerRune(ca) != toLowerRune(cb)) return false;
-    // Two invalid bytes only match when they are the same byte.
-    if (ca == kReplacement && cb == kReplacement && la == 1 && lb == 1 && a[i] != b[j]) return false;
+    // An invalid byte only matches the same invalid byte, never a real U+FFFD.
+    const bool badA = ca == kReplacement && la == 1;
+    const bool badB = cb == kReplacement && lb == 1;
+    if (badA || badB) {
+      if (!(badA && badB && a[i] == b[j])) return false;
+    } else if (ca != cb && toLowerRune(ca) != toLowerRune(cb)) {
+      return false;
+    }
     i += la;
     j += lb;
   }

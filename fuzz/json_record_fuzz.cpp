@@ -1,0 +1,234 @@
+// Fuzzes the decoding of ConvertTo-Json output into records, and psJSON around it.
+//
+// The input is taken as PowerShell's answer. Properties:
+// - decodeJsonRecord never throws;
+// - it succeeds exactly when nlohmann accepts the text as one JSON object whose
+//   bound keys all hold a value of their field's kind (or null);
+// - on success every field holds what nlohmann read for the keys bound to it, in
+//   document order: the exact name first, otherwise a name equal under case folding;
+// - numbers kept in an any-field print (formatAny) to a text that reads back to the
+//   same double;
+// - psJSON trims the answer, turns "" and "null" into "no data", wraps a runner
+//   error as "<error>: <oneLine(output)>" and otherwise decodes exactly like
+//   decodeJsonRecord.
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "fuzz_support.h"
+#include "platform/unicode.h"
+#include "powershell/json_record.h"
+#include "powershell/runner.h"
+#include "powershell/text.h"
+
+namespace kv::fuzz {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Field names from the real records, plus two that differ only in letter case (the
+// exact match must win over the folded one) and a one-letter name that the Kelvin
+// sign U+212A folds to.
+struct Record {
+  bool tpmPresent = false;
+  bool tpmReady = false;
+  std::string manufacturer;
+  std::string productName;
+  std::string name;
+  JsonAny nameAny;
+  JsonAny ubr;
+  JsonAny k;
+};
+
+constexpr std::size_t kFieldCount = 8;
+
+std::array<JsonField, kFieldCount> fieldsOf(Record& r) {
+  return {{
+      {"TpmPresent", &r.tpmPresent},
+      {"TpmReady", &r.tpmReady},
+      {"ManufacturerIdTxt", &r.manufacturer},
+      {"ProductName", &r.productName},
+      {"Name", &r.name},
+      {"NAME", &r.nameAny},
+      {"UBR", &r.ubr},
+      {"k", &r.k},
+  }};
+}
+
+bool sameAny(const JsonAny& a, const JsonAny& b) {
+  if (a.kind != b.kind) return false;
+  switch (a.kind) {
+    case JsonAny::Kind::None: return true;
+    case JsonAny::Kind::Bool: return a.boolean == b.boolean;
+    case JsonAny::Kind::Text: return a.text == b.text;
+    case JsonAny::Kind::Number: return std::memcmp(&a.number, &b.number, sizeof a.number) == 0;
+  }
+  return false;
+}
+
+bool sameRecord(const Record& a, const Record& b) {
+  return a.tpmPresent == b.tpmPresent && a.tpmReady == b.tpmReady && a.manufacturer == b.manufacturer &&
+         a.productName == b.productName && a.name == b.name && sameAny(a.nameAny, b.nameAny) &&
+         sameAny(a.ubr, b.ubr) && sameAny(a.k, b.k);
+}
+
+// What the record should hold after decoding, worked out from nlohmann's own view
+// of the document. Returns false when decoding should fail.
+bool expectedRecord(std::string_view text, Record& want) {
+  if (!Json::accept(text.begin(), text.end())) return false;
+  const Json doc = Json::parse(text.begin(), text.end());
+  if (!doc.is_object()) return false;
+  const auto fields = fieldsOf(want);
+  for (const auto& [key, value] : doc.items()) {
+    const JsonField* bound = nullptr;
+    for (const JsonField& f : fields) {
+      if (f.name == key) {
+        bound = &f;
+        break;
+      }
+    }
+    if (bound == nullptr) {
+      for (const JsonField& f : fields) {
+        if (equalFold(f.name, key)) {
+          bound = &f;
+          break;
+        }
+      }
+    }
+    if (bound == nullptr) continue;
+
+    if (auto* b = std::get_if<bool*>(&bound->target)) {
+      // null leaves a boolean or text field as it is.
+      if (value.is_null()) continue;
+      if (!value.is_boolean()) return false;
+      **b = value.get<bool>();
+    } else if (auto* s = std::get_if<std::string*>(&bound->target)) {
+      if (value.is_null()) continue;
+      if (!value.is_string()) return false;
+      **s = value.get<std::string>();
+    } else {
+      // An any-field takes every value, null included (it becomes "nothing").
+      JsonAny& a = *std::get<JsonAny*>(bound->target);
+      a = JsonAny{};
+      if (value.is_boolean()) {
+        a.kind = JsonAny::Kind::Bool;
+        a.boolean = value.get<bool>();
+      } else if (value.is_number()) {
+        a.kind = JsonAny::Kind::Number;
+        a.number = value.get<double>();
+      } else if (value.is_string()) {
+        a.kind = JsonAny::Kind::Text;
+        a.text = value.get<std::string>();
+      } else if (value.is_structured()) {
+        a.kind = JsonAny::Kind::Text;
+        a.text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+      }
+    }
+  }
+  return true;
+}
+
+void checkNumberPrintsBack(const JsonAny& a) {
+  if (a.kind != JsonAny::Kind::Number) return;
+  const std::string printed = formatAny(a);
+  KV_FUZZ_CHECK(!printed.empty());
+  char* end = nullptr;
+  const double back = std::strtod(printed.c_str(), &end);
+  KV_FUZZ_CHECK(end == printed.c_str() + printed.size());
+  KV_FUZZ_CHECK(back == a.number || (std::isnan(back) && std::isnan(a.number)));
+}
+
+// The runner's answer for the next psJSON call, and what the call was given.
+struct HookState {
+  PowerShellResult answer;
+  std::string script;
+  bool called = false;
+};
+
+HookState& hookState() {
+  static HookState state;
+  return state;
+}
+
+void installHook() {
+  static const bool installed = [] {
+    setPowerShellHook([](std::string_view script, std::chrono::seconds) {
+      HookState& s = hookState();
+      s.script = std::string(script);
+      s.called = true;
+      return s.answer;
+    });
+    return true;
+  }();
+  (void)installed;
+}
+
+void checkPsJson(std::string_view output) {
+  installHook();
+  constexpr std::string_view kScript = "Get-Tpm | Select-Object TpmPresent,TpmReady";
+  HookState& s = hookState();
+
+  // A clean run: decoded like decodeJsonRecord, after trimming.
+  s.answer = PowerShellResult{std::string(output), ""};
+  s.called = false;
+  Record viaPs;
+  const auto psFields = fieldsOf(viaPs);
+  const std::string err = psJSON(kScript, psFields, std::chrono::seconds(5));
+  KV_FUZZ_CHECK(s.called);
+  KV_FUZZ_CHECK(s.script == std::string(kScript) + std::string(kJsonSuffix));
+
+  const std::string_view trimmed = trimSpace(output);
+  if (trimmed.empty() || trimmed == "null") {
+    KV_FUZZ_CHECK(err == "no data");
+  } else {
+    Record direct;
+    const auto directFields = fieldsOf(direct);
+    KV_FUZZ_CHECK(err == decodeJsonRecord(trimmed, directFields));
+    if (err.empty()) KV_FUZZ_CHECK(sameRecord(viaPs, direct));
+  }
+
+  // A failed run: the runner's error, a colon, a space and the folded output.
+  s.answer = PowerShellResult{std::string(output), "exit status 1"};
+  Record unused;
+  const auto unusedFields = fieldsOf(unused);
+  KV_FUZZ_CHECK(psJSON(kScript, unusedFields, std::chrono::seconds(5)) == "exit status 1: " + oneLine(trimmed));
+}
+
+}  // namespace
+}  // namespace kv::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace kv;
+  using namespace kv::fuzz;
+  const std::string_view text = bytes(data, size);
+
+  Record got;
+  const auto fields = fieldsOf(got);
+  std::string err;
+  try {
+    err = decodeJsonRecord(text, fields);
+  } catch (...) {
+    KV_FUZZ_CHECK(!"decodeJsonRecord threw");
+  }
+
+  Record want;
+  const bool shouldDecode = expectedRecord(text, want);
+  KV_FUZZ_CHECK(err.empty() == shouldDecode);
+  if (err.empty()) {
+    KV_FUZZ_CHECK(sameRecord(got, want));
+    checkNumberPrintsBack(got.nameAny);
+    checkNumberPrintsBack(got.ubr);
+    checkNumberPrintsBack(got.k);
+  }
+
+  checkPsJson(text);
+  return 0;
+}

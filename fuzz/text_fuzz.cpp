@@ -1,0 +1,130 @@
+// Fuzzes the text folds on arbitrary bytes, invalid UTF-8 included.
+//
+// The first two bytes are the truncate length; the rest is the text, and the same
+// text cut at NUL bytes is the name list for quotePSList. Properties:
+// - oneLine: no CR, LF or other white space but single spaces between words, none
+//   at either end, never longer than the input, idempotent, and every character
+//   that is not white space kept in order;
+// - truncate: a text of at most n bytes comes back unchanged, a longer one as its
+//   first n bytes and "...";
+// - quotePSList: reading the result back as PowerShell single-quoted literals
+//   separated by commas gives the list again.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "platform/unicode.h"
+#include "powershell/text.h"
+
+namespace kv::fuzz {
+namespace {
+
+// The text with every Unicode white-space character left out, walking it the way
+// the Unicode helpers decode it (an invalid byte is one character of its own).
+std::string withoutSpace(std::string_view s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t len = 0;
+    const char32_t c = decodeUtf8(s, i, len);
+    if (!isUnicodeSpace(c)) out.append(s.substr(i, len));
+    i += len;
+  }
+  return out;
+}
+
+void checkOneLine(std::string_view s) {
+  const std::string out = oneLine(s);
+  KV_FUZZ_CHECK(out.size() <= s.size());
+  KV_FUZZ_CHECK(out.find_first_of("\r\n\t\v\f") == std::string::npos);
+  KV_FUZZ_CHECK(out.find("  ") == std::string::npos);
+  KV_FUZZ_CHECK(out.empty() || (out.front() != ' ' && out.back() != ' '));
+  KV_FUZZ_CHECK(trimSpace(out) == out);
+  // The only white space left is U+0020, never two in a row.
+  bool lastWasSpace = false;
+  for (std::size_t i = 0; i < out.size();) {
+    std::size_t len = 0;
+    const char32_t c = decodeUtf8(out, i, len);
+    const bool space = isUnicodeSpace(c);
+    KV_FUZZ_CHECK(!space || c == U' ');
+    KV_FUZZ_CHECK(!(space && lastWasSpace));
+    lastWasSpace = space;
+    i += len;
+  }
+  KV_FUZZ_CHECK(oneLine(out) == out);
+  KV_FUZZ_CHECK(withoutSpace(out) == withoutSpace(s));
+  // A text without any white space is left as it is.
+  if (withoutSpace(s).size() == s.size()) KV_FUZZ_CHECK(out == s);
+}
+
+void checkTruncate(std::string_view s, std::size_t n) {
+  const std::string out = truncate(s, n);
+  if (s.size() <= n) {
+    KV_FUZZ_CHECK(out == s);
+  } else {
+    KV_FUZZ_CHECK(out.size() == n + 3);
+    KV_FUZZ_CHECK(std::string_view(out).substr(0, n) == s.substr(0, n));
+    KV_FUZZ_CHECK(std::string_view(out).substr(n) == "...");
+  }
+}
+
+// Reads 'a','it''s' back into its names; nothing on a syntax error.
+std::optional<std::vector<std::string>> readPSList(std::string_view s) {
+  std::vector<std::string> names;
+  if (s.empty()) return names;
+  std::size_t i = 0;
+  while (true) {
+    if (i >= s.size() || s[i] != '\'') return std::nullopt;
+    ++i;
+    std::string name;
+    while (true) {
+      if (i >= s.size()) return std::nullopt;
+      if (s[i] == '\'') {
+        if (i + 1 < s.size() && s[i + 1] == '\'') {
+          name += '\'';
+          i += 2;
+          continue;
+        }
+        ++i;
+        break;
+      }
+      name += s[i++];
+    }
+    names.push_back(std::move(name));
+    if (i == s.size()) return names;
+    if (s[i] != ',') return std::nullopt;
+    ++i;
+  }
+}
+
+void checkQuotePSList(const std::vector<std::string>& names) {
+  const std::string out = quotePSList(names);
+  if (names.empty()) KV_FUZZ_CHECK(out.empty());
+  const auto back = readPSList(out);
+  KV_FUZZ_CHECK(back.has_value());
+  if (names.empty()) {
+    KV_FUZZ_CHECK(back->empty());
+  } else {
+    KV_FUZZ_CHECK(*back == names);
+  }
+}
+
+}  // namespace
+}  // namespace kv::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace kv;
+  using namespace kv::fuzz;
+  std::string_view rest = bytes(data, size);
+  const std::size_t hi = takeByte(rest);
+  const std::size_t lo = takeByte(rest);
+  const std::size_t n = ((hi << 8) | lo) % 1024;
+
+  checkOneLine(rest);
+  checkTruncate(rest, n);
+  checkTruncate(oneLine(rest), n);
+  checkQuotePSList(rest.empty() ? std::vector<std::string>{} : splitAt(rest, '\0'));
+  return 0;
+}
