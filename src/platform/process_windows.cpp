@@ -1,0 +1,508 @@
+// Child processes on Windows: the program is found on PATH by us and passed as the
+// application name, its output and errors go to one pipe that we read with
+// overlapped I/O, and it runs in a job object so a time limit ends everything it
+// started as well.
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+
+#include "platform/process.h"
+#include "platform/unicode.h"
+#include "platform/winargs.h"
+
+namespace kv {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long the pipe may stay open once the child tree has been killed: a process
+// outside the job could hold it open for ever, so reading stops after this.
+constexpr std::chrono::milliseconds kDrainGrace{250};
+constexpr DWORD kReadChunk = 65536;
+
+class Handle {
+ public:
+  Handle() = default;
+  explicit Handle(HANDLE h) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  Handle(Handle&& other) noexcept : h_(other.h_) { other.h_ = nullptr; }
+  Handle& operator=(Handle&& other) noexcept {
+    if (this != &other) {
+      reset();
+      h_ = other.h_;
+      other.h_ = nullptr;
+    }
+    return *this;
+  }
+  ~Handle() { reset(); }
+
+  HANDLE get() const { return h_; }
+  bool valid() const { return h_ != nullptr; }
+  void reset() {
+    if (h_ != nullptr) CloseHandle(h_);
+    h_ = nullptr;
+  }
+
+ private:
+  HANDLE h_ = nullptr;
+};
+
+// The attribute list that limits inheritance to the handles we name.
+class InheritList {
+ public:
+  explicit InheritList(std::vector<HANDLE> handles) : handles_(std::move(handles)) {
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    storage_.resize(size);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+    if (size == 0 || !InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
+    initialised_ = true;
+    ok_ = UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                    handles_.size() * sizeof(HANDLE), nullptr, nullptr) != FALSE;
+  }
+  InheritList(const InheritList&) = delete;
+  InheritList& operator=(const InheritList&) = delete;
+  ~InheritList() {
+    if (initialised_) DeleteProcThreadAttributeList(get());
+  }
+  bool ok() const { return ok_; }
+  LPPROC_THREAD_ATTRIBUTE_LIST get() { return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data()); }
+
+ private:
+  std::vector<HANDLE> handles_;
+  std::vector<unsigned char> storage_;
+  bool initialised_ = false;
+  bool ok_ = false;
+};
+
+std::wstring wide(std::string_view s) {
+  const std::u16string w = utf8ToUtf16(s);
+  return std::wstring(w.begin(), w.end());
+}
+
+std::string narrow(std::wstring_view s) {
+  return utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(s.data()), s.size()));
+}
+
+std::string quoted(std::string_view s) {
+  std::string out = "\"";
+  out += s;
+  out += '"';
+  return out;
+}
+
+// The system's text for an error code: English when the system has it, otherwise
+// the system's own language.
+std::string systemMessage(DWORD code) {
+  const DWORD languages[] = {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), 0};
+  for (DWORD language : languages) {
+    wchar_t* buffer = nullptr;
+    const DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        code, language, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+    if (n > 0 && buffer != nullptr) {
+      std::string text(trimSpace(narrow(std::wstring_view(buffer, n))));
+      LocalFree(buffer);
+      while (!text.empty() && text.back() == '.') text.pop_back();
+      if (!text.empty()) return text;
+    } else if (buffer != nullptr) {
+      LocalFree(buffer);
+    }
+  }
+  return "error " + std::to_string(code);
+}
+
+std::wstring environmentVariable(const wchar_t* name) {
+  std::wstring value(256, L'\0');
+  while (true) {
+    const DWORD n = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+    if (n == 0) return {};
+    if (n < value.size()) {
+      value.resize(n);
+      return value;
+    }
+    value.resize(n);  // n is the size needed, terminator included
+  }
+}
+
+bool isRegularFile(const std::wstring& path) {
+  const DWORD attrs = GetFileAttributesW(path.c_str());
+  return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool isAbsolute(std::wstring_view p) {
+  if (p.size() >= 3 && ((p[0] >= L'A' && p[0] <= L'Z') || (p[0] >= L'a' && p[0] <= L'z')) && p[1] == L':' &&
+      (p[2] == L'\\' || p[2] == L'/')) {
+    return true;
+  }
+  return p.size() >= 2 && (p[0] == L'\\' || p[0] == L'/') && (p[1] == L'\\' || p[1] == L'/');
+}
+
+struct FileId {
+  DWORD volume = 0;
+  DWORD indexHigh = 0;
+  DWORD indexLow = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+bool fileIdentity(const std::wstring& path, FileId& id) {
+  Handle file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file.valid()) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file.get(), &info)) return false;
+  id = FileId{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+  return true;
+}
+
+// Finds the file in PATH and returns its wide path; the UTF-8 form goes to `error`
+// callers through findExecutable.
+std::wstring lookPath(std::string_view name, std::string& error) {
+  error.clear();
+  const std::string shown = quoted(name);
+  if (name.empty()) {
+    error = "exec: \"\": executable file not found in %PATH%";
+    return {};
+  }
+  std::wstring file = wide(name);
+  if (file.find_first_of(L"\\/:") != std::wstring::npos) {
+    // A path is taken as given when it is absolute; a relative one would depend
+    // on the current directory, which is never searched.
+    if (!isAbsolute(file)) {
+      error = "exec: " + shown + ": relative paths are not run";
+      return {};
+    }
+    if (!isRegularFile(file)) {
+      error = "exec: " + shown + ": executable file not found";
+      return {};
+    }
+    return file;
+  }
+  // A bare name without an extension means the .exe of that name.
+  if (file.find(L'.') == std::wstring::npos) file += L".exe";
+
+  std::wstring found;
+  const std::wstring pathVar = environmentVariable(L"PATH");
+  std::size_t start = 0;
+  while (start <= pathVar.size()) {
+    std::size_t end = pathVar.find(L';', start);
+    if (end == std::wstring::npos) end = pathVar.size();
+    std::wstring dir = pathVar.substr(start, end - start);
+    start = end + 1;
+    if (dir.size() >= 2 && dir.front() == L'"' && dir.back() == L'"') dir = dir.substr(1, dir.size() - 2);
+    // Empty and relative entries would mean the current directory: skipped.
+    if (dir.empty() || !isAbsolute(dir)) continue;
+    if (dir.back() != L'\\' && dir.back() != L'/') dir += L'\\';
+    std::wstring candidate = dir + file;
+    if (isRegularFile(candidate)) {
+      found = std::move(candidate);
+      break;
+    }
+  }
+
+  // A file of that name in the current directory is refused unless it is the very
+  // file found on PATH: someone may have planted it there.
+  if (isRegularFile(file)) {
+    FileId here;
+    FileId there;
+    if (found.empty() || !fileIdentity(file, here) || !fileIdentity(found, there) || !(here == there)) {
+      error = "exec: " + quoted(narrow(file)) + ": refusing to run a file of that name in the current directory";
+      return {};
+    }
+  }
+  if (found.empty()) error = "exec: " + quoted(narrow(file)) + ": executable file not found in %PATH%";
+  return found;
+}
+
+Handle openNul(DWORD access) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  return Handle(CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// One overlapped read at a time on the pipe's read end. The destructor cancels a
+// read still in flight and waits for it, so the buffer outlives the I/O.
+class PipeReader {
+ public:
+  PipeReader(Handle pipe, Handle event) : pipe_(std::move(pipe)), event_(std::move(event)), buffer_(kReadChunk) {
+    overlapped_.hEvent = event_.get();
+  }
+  PipeReader(const PipeReader&) = delete;
+  PipeReader& operator=(const PipeReader&) = delete;
+  ~PipeReader() { cancel(); }
+
+  bool ended() const { return ended_; }
+  bool pending() const { return pending_; }
+  HANDLE event() const { return event_.get(); }
+  const std::string& error() const { return error_; }
+
+  // Starts a read; data that is already there is appended at once.
+  void start(std::string& out) {
+    if (ended_ || pending_) return;
+    DWORD got = 0;
+    if (ReadFile(pipe_.get(), buffer_.data(), kReadChunk, nullptr, &overlapped_)) {
+      if (GetOverlappedResult(pipe_.get(), &overlapped_, &got, FALSE)) {
+        out.append(buffer_.data(), got);
+      } else {
+        fail(GetLastError());
+      }
+      return;
+    }
+    const DWORD code = GetLastError();
+    if (code == ERROR_IO_PENDING) {
+      pending_ = true;
+    } else {
+      fail(code);
+    }
+  }
+
+  // Takes the result of the read in flight after its event was signalled.
+  void finish(std::string& out) {
+    if (!pending_) return;
+    pending_ = false;
+    DWORD got = 0;
+    if (GetOverlappedResult(pipe_.get(), &overlapped_, &got, FALSE)) {
+      out.append(buffer_.data(), got);
+    } else {
+      fail(GetLastError());
+    }
+  }
+
+  // Gives up on the read in flight; anything it had already received is kept.
+  void cancel(std::string* out = nullptr) {
+    if (!pending_) return;
+    pending_ = false;
+    CancelIoEx(pipe_.get(), &overlapped_);
+    DWORD got = 0;
+    if (GetOverlappedResult(pipe_.get(), &overlapped_, &got, TRUE) && out != nullptr) {
+      out->append(buffer_.data(), got);
+    }
+  }
+
+ private:
+  void fail(DWORD code) {
+    ended_ = true;
+    // The last writer closing its end is the normal end of the stream.
+    if (code != ERROR_BROKEN_PIPE && code != ERROR_HANDLE_EOF && code != ERROR_PIPE_NOT_CONNECTED) {
+      error_ = "read output: " + systemMessage(code);
+    }
+  }
+
+  Handle pipe_;
+  Handle event_;
+  std::vector<char> buffer_;
+  OVERLAPPED overlapped_{};
+  bool pending_ = false;
+  bool ended_ = false;
+  std::string error_;
+};
+
+// An anonymous pipe cannot do overlapped I/O, so the pipe is a named one with a
+// name nobody else uses; only the first instance may be created under it.
+bool makeOutputPipe(Handle& readEnd, Handle& writeEnd, std::string& error) {
+  static std::atomic<unsigned> serial{0};
+  const std::wstring name = L"\\\\.\\pipe\\kvor-vozovod-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                            std::to_wstring(serial.fetch_add(1)) + L"-" + std::to_wstring(GetTickCount64());
+  readEnd = Handle(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                    PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0,
+                                    kReadChunk, 0, nullptr));
+  if (!readEnd.valid()) {
+    error = "create pipe: " + systemMessage(GetLastError());
+    return false;
+  }
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  writeEnd = Handle(CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inherit, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!writeEnd.valid()) {
+    error = "open pipe: " + systemMessage(GetLastError());
+    return false;
+  }
+  return true;
+}
+
+DWORD waitMillis(Clock::duration d) {
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(d).count();
+  if (ms <= 0) return 0;
+  return ms >= static_cast<long long>(INFINITE) ? INFINITE - 1 : static_cast<DWORD>(ms);
+}
+
+}  // namespace
+
+std::string findExecutable(std::string_view name, std::string& error) {
+  const std::wstring path = lookPath(name, error);
+  return error.empty() ? narrow(path) : std::string();
+}
+
+ProcessOutcome runProcess(std::string_view program, const std::vector<std::string>& args,
+                          std::chrono::milliseconds limit) {
+  const Clock::time_point deadline = Clock::now() + limit;
+  ProcessOutcome outcome;
+
+  const std::wstring path = lookPath(program, outcome.error);
+  if (!outcome.error.empty()) return outcome;
+  const std::string startPrefix = "start " + quoted(narrow(path)) + ": ";
+
+  Handle nul = openNul(GENERIC_READ);
+  if (!nul.valid()) {
+    outcome.error = "open NUL: " + systemMessage(GetLastError());
+    return outcome;
+  }
+  Handle readEnd;
+  Handle writeEnd;
+  if (!makeOutputPipe(readEnd, writeEnd, outcome.error)) return outcome;
+  Handle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  if (!event.valid()) {
+    outcome.error = "create event: " + systemMessage(GetLastError());
+    return outcome;
+  }
+
+  InheritList inherit({nul.get(), writeEnd.get()});
+  if (!inherit.ok()) {
+    outcome.error = startPrefix + systemMessage(GetLastError());
+    return outcome;
+  }
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = nul.get();
+  startup.StartupInfo.hStdOutput = writeEnd.get();
+  startup.StartupInfo.hStdError = writeEnd.get();
+  startup.lpAttributeList = inherit.get();
+
+  std::wstring commandLine = wide(buildWindowsCommandLine(narrow(path), args));
+  PROCESS_INFORMATION info{};
+  const DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
+  if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                      &startup.StartupInfo, &info)) {
+    outcome.error = startPrefix + systemMessage(GetLastError());
+    return outcome;
+  }
+  Handle process(info.hProcess);
+  Handle thread(info.hThread);
+  // The child holds its own copies now; ours would keep the pipe open for ever.
+  writeEnd.reset();
+  nul.reset();
+
+  // The job ends the whole tree when the limit expires, and whatever is left of it
+  // when the handle closes. Should the process not go into the job, the child
+  // alone is ended on expiry.
+  Handle job(CreateJobObjectW(nullptr, nullptr));
+  bool inJob = false;
+  if (job.valid()) {
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    inJob = SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits) &&
+            AssignProcessToJobObject(job.get(), process.get());
+  }
+  if (ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
+    const DWORD code = GetLastError();
+    TerminateProcess(process.get(), 1);
+    outcome.error = startPrefix + systemMessage(code);
+    return outcome;
+  }
+  thread.reset();
+
+  PipeReader reader(std::move(readEnd), std::move(event));
+  bool exited = false;
+  std::string waitError;
+
+  // Reads and waits until the process has ended and the stream is closed, or until
+  // `until`. Returns true when both have happened.
+  auto pump = [&](Clock::time_point until) {
+    while (!(exited && reader.ended())) {
+      reader.start(outcome.output);
+      if (!reader.pending() && !reader.ended()) {
+        // Data was there at once; read on, but keep an eye on the clock.
+        if (Clock::now() >= until) return false;
+        continue;
+      }
+      const Clock::duration remaining = until - Clock::now();
+      if (remaining <= Clock::duration::zero()) return false;
+      HANDLE waits[2];
+      DWORD count = 0;
+      if (!exited) waits[count++] = process.get();
+      if (reader.pending()) waits[count++] = reader.event();
+      if (count == 0) continue;
+      const DWORD r = WaitForMultipleObjects(count, waits, FALSE, waitMillis(remaining));
+      if (r == WAIT_TIMEOUT) continue;
+      if (r >= WAIT_OBJECT_0 && r < WAIT_OBJECT_0 + count) {
+        if (waits[r - WAIT_OBJECT_0] == process.get()) {
+          exited = true;
+        } else {
+          reader.finish(outcome.output);
+        }
+        continue;
+      }
+      waitError = "wait: " + systemMessage(GetLastError());
+      return false;
+    }
+    return true;
+  };
+
+  if (!pump(deadline)) {
+    // Out of time (or the wait failed): end the child and what it started, then
+    // take what the pipe still holds for a short while.
+    if (inJob) {
+      TerminateJobObject(job.get(), 1);
+    } else {
+      TerminateProcess(process.get(), 1);
+    }
+    pump(Clock::now() + kDrainGrace);
+    reader.cancel(&outcome.output);
+  }
+
+  DWORD exitCode = 0;
+  const bool haveExitCode = exited && GetExitCodeProcess(process.get(), &exitCode);
+  if (Clock::now() >= deadline) {
+    outcome.error = "timeout";
+  } else if (haveExitCode && exitCode != 0) {
+    outcome.error = "exit status " + std::to_string(exitCode);
+  } else if (!waitError.empty()) {
+    outcome.error = waitError;
+  } else {
+    outcome.error = reader.error();
+  }
+  return outcome;
+}
+
+std::string startDetached(std::string_view program, const std::vector<std::string>& args) {
+  std::string error;
+  const std::wstring path = lookPath(program, error);
+  if (!error.empty()) return error;
+  const std::string startPrefix = "start " + quoted(narrow(path)) + ": ";
+
+  Handle nul = openNul(GENERIC_READ | GENERIC_WRITE);
+  if (!nul.valid()) return "open NUL: " + systemMessage(GetLastError());
+  InheritList inherit({nul.get()});
+  if (!inherit.ok()) return startPrefix + systemMessage(GetLastError());
+
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = nul.get();
+  startup.StartupInfo.hStdOutput = nul.get();
+  startup.StartupInfo.hStdError = nul.get();
+  startup.lpAttributeList = inherit.get();
+
+  const std::wstring commandLine = wide(buildWindowsCommandLine(narrow(path), args));
+  const DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
+  PROCESS_INFORMATION info{};
+  // When we run inside a job that would end its members with it, the started
+  // program leaves the job if the job allows that.
+  for (DWORD extra : {static_cast<DWORD>(CREATE_BREAKAWAY_FROM_JOB), static_cast<DWORD>(0)}) {
+    std::wstring line = commandLine;  // CreateProcessW may write into it
+    if (CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE, flags | extra, nullptr, nullptr,
+                       &startup.StartupInfo, &info)) {
+      CloseHandle(info.hThread);
+      CloseHandle(info.hProcess);
+      return {};
+    }
+    const DWORD code = GetLastError();
+    if (extra == 0 || code != ERROR_ACCESS_DENIED) return startPrefix + systemMessage(code);
+  }
+  return startPrefix + "cannot start";
+}
+
+}  // namespace kv
