@@ -1,0 +1,18 @@
+# The Windows download: kvor-vozovod-1.2.3-win64.zip with the program, the README
+# as text and the licence, all at the top level of the archive.
+if(NOT WIN32)
+  return()
+endif()
+
+install(TARGETS kvor-vozovod RUNTIME DESTINATION .)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION . RENAME README.txt)
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME "kvor-vozovod")
+set(CPACK_PACKAGE_VENDOR "KVOR VOZOVOD")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_FILE_NAME "kvor-vozovod-${PROJECT_VERSION}-win64")
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# kvor-vozovod.exe in a real console: Wine inside a tmux terminal, against the
+# simulated PC and the recording cmd.exe. Keys are typed with send-keys and the
+# screen is read back with its colours (capture-pane -e). Every step waits for a
+# text to appear on the screen, with a time limit, rather than sleeping.
+#
+#   real_console_test.sh <bin-dir> <wine-prefix>
+set -u
+
+bin=$(realpath "$1")
+prefix=$2
+socket="kv-console-$$"
+failures=0
+scratch=$(mktemp -d)
+trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$scratch"' EXIT
+
+winpath() { echo "Z:${1//\//\\}"; }
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+screen() { tmux -L "$socket" capture-pane -p -J -S -3000 -t kv "$@"; }
+
+# Waits until the screen shows the text; fails the step after the time limit.
+wait_for() {
+  local text=$1 limit=${2:-120} waited=0
+  while ! screen | grep -qF -- "$text"; do
+    if [ "$waited" -ge $((limit * 10)) ]; then
+      fail "no \"$text\" on the screen after ${limit}s"
+      screen | tail -n 30 >&2
+      return 1
+    fi
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+}
+
+type_line() {
+  [ -n "$1" ] && tmux -L "$socket" send-keys -t kv -l -- "$1"
+  tmux -L "$socket" send-keys -t kv Enter
+}
+
+expect_screen() { screen | grep -qF -- "$1" || fail "missing on screen: $1"; }
+expect_colored() { screen -e | grep -qF -- "$1" || fail "missing coloured text: $(printf '%q' "$1")"; }
+
+# One session: profile, options, then the run is driven by the caller.
+start() {
+  local profile=$1
+  shift
+  tmux -L "$socket" kill-server 2>/dev/null
+  : >"$scratch/cmd.log"
+  tmux -L "$socket" new-session -d -s kv -x 120 -y 50 \
+    "env WINEDEBUG=-all WINEPREFIX='$prefix' WINEDLLOVERRIDES='mscoree,mshtml=' \
+     WINEPATH='$(winpath "$bin/simpc");$(winpath "$bin/fakecmd")' \
+     SIMULATED_PC_PROFILE='$(winpath "$bin/profiles/$profile.json")' \
+     RECORDING_CMD_LOG='$(winpath "$scratch/cmd.log")' \
+     wine '$bin/kvor-vozovod.exe' $*; echo \"EXIT=\$?\"; sleep 600"
+}
+
+esc=$'\x1b'
+bright_red="${esc}[1m${esc}[31m"
+bright_green="${esc}[1m${esc}[32m"
+bright_yellow="${esc}[1m${esc}[33m"
+bright_cyan="${esc}[1m${esc}[36m"
+
+# --- Russian, chosen at the prompt, on the Hyper-V developer PC -------------------
+start hyperv-dev
+wait_for "Language / Язык" 60 &&
+  type_line "1" &&
+  wait_for "Выберите действие:" 180 && {
+    expect_colored "${bright_red}╔════"
+    expect_screen "║                              KVOR VOZOVOD                                  ║"
+    expect_screen "Версия: 1.2.3 FIX  |  Режим: полная диагностика"
+    expect_screen "[01/32] Версия Windows          "
+    expect_colored "${bright_green}[ OK ]"
+    expect_colored "${bright_yellow}[ ПРОВЕРИТЬ ]"
+    expect_colored "${bright_cyan}[ ИНФО ]"
+    expect_screen "РЕЗУЛЬТАТ ПРОВЕРКИ"
+    expect_screen "$(printf '═%.0s' $(seq 84))"
+    expect_screen "  $(printf '─%.0s' $(seq 80))"
+    # tmux writes only the attributes that change from the cell before, so a bright
+    # heading after another bright line may show just its colour.
+    expect_colored "${esc}[36mКЛЮЧЕВАЯ ИНФОРМАЦИЯ"
+    expect_screen "  • Активный гипервизор Windows:   Гипервизор активен"
+    expect_colored "${bright_yellow}Что важно исправить или проверить:"
+    expect_screen "Проверено: 32   |   Норма: "
+  }
+type_line "1" && wait_for "Номер проблемы:" 30 &&
+  type_line "7" && wait_for "Открыть подходящий системный раздел? [Y/N]:" 30 && {
+    expect_screen "РАЗБОР ПРОБЛЕМЫ"
+    expect_screen "Пункт: Virtual Machine Platform"
+    expect_screen "Технические данные: VirtualMachinePlatform=Enabled"
+  }
+type_line "Да"
+# The start command runs detached; wait (bounded) for its log.
+for _ in $(seq 100); do grep -q "optionalfeatures.exe" "$scratch/cmd.log" && break; sleep 0.1; done
+[ "$(cat "$scratch/cmd.log")" = "/C | start | <empty> | optionalfeatures.exe" ] ||
+  fail "start command log: $(cat "$scratch/cmd.log")"
+type_line "0" && wait_for "EXIT=0" 30
+
+# --- English, by option, on the old laptop (not elevated) -------------------------
+start old-laptop -lang en
+wait_for "Choose an action:" 180 && {
+  expect_colored "${bright_yellow}Important: the program is NOT running as administrator."
+  expect_screen "$(printf '[02/32] %-38s [ CHECK ]' 'Administrator rights')"
+  expect_screen "$(printf '  [ !! ]  %-34s %s' 'RAM amount' '3,8 GB')"
+  expect_screen "Checked: 32   |   OK: "
+  expect_colored "${bright_yellow}The items that deserve attention are listed below."
+}
+type_line "1" && wait_for "Problem number: " 30 && type_line "1" &&
+  wait_for "ISSUE DETAILS" 30 && {
+    expect_screen "Item: Administrator rights"
+    # No system page for this one: straight back to the menu.
+    screen | grep -qF "Open the relevant system page?" && fail "a question for a problem without a page"
+  }
+type_line "x" && wait_for "Enter 1 or 0." 30
+type_line "" && wait_for "EXIT=0" 30
+[ -s "$scratch/cmd.log" ] && fail "the start command ran: $(cat "$scratch/cmd.log")"
+
+if [ "$failures" -eq 0 ]; then
+  echo "real console: 2 sessions passed"
+  exit 0
+fi
+echo "real console: $failures failed steps" >&2
+exit 1
