@@ -242,48 +242,45 @@ TEST_F(MenuTest, TechnicalDataIsCutAfter500Bytes) {
 }
 
 // Every yes answer starts cmd.exe /C start "" <target> once; every other answer
-// starts nothing. All sessions run first, each with its own log, and the detached
-// children are then awaited together.
+// starts nothing. All sessions run first and the detached children are then awaited
+// together: each yes answer has a log of its own, the other answers share one log
+// that must hold nothing but a marker started after the last of them.
 TEST_F(MenuTest, YesAnswersOpenTheSystemPage) {
-  struct Answer {
-    const char* typed;
-    bool yes;
-  };
-  const Answer answers[] = {
-      {"y", true},     {"Y", true},        {"yes", true},     {"YES", true},   {"Yes", true},
-      {"д", true},     {"Д", true},        {"да", true},      {"ДА", true},    {"Да", true},
-      {"n", false},    {"no", false},      {"нет", false},    {"ok", false},   {"y.", false},
-      {"", false},     {"yes please", false}, {"дa", false},  {"1", false},
-  };
+  const char* const yes[] = {"y", "Y", "yes", "YES", "Yes", "д", "Д", "да", "ДА", "Да"};
+  const char* const no[] = {"n", "no", "нет", "ok", "y.", "", "yes please", "дa" /* Latin a */, "1", "yes!"};
   const std::string opened = "/C | start | <empty> | optionalfeatures.exe";
-  std::vector<fs::path> logs;
-  for (std::size_t i = 0; i < std::size(answers); ++i) {
-    const fs::path log = useLog("answer-" + std::to_string(i) + ".log");
-    logs.push_back(log);
-    runMenu(menuScan(), std::string("1\n3\n") + answers[i].typed + "\n0\n");
-    if (!answers[i].yes) {
-      ASSERT_EQ(openURI("marker"), "");
-    }
+  const std::string marker = "/C | start | <empty> | marker";
+
+  std::vector<fs::path> yesLogs;
+  for (const char* answer : yes) {
+    yesLogs.push_back(useLog(std::string("yes-") + std::to_string(yesLogs.size()) + ".log"));
+    runMenu(menuScan(), std::string("1\n3\n") + answer + "\n0\n");
   }
+  const fs::path noLog = useLog("no.log");
+  for (const char* answer : no) runMenu(menuScan(), std::string("1\n3\n") + answer + "\n0\n");
+  ASSERT_EQ(openURI("marker"), "");
+
   const Clock::time_point deadline = launchDeadline();
-  for (std::size_t i = 0; i < std::size(answers); ++i) {
-    SCOPED_TRACE(std::string("answer: ") + answers[i].typed);
-    const std::string expected = answers[i].yes ? opened : "/C | start | <empty> | marker";
-    EXPECT_EQ(waitForLogLine(logs[i], expected, deadline), expected + "\n");
+  for (std::size_t i = 0; i < std::size(yes); ++i) {
+    SCOPED_TRACE(std::string("answer: ") + yes[i]);
+    EXPECT_EQ(waitForLogLine(yesLogs[i], opened, deadline), opened + "\n");
   }
+  EXPECT_EQ(waitForLogLine(noLog, marker, deadline), marker + "\n");
 }
 
 TEST_F(MenuTest, OpenURIPassesTheTargetAsOneArgumentAfterAnEmptyTitle) {
   const std::string targets[] = {"ms-settings:windowsupdate", "windowsdefender://devicesecurity",
                                  "C:\\Program Files\\Some App\\tool.msc", "appwiz.cpl"};
-  std::string expected;
+  std::vector<fs::path> logs;
   for (const std::string& target : targets) {
+    logs.push_back(useLog("target-" + std::to_string(logs.size()) + ".log"));
     ASSERT_EQ(openURI(target), "") << target;
-    expected += "/C | start | <empty> | " + target + "\n";
-    // One at a time, so the log's order is the order of the calls.
-    waitForLogLine(scratch_.path() / "default.log", "/C | start | <empty> | " + target, launchDeadline());
   }
-  EXPECT_EQ(readFile(scratch_.path() / "default.log"), expected);
+  const Clock::time_point deadline = launchDeadline();
+  for (std::size_t i = 0; i < std::size(targets); ++i) {
+    const std::string line = "/C | start | <empty> | " + targets[i];
+    EXPECT_EQ(waitForLogLine(logs[i], line, deadline), line + "\n");
+  }
 }
 
 TEST_F(MenuTest, OpenURIReportsAMissingCommandInterpreter) {
