@@ -11,13 +11,18 @@ namespace kv {
 
 struct ProcessOutcome {
   std::string output;  // standard output and standard error, in the order written
-  std::string error;   // empty, "timeout", a start error or "exit status N"
+  // Empty, or by precedence: "timeout" (the limit had passed when the wait ended),
+  // a start error, "exit status N" (N unsigned decimal; on Linux "signal: killed"
+  // and the like for a signal), or an error collecting the output.
+  std::string error;
 };
 
 // Finds `name` in the directories of PATH (absolute entries only; never the current
 // directory or the program's own directory). Returns the full path, or an empty text
 // and the reason in `error`. When the current directory holds a different file of
-// that name, the lookup fails rather than risk running it.
+// that name, the lookup fails rather than risk running it. On Windows a name without
+// an extension means the .exe of that name. An absolute path is taken as it is; a
+// relative path with a directory part is refused.
 std::string findExecutable(std::string_view name, std::string& error);
 
 // Runs `program` (looked up with findExecutable) with `args`, standard input on the
