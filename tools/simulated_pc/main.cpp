@@ -226,8 +226,9 @@ int run(const std::vector<std::string>& args) {
   std::optional<Request> request = recogniseScript(script);
   if (!request) {
     appendLog("unknown");
-    writeErr("simulated-pc: UNKNOWN SCRIPT - not one that KVOR VOZOVOD sends (check it character by character):\n" +
-             std::string(script) + "\n");
+    // Marked at both ends, so a stray space at either end shows.
+    writeErr("simulated-pc: UNKNOWN SCRIPT - not one that KVOR VOZOVOD sends (compare it character by character):\n>>>" +
+             std::string(script) + "<<<\n");
     return 65;
   }
 

@@ -1,0 +1,334 @@
+// The runner against a real child: the simulated PC (bin/simpc/powershell.exe)
+// answering as Windows PowerShell would on the machines of bin/profiles. Every call
+// here starts a process, in both builds (under Wine for the Windows one). Whole scans
+// against every profile, with the call log, are the end-to-end tests' part.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "powershell/json_record.h"
+#include "powershell/runner.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view kPrefix =
+    "[Console]::OutputEncoding=[System.Text.Encoding]::UTF8; $OutputEncoding=[System.Text.Encoding]::UTF8; "
+    "$ProgressPreference='SilentlyContinue'; ";
+constexpr std::string_view kHypervisorScript = "(Get-CimInstance Win32_ComputerSystem).HypervisorPresent";
+constexpr std::string_view kWindowsVersionScript =
+    R"(Get-ItemProperty 'HKLM:\SOFTWARE\Microsoft\Windows NT\CurrentVersion' | Select-Object ProductName,DisplayVersion,CurrentBuild,UBR,EditionID)";
+constexpr std::string_view kCpuScript =
+    "Get-CimInstance Win32_Processor | Select-Object -First 1 "
+    "Name,VirtualizationFirmwareEnabled,SecondLevelAddressTranslationExtensions";
+constexpr std::string_view kTpmScript =
+    "Get-Tpm | Select-Object TpmPresent,TpmReady,TpmEnabled,TpmActivated,ManufacturerIdTxt";
+constexpr std::string_view kRamScript = "[math]::Round((Get-CimInstance Win32_ComputerSystem).TotalPhysicalMemory/1GB,1)";
+constexpr std::string_view kVbsScript =
+    R"($v=(Get-ItemProperty 'HKLM:\SYSTEM\CurrentControlSet\Control\DeviceGuard' -Name EnableVirtualizationBasedSecurity -ErrorAction SilentlyContinue).EnableVirtualizationBasedSecurity; $dg=Get-CimInstance -Namespace root\Microsoft\Windows\DeviceGuard -ClassName Win32_DeviceGuard -ErrorAction SilentlyContinue; $st=if($dg){$dg.VirtualizationBasedSecurityStatus}else{-1}; 'Configured='+$v+';Status='+$st)";
+
+// The generic scripts, built the way the checks build them.
+std::string featureScript(std::string_view quotedName) {
+  return "$f=Get-WindowsOptionalFeature -Online -FeatureName '" + std::string(quotedName) +
+         "' -ErrorAction SilentlyContinue; if($f){$f.State}else{'Unavailable'}";
+}
+std::string antiCheatScript(std::string_view services, std::string_view processes) {
+  return "$sv=@(" + std::string(services) + "); $pr=@(" + std::string(processes) +
+         "); $fs=@(); foreach($n in $sv){$s=Get-Service -Name $n -ErrorAction SilentlyContinue; "
+         "if($s){$fs+=($s.Name+'['+$s.Status+']')}}; $fp=@(); foreach($n in $pr){$p=Get-Process -Name $n "
+         "-ErrorAction SilentlyContinue; if($p){$fp+=$n}}; if($fs.Count -eq 0 -and $fp.Count -eq 0){'NOT FOUND'}"
+         "else{'Services='+(($fs|Select-Object -Unique)-join ',')+'; Processes='+(($fp|Select-Object -Unique)-join ',')}";
+}
+std::string overlayScript(std::string_view processes) {
+  return "$n=@(" + std::string(processes) +
+         "); $f=@(); foreach($x in $n){$p=Get-Process -Name $x -ErrorAction SilentlyContinue; if($p){$f+=$x}}; "
+         "if($f.Count){($f|Select-Object -Unique)-join ', '}else{'NOT RUNNING'}";
+}
+std::string json(std::string_view script) { return std::string(script) + std::string(kv::kJsonSuffix); }
+
+using kv::test::binDir;
+using kv::test::ScopedEnv;
+using kv::test::ScopedPathPrefix;
+using kv::test::ScratchDir;
+
+std::string shippedProfile(std::string_view name) {
+  return kv::joinPath(kv::joinPath(binDir(), "profiles"), std::string(name) + ".json");
+}
+
+// PowerShell is bin/simpc/powershell.exe for each test, with a fresh call log and
+// the healthy machine unless a test picks another.
+class SimulatedPcTest : public ::testing::Test {
+ protected:
+  void useProfile(const std::string& ref) { kv::test::setEnv("SIMULATED_PC_PROFILE", ref); }
+
+  // The healthy machine with `changes` merged over it (a "faults" member, say),
+  // written to the scratch folder; returns its path.
+  std::string writeProfile(const nlohmann::json& changes) {
+    nlohmann::json profile = nlohmann::json::parse(kv::test::readFile(shippedProfile("healthy")));
+    profile.merge_patch(changes);
+    const std::string path = (scratch_.path() / ("profile-" + std::to_string(written_++) + ".json")).string();
+    std::ofstream(path, std::ios::binary) << profile.dump(2);
+    return path;
+  }
+
+  std::vector<std::string> logLines() const {
+    std::istringstream in(kv::test::readFile(log_));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  ScratchDir scratch_{"kv-simpc-test"};
+  std::string log_ = (scratch_.path() / "calls.log").string();
+  int written_ = 0;
+  ScopedPathPrefix path_{kv::joinPath(binDir(), "simpc")};
+  ScopedEnv logEnv_{"SIMULATED_PC_LOG", log_};
+  ScopedEnv profileEnv_{"SIMULATED_PC_PROFILE", shippedProfile("healthy")};
+};
+
+// isAdministrator through the whole chain; the profile given as an absolute path
+// or as a bare name found in the profiles folder beside the stand-in's own folder.
+TEST_F(SimulatedPcTest, ElevationQueryAnswersFromTheProfile) {
+  const struct {
+    std::string profile;
+    bool admin;
+  } cases[] = {
+      {shippedProfile("healthy"), true},
+      {"old-laptop", false},
+      {"hyperv-dev.json", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.profile);
+    useProfile(c.profile);
+    EXPECT_EQ(kv::isAdministrator(), c.admin);
+  }
+}
+
+// What PowerShell 5.1 prints on each machine, including the quirks of real ones.
+TEST_F(SimulatedPcTest, AnswersAsWindowsPowerShellWouldOnEachMachine) {
+  const struct {
+    const char* profile;
+    std::string script;
+    std::string output;
+    std::string error;
+  } cases[] = {
+      // Windows 11 still calls itself Windows 10 in the registry; UBR is a number.
+      {"healthy", json(kWindowsVersionScript),
+       R"({"ProductName":"Windows 10 Pro","DisplayVersion":"23H2","CurrentBuild":"22631","UBR":4317,"EditionID":"Professional"})",
+       ""},
+      // While the hypervisor runs, Win32_Processor reports both firmware flags False.
+      {"hyperv-dev", json(kCpuScript),
+       R"({"Name":"13th Gen Intel(R) Core(TM) i9-13900K","VirtualizationFirmwareEnabled":false,"SecondLevelAddressTranslationExtensions":false})",
+       ""},
+      // A Russian culture prints the rounded gigabytes with a comma.
+      {"old-laptop", std::string(kRamScript), "3,8", ""},
+      // No Win32_DeviceGuard: the script's own -1.
+      {"old-laptop", std::string(kVbsScript), "Configured=;Status=-1", ""},
+      // Without elevation the feature query fails and the script says Unavailable.
+      {"old-laptop", featureScript("VirtualMachinePlatform"), "Unavailable", ""},
+      // Get-Process matches either letter case, while Select-Object -Unique keeps both names.
+      {"hyperv-dev", antiCheatScript("'FACEIT','FACEITService'", "'FACEITClient','faceitclient'"),
+       "Services=FACEIT[Stopped],FACEITService[Stopped]; Processes=FACEITClient,faceitclient", ""},
+      {"hyperv-dev",
+       overlayScript("'NVIDIA Share','NVIDIA Web Helper','nvsphelper64','AMDRSServ','RadeonSoftware'"),
+       "NVIDIA Share, NVIDIA Web Helper, nvsphelper64", ""},
+      // Get-Tpm fails without elevation: its error record and exit status 1.
+      {"old-laptop", json(kTpmScript),
+       "Get-Tpm : Access denied.\nAt line:1 char:143\n"
+       "+ ... tinue'; Get-Tpm | Select-Object TpmPresent,TpmReady,TpmEnabled,TpmAc ...\n"
+       "+             ~~~~~~~\n"
+       "    + CategoryInfo          : NotSpecified: (:) [Get-Tpm], UnauthorizedAccessException\n"
+       "    + FullyQualifiedErrorId : System.UnauthorizedAccessException,Microsoft.Tpm.Commands.GetTpmCommand",
+       "exit status 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.profile) + ": " + c.script.substr(0, 70));
+    useProfile(shippedProfile(c.profile));
+    const kv::PowerShellResult r = kv::runPowerShell(c.script, 20s);
+    EXPECT_EQ(r.output, c.output);
+    EXPECT_EQ(r.error, c.error);
+  }
+}
+
+// Faults as the runner sees them from a real child: the runner's own trimming,
+// error texts and time limit, and psJSON's reading of broken answers.
+TEST_F(SimulatedPcTest, FaultsReachTheRunnerAsFromARealChild) {
+  const struct {
+    const char* name;
+    nlohmann::json fault;
+    bool viaJson;  // psJSON on the processor query (fault key "cpu"), else runPowerShell on the hypervisor one
+    std::chrono::seconds limit;
+    std::string output;  // runPowerShell only
+    std::string error;   // exact, unless `decodeError`
+    bool decodeError = false;  // psJSON reports the decoder's own text
+  } cases[] = {
+      {"non-zero exit keeps both streams in order",
+       {{"stdout", "half an answer\n"}, {"stderr", "Get-CimInstance : Access denied \n"}, {"exit", 3}},
+       false, 20s, "half an answer\nGet-CimInstance : Access denied", "exit status 3"},
+      {"hang past the limit after partial output",
+       {{"stdout", "  partial  "}, {"hangSeconds", 120}},
+       false, 3s, "partial", "timeout"},
+      {"a short hang alone only delays the real answer", {{"hangSeconds", 0.5}}, false, 20s, "False", ""},
+      {"null is no data", {{"stdout", "null\n"}}, true, 20s, "", "no data"},
+      {"a failed JSON query wraps the folded output",
+       {{"stderr", "Get-CimInstance : Invalid class \n+ FullyQualifiedErrorId : HRESULT 0x80041010\n"}, {"exit", 1}},
+       true, 20s, "", "exit status 1: Get-CimInstance : Invalid class + FullyQualifiedErrorId : HRESULT 0x80041010"},
+      {"broken JSON reaches the decoder", {{"stdout", "{\"Name\":\"Intel\",\"VirtualizationFirmwareEnabled\":"}},
+       true, 20s, "", "", true},
+  };
+  std::vector<std::string> expectedLog;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const char* key = c.viaJson ? "cpu" : "hypervisor";
+    expectedLog.push_back(key);
+    useProfile(writeProfile({{"faults", {{key, c.fault}}}}));
+    const Clock::time_point start = Clock::now();
+    if (c.viaJson) {
+      std::string name;
+      bool firmware = false;
+      const kv::JsonField fields[] = {{"Name", &name}, {"VirtualizationFirmwareEnabled", &firmware}};
+      const std::string error = kv::psJSON(kCpuScript, fields, c.limit);
+      if (c.decodeError) {
+        EXPECT_FALSE(error.empty());
+        EXPECT_NE(error, "no data");
+        EXPECT_EQ(error.find("exit status"), std::string::npos) << error;
+      } else {
+        EXPECT_EQ(error, c.error);
+      }
+    } else {
+      const kv::PowerShellResult r = kv::runPowerShell(kHypervisorScript, c.limit);
+      EXPECT_EQ(r.output, c.output);
+      EXPECT_EQ(r.error, c.error);
+    }
+    // A hanging child is ended at the limit, not waited for.
+    EXPECT_LT(Clock::now() - start, c.limit + 10s);
+  }
+  // Each call was logged before it answered, the one that never did included.
+  EXPECT_EQ(logLines(), expectedLog);
+}
+
+// One log line per call, written before the answer, with the generic scripts'
+// names read back from their quoted lists (doubled quotes undone).
+TEST_F(SimulatedPcTest, LogsEveryCallByScriptId) {
+  useProfile(writeProfile({{"optionalFeatures", {{"Bob's-Feature", "Enabled"}}}}));
+  EXPECT_TRUE(kv::isAdministrator());
+  EXPECT_EQ(kv::runPowerShell(featureScript("Bob''s-Feature"), 20s).output, "Enabled");
+  EXPECT_EQ(kv::runPowerShell(antiCheatScript("", "'steam'"), 20s).output, "Services=; Processes=steam");
+  EXPECT_EQ(kv::runPowerShell(overlayScript("'NVIDIA Share','steamwebhelper'"), 20s).output, "steamwebhelper");
+  EXPECT_EQ(kv::runPowerShell("Get-Date", 20s).error, "exit status 65");
+  EXPECT_EQ(logLines(), (std::vector<std::string>{"admin", "feature:Bob's-Feature", "anticheat:", "overlay:NVIDIA Share",
+                                                  "unknown"}));
+}
+
+// The firmware check's fallback sends the hypervisor query's very text; the log
+// tells it apart when it follows a processor answer that asks for it, so a fault
+// can be aimed at the fallback alone.
+TEST_F(SimulatedPcTest, HypervisorQueryAfterTheProcessorQueryIsTheFallback) {
+  const nlohmann::json fallbackSaysTrue = {{"stdout", "True\n"}};
+  const struct {
+    const char* name;
+    nlohmann::json changes;
+    std::vector<std::string> calls;
+    std::string firstHypervisorAnswer;
+  } cases[] = {
+      {"firmware flag false",
+       {{"processor", {{"VirtualizationFirmwareEnabled", false}}},
+        {"faults", {{"cpu-hypervisor-fallback", fallbackSaysTrue}}}},
+       {"cpu", "cpu-hypervisor-fallback", "hypervisor"},
+       "True"},
+      {"firmware flag true: no fallback",
+       {{"faults", {{"cpu-hypervisor-fallback", fallbackSaysTrue}}}},
+       {"cpu", "hypervisor", "hypervisor"},
+       "False"},
+      {"processor query failed: no fallback",
+       {{"processor", {{"VirtualizationFirmwareEnabled", false}}},
+        {"faults", {{"cpu", {{"exit", 1}}}, {"cpu-hypervisor-fallback", fallbackSaysTrue}}}},
+       {"cpu", "hypervisor", "hypervisor"},
+       "False"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(log_);
+    useProfile(writeProfile(c.changes));
+    kv::runPowerShell(json(kCpuScript), 20s);
+    EXPECT_EQ(kv::runPowerShell(kHypervisorScript, 20s).output, c.firstHypervisorAnswer);
+    EXPECT_EQ(kv::runPowerShell(kHypervisorScript, 20s).output, "False");
+    EXPECT_EQ(logLines(), c.calls);
+  }
+}
+
+// Started any other way than the runner starts PowerShell: a message and status 64.
+TEST_F(SimulatedPcTest, RejectsAnyOtherCommandLine) {
+  const std::string full = std::string(kPrefix) + std::string(kHypervisorScript);
+  const std::string noSpace = std::string(kPrefix.substr(0, kPrefix.size() - 1)) + std::string(kHypervisorScript);
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {"the runner's form", {"-NoProfile", "-NonInteractive", "-Command", full}, ""},
+      {"three arguments", {"-NoProfile", "-Command", full}, "exit status 64"},
+      {"swapped switches", {"-NonInteractive", "-NoProfile", "-Command", full}, "exit status 64"},
+      {"prefix without its last space", {"-NoProfile", "-NonInteractive", "-Command", noSpace}, "exit status 64"},
+      {"script split in two", {"-NoProfile", "-NonInteractive", "-Command", std::string(kPrefix), "x"},
+       "exit status 64"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const kv::ProcessOutcome r = kv::runProcess("powershell.exe", c.args, 20s);
+    EXPECT_EQ(r.error, c.error);
+    if (c.error.empty()) {
+      EXPECT_EQ(r.output, "False\n");
+    } else {
+      EXPECT_NE(r.output.find("simulated-pc: "), std::string::npos) << r.output;
+    }
+  }
+}
+
+// A script that differs from the program's by one character, or a profile with a
+// misspelt key, fails loudly instead of being answered.
+TEST_F(SimulatedPcTest, UnknownScriptsAndBadProfilesFailLoudly) {
+  const std::string scripts[] = {
+      std::string(kHypervisorScript) + " ",
+      "(Get-CimInstance Win32_ComputerSystem).HypervisorPresents",
+      std::string(kCpuScript),                    // a JSON query without its suffix
+      json(kHypervisorScript),                    // a text query with one
+      featureScript("it's"),                      // the inner quote not doubled
+  };
+  for (const std::string& script : scripts) {
+    SCOPED_TRACE(script);
+    const kv::PowerShellResult r = kv::runPowerShell(script, 20s);
+    EXPECT_EQ(r.error, "exit status 65");
+    EXPECT_NE(r.output.find("UNKNOWN SCRIPT"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(">>>" + script + "<<<"), std::string::npos) << r.output;
+  }
+
+  useProfile(writeProfile({{"hypervisorPresentt", true}}));
+  kv::PowerShellResult r = kv::runPowerShell(kHypervisorScript, 20s);
+  EXPECT_EQ(r.error, "exit status 66");
+  EXPECT_NE(r.output.find("unknown key \"hypervisorPresentt\""), std::string::npos) << r.output;
+
+  useProfile(writeProfile({{"faults", {{"hypervisr", {{"exit", 1}}}}}}));
+  r = kv::runPowerShell(kHypervisorScript, 20s);
+  EXPECT_EQ(r.error, "exit status 66");
+  EXPECT_NE(r.output.find("unknown script id \"hypervisr\""), std::string::npos) << r.output;
+
+  useProfile("no-such-machine");
+  EXPECT_EQ(kv::runPowerShell(kHypervisorScript, 20s).error, "exit status 66");
+}
+
+}  // namespace
