@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "checks/checks.h"
+#include "checks/outcome.h"
 #include "platform/unicode.h"
 #include "powershell/runner.h"
 #include "powershell/text.h"
@@ -32,13 +33,11 @@ CheckResult detectServicesProcesses(const App& app, const std::vector<std::strin
   script += kSearch;
 
   const PowerShellResult ps = runPowerShell(script, std::chrono::seconds(7));
-  CheckResult r;
   if (!ps.error.empty()) {
-    r.Status = "INFO";
-    r.DetectedValue = app.t("Не удалось проверить", "Could not check");
-    r.Technical = std::string(displayName) + ": " + oneLine(ps.output);
-    return r;
+    return outcome("INFO", app.t("Не удалось проверить", "Could not check"),
+                   std::string(displayName) + ": " + oneLine(ps.output));
   }
+  CheckResult r;
   if (equalFold(trimSpace(ps.output), "NOT FOUND")) {
     r.Status = "OK";
     r.DetectedValue = app.t("Не обнаружен", "Not detected");

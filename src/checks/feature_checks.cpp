@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "checks/checks.h"
+#include "checks/outcome.h"
 #include "console/format.h"
 #include "platform/unicode.h"
 #include "powershell/runner.h"
@@ -28,14 +29,6 @@ std::string doubleSingleQuotes(std::string_view text) {
   return out;
 }
 
-CheckResult outcome(std::string status, std::string detected, std::string technical, bool requiresAdmin) {
-  CheckResult r;
-  r.Status = std::move(status);
-  r.DetectedValue = std::move(detected);
-  r.Technical = std::move(technical);
-  r.RequiresAdmin = requiresAdmin;
-  return r;
-}
 
 std::string pendingRecommendation(const App& app) {
   return app.t("Перезагрузите Windows, чтобы состояние компонента применилось.",

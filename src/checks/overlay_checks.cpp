@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "checks/checks.h"
+#include "checks/outcome.h"
 #include "platform/unicode.h"
 #include "powershell/runner.h"
 #include "powershell/text.h"
@@ -28,13 +29,11 @@ CheckResult checkProcesses(const App& app, const std::vector<std::string>& proce
   script += kSearch;
 
   const PowerShellResult ps = runPowerShell(script, std::chrono::seconds(6));
-  CheckResult r;
   if (!ps.error.empty()) {
-    r.Status = "INFO";
-    r.DetectedValue = app.t("Не удалось проверить", "Could not check");
-    r.Technical = std::string(displayName) + ": " + oneLine(ps.output);
-    return r;
+    return outcome("INFO", app.t("Не удалось проверить", "Could not check"),
+                   std::string(displayName) + ": " + oneLine(ps.output));
   }
+  CheckResult r;
   if (equalFold(trimSpace(ps.output), "NOT RUNNING")) {
     r.Status = "OK";
     r.DetectedValue = app.t("Не запущен", "Not running");

@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "checks/checks.h"
+#include "checks/outcome.h"
 #include "console/format.h"
 #include "platform/unicode.h"
 #include "powershell/json_record.h"
@@ -45,15 +46,6 @@ std::array<JsonField, 3> cpuFields(cpu& c) {
   }};
 }
 
-CheckResult outcome(std::string status, std::string detected, std::string technical) {
-  CheckResult r;
-  r.Status = std::move(status);
-  r.DetectedValue = std::move(detected);
-  r.Technical = std::move(technical);
-  return r;
-}
-
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 bool isTrueAnswer(std::string_view output) { return equalFold(trimSpace(output), "True"); }
 

@@ -1,0 +1,25 @@
+// Small pieces the checks share when they build their results.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "app/catalogue.h"
+
+namespace kv {
+
+// A result with the fields most outcomes name; the others stay empty.
+inline CheckResult outcome(std::string status, std::string detected, std::string technical = {},
+                           bool requiresAdmin = false) {
+  CheckResult r;
+  r.Status = std::move(status);
+  r.DetectedValue = std::move(detected);
+  r.Technical = std::move(technical);
+  r.RequiresAdmin = requiresAdmin;
+  return r;
+}
+
+inline bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+}  // namespace kv
