@@ -181,7 +181,7 @@ TEST_F(SimulatedPcTest, FaultsReachTheRunnerAsFromARealChild) {
        false, 20s, "half an answer\nGet-CimInstance : Access denied", "exit status 3"},
       {"hang past the limit after partial output",
        {{"stdout", "  partial  "}, {"hangSeconds", 120}},
-       false, 3s, "partial", "timeout"},
+       false, 4s, "partial", "timeout"},
       {"a short hang alone only delays the real answer", {{"hangSeconds", 0.5}}, false, 20s, "False", ""},
       {"null is no data", {{"stdout", "null\n"}}, true, 20s, "", "no data"},
       {"a failed JSON query wraps the folded output",
