@@ -13,6 +13,7 @@
 
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "test_support.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -27,6 +28,12 @@
 
 namespace {
 
+using kv::test::binDir;
+using kv::test::CurrentDir;
+using kv::test::ownPid;
+using kv::test::readFile;
+using kv::test::ScopedPathPrefix;
+using kv::test::ScratchDir;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
@@ -50,20 +57,6 @@ constexpr std::chrono::milliseconds kReturnSlack = 2000ms;
 constexpr std::chrono::milliseconds kGenerous = 20000ms;
 
 #ifdef _WIN32
-std::wstring wide(const std::string& s) {
-  const std::u16string w = kv::utf8ToUtf16(s);
-  return std::wstring(w.begin(), w.end());
-}
-
-bool readPath(std::wstring& value) {
-  const DWORD n = GetEnvironmentVariableW(L"PATH", nullptr, 0);
-  if (n == 0) return false;
-  value.assign(n, L'\0');
-  const DWORD got = GetEnvironmentVariableW(L"PATH", value.data(), n);
-  value.resize(got);
-  return true;
-}
-
 bool processRunning(long pid) {
   HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
   if (h == nullptr) return false;
@@ -72,7 +65,6 @@ bool processRunning(long pid) {
   return r == WAIT_TIMEOUT;
 }
 
-long ownPid() { return static_cast<long>(GetCurrentProcessId()); }
 #else
 // Running means present and not a zombie waiting for its (new) parent to reap it.
 bool processRunning(long pid) {
@@ -88,94 +80,18 @@ bool processRunning(long pid) {
   return ::kill(static_cast<pid_t>(pid), 0) == 0;
 }
 
-long ownPid() { return static_cast<long>(::getpid()); }
 #endif
 
 // Puts the folder of kv-tests (and of the child) in front of PATH for one test.
 class ProcessTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const std::optional<std::string> dir = kv::executableDir();
-    ASSERT_TRUE(dir.has_value());
-    binDir_ = *dir;
-#ifdef _WIN32
-    hadPath_ = readPath(savedPath_);
-    const std::wstring path = wide(binDir_) + (hadPath_ ? L";" + savedPath_ : std::wstring());
-    ASSERT_TRUE(SetEnvironmentVariableW(L"PATH", path.c_str()));
-#else
-    const char* old = std::getenv("PATH");
-    hadPath_ = old != nullptr;
-    if (hadPath_) savedPath_ = old;
-    const std::string path = binDir_ + (hadPath_ ? ":" + savedPath_ : std::string());
-    ASSERT_EQ(::setenv("PATH", path.c_str(), 1), 0);
-#endif
-  }
-
-  void TearDown() override {
-#ifdef _WIN32
-    SetEnvironmentVariableW(L"PATH", hadPath_ ? savedPath_.c_str() : nullptr);
-#else
-    if (hadPath_) {
-      ::setenv("PATH", savedPath_.c_str(), 1);
-    } else {
-      ::unsetenv("PATH");
-    }
-#endif
-  }
-
   kv::ProcessOutcome runChild(const std::vector<std::string>& args, std::chrono::milliseconds limit = kGenerous) {
     return kv::runProcess(kChild, args, limit);
   }
 
-  std::string binDir_;
-  bool hadPath_ = false;
-#ifdef _WIN32
-  std::wstring savedPath_;
-#else
-  std::string savedPath_;
-#endif
+  std::string binDir_ = binDir();
+  ScopedPathPrefix path_{binDir_};
 };
-
-// A fresh folder under the temporary directory, removed afterwards.
-class ScratchDir {
- public:
-  ScratchDir() {
-    static int serial = 0;
-    path_ = std::filesystem::path(kv::tempDir()) /
-            ("kv-process-test-" + std::to_string(ownPid()) + "-" + std::to_string(serial++));
-    std::filesystem::create_directories(path_);
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-// Changes the current directory for the lifetime of the object.
-class CurrentDir {
- public:
-  explicit CurrentDir(const std::filesystem::path& dir) : saved_(std::filesystem::current_path()) {
-    std::filesystem::current_path(dir);
-  }
-  ~CurrentDir() {
-    std::error_code ignored;
-    std::filesystem::current_path(saved_, ignored);
-  }
-
- private:
-  std::filesystem::path saved_;
-};
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 struct ExitCase {
   int code;
