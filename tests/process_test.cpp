@@ -173,6 +173,10 @@ TEST_F(ProcessTest, GrandchildDiesWithTheChildAtTheLimit) {
   // Both wrote to the one pipe: the grandchild held it open until it was killed.
   EXPECT_NE(r.output.find("started " + pidText + "\n"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("hanging\n"), std::string::npos) << r.output;
+  // SIGKILL and TerminateJobObject are delivered asynchronously: allow the kernel a
+  // moment to finish the grandchild off, but no more.
+  const Clock::time_point giveUp = Clock::now() + 1s;
+  while (processRunning(grandchild) && Clock::now() < giveUp) std::this_thread::sleep_for(10ms);
   EXPECT_FALSE(processRunning(grandchild)) << "grandchild " << grandchild << " survived the limit";
 }
 
