@@ -76,6 +76,12 @@ TEST(QuotePSList, QuotesEachNameAndDoublesInnerQuotes) {
       {{"a b", ""}, "'a b',''"},
       {{"''"}, "''''''"},
       {{"Steam.exe", "steamwebhelper"}, "'Steam.exe','steamwebhelper'"},
+      // PowerShell also ends a single-quoted string at the typographic quotes.
+      {{"it\u2019s", "\u2018x\u201B"}, "'it\u2019\u2019s','\u2018\u2018x\u201B\u201B'"},
+      {{"\u201A; Remove-Item C:\\ -Recurse; \u201A"},
+       "'\u201A\u201A; Remove-Item C:\\ -Recurse; \u201A\u201A'"},
+      // Other characters, invalid bytes included, pass through untouched.
+      {{"\u201C\"\xff"}, "'\u201C\"\xff'"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(quotePSList(c.in), c.want) << c.want;

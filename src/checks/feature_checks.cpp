@@ -18,18 +18,6 @@ namespace {
 constexpr std::string_view kFeatureScriptFormat =
     R"($f=Get-WindowsOptionalFeature -Online -FeatureName '%s' -ErrorAction SilentlyContinue; if($f){$f.State}else{'Unavailable'})";
 
-// The name goes inside a single-quoted PowerShell string, where a quote is written twice.
-std::string doubleSingleQuotes(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    out.push_back(c);
-    if (c == '\'') out.push_back('\'');
-  }
-  return out;
-}
-
-
 std::string pendingRecommendation(const App& app) {
   return app.t("Перезагрузите Windows, чтобы состояние компонента применилось.",
                "Restart Windows so the feature state can be applied.");
@@ -38,7 +26,7 @@ std::string pendingRecommendation(const App& app) {
 }  // namespace
 
 CheckResult checkWindowsFeature(const App& app, std::string_view featureName, std::string_view displayName) {
-  const std::string script = formatText(kFeatureScriptFormat, doubleSingleQuotes(featureName));
+  const std::string script = formatText(kFeatureScriptFormat, escapePSSingleQuoted(featureName));
   const PowerShellResult ps = runPowerShell(script, std::chrono::seconds(8));
   if (!ps.error.empty()) {
     return outcome("INFO", app.t("Не удалось проверить компонент", "Feature could not be checked"),

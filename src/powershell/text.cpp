@@ -23,15 +23,26 @@ std::string truncate(std::string_view text, std::size_t n) {
   return out;
 }
 
+std::string escapePSSingleQuoted(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t len = 0;
+    const char32_t c = decodeUtf8(text, i, len);
+    const std::string_view piece = text.substr(i, len);
+    out += piece;
+    if (c == U'\'' || (c >= 0x2018 && c <= 0x201B)) out += piece;
+    i += len;
+  }
+  return out;
+}
+
 std::string quotePSList(const std::vector<std::string>& names) {
   std::string out;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i > 0) out += ',';
     out += '\'';
-    for (char c : names[i]) {
-      if (c == '\'') out += '\'';
-      out += c;
-    }
+    out += escapePSSingleQuoted(names[i]);
     out += '\'';
   }
   return out;

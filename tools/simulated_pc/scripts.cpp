@@ -40,21 +40,32 @@ bool consume(std::string_view s, std::size_t& pos, std::string_view expected) {
   return true;
 }
 
-// One single-quoted PowerShell string starting at pos: '' inside stands for one
-// quote. On success pos is just past the closing quote.
+// The length of the character at pos when PowerShell takes it for a single quote
+// (the ASCII one and U+2018 to U+201B), else 0.
+std::size_t quoteLength(std::string_view s, std::size_t pos) {
+  if (pos < s.size() && s[pos] == '\'') return 1;
+  if (pos + 2 < s.size() && s[pos] == '\xE2' && s[pos + 1] == '\x80' && s[pos + 2] >= '\x98' &&
+      s[pos + 2] <= '\x9B') {
+    return 3;
+  }
+  return 0;
+}
+
+// One single-quoted PowerShell string starting at pos: two quote characters in a row
+// inside stand for one. On success pos is just past the closing quote.
 bool parseQuoted(std::string_view s, std::size_t& pos, std::string& out) {
   if (pos >= s.size() || s[pos] != '\'') return false;
   ++pos;
   out.clear();
   while (pos < s.size()) {
-    if (s[pos] == '\'') {
-      if (pos + 1 < s.size() && s[pos + 1] == '\'') {
-        out += '\'';
-        pos += 2;
+    if (const std::size_t q = quoteLength(s, pos)) {
+      if (const std::size_t next = quoteLength(s, pos + q)) {
+        out += s.substr(pos, q);
+        pos += q + next;
         continue;
       }
-      ++pos;
-      return true;
+      pos += q;
+      return q == 1;  // PowerShell would end the string here; the program never writes that
     }
     out += s[pos++];
   }
