@@ -61,6 +61,9 @@ TEST(Unicode, EqualFoldIgnoresCaseOnly) {
   EXPECT_FALSE(equalFold("True", "Tru"));
   EXPECT_FALSE(equalFold("True", "Truе"));  // Cyrillic е at the end
   EXPECT_FALSE(equalFold("\xff", "\xfe"));
+  // An invalid byte is a character of its own, not the replacement character.
+  EXPECT_FALSE(equalFold("\uFFFD", "\xff"));
+  EXPECT_TRUE(equalFold("\xff", "\xff"));
 }
 
 TEST(Unicode, Utf16RoundTripIncludingSurrogates) {
