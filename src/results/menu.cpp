@@ -99,6 +99,18 @@ std::string_view systemPageTarget(std::string_view checkID) {
 }
 
 std::string openURI(std::string_view target) {
+  // cmd.exe reads the line before start does: it expands % (and ! with delayed
+  // expansion) even between quotes, acts on & | < > ^ outside them, has no escape for
+  // a double quote inside a quoted part, and ends the command at a line break; start
+  // takes a leading / for one of its switches. A target holding any of these could
+  // run something else, so it is refused. The system pages hold none of them.
+  constexpr std::string_view cmdActsOn = "\"%!&|<>^";
+  for (const char c : target) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f || cmdActsOn.find(c) != std::string_view::npos) {
+      return "refusing to pass a target with characters cmd.exe would act on";
+    }
+  }
+  if (target.starts_with('/')) return "refusing to pass a target that start would take for a switch";
   // The empty argument becomes "" on the command line, which start takes as the
   // window title, so a quoted target is never mistaken for one.
   return startDetached("cmd.exe", {"/C", "start", "", std::string(target)});

@@ -1,0 +1,70 @@
+// Helpers of the fault and security tests: a simulated PC whose profile is the
+// healthy machine with a few changes written at test time, and a bounded wait for a
+// detached child's log line.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/paths.h"
+#include "test_support.h"
+
+namespace kv::test {
+
+inline std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// The healthy machine's profile, as shipped next to the test binaries.
+inline nlohmann::json healthyProfile() {
+  const std::string text = readFile(joinPath(joinPath(binDir(), "profiles"), "healthy.json"));
+  return nlohmann::json::parse(text, nullptr, false);
+}
+
+// The simulated PC first on PATH, answering from `profile` (written into a scratch
+// folder) and logging one script id per call. Children started while it lives use it.
+class SimulatedPc {
+ public:
+  explicit SimulatedPc(const nlohmann::json& profile)
+      : profileFile_((scratch_.path() / "profile.json").string()), logFile_((scratch_.path() / "calls.log").string()) {
+    std::ofstream(profileFile_, std::ios::binary) << profile.dump(2);
+  }
+  SimulatedPc(const SimulatedPc&) = delete;
+  SimulatedPc& operator=(const SimulatedPc&) = delete;
+
+  // The script ids the simulated PC has logged so far, in call order.
+  std::vector<std::string> calls() const { return splitLines(readFile(logFile_)); }
+  const std::filesystem::path& scratch() const { return scratch_.path(); }
+
+ private:
+  ScratchDir scratch_{"kv-simpc"};
+  std::string profileFile_;
+  std::string logFile_;
+  ScopedPathPrefix path_{joinPath(binDir(), "simpc")};
+  ScopedEnv profileEnv_{"SIMULATED_PC_PROFILE", profileFile_};
+  ScopedEnv logEnv_{"SIMULATED_PC_LOG", logFile_};
+};
+
+// A detached child is not waited for by the program: poll its log until it holds
+// `line` or the time is up, and return the log's text at that point.
+inline std::string waitForLogLine(const std::filesystem::path& log, const std::string& line,
+                                  std::chrono::seconds limit = std::chrono::seconds(30)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const std::string text = readFile(log);
+    if (text.find(line + "\n") != std::string::npos || std::chrono::steady_clock::now() > deadline) return text;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+}  // namespace kv::test
