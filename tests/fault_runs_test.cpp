@@ -1,0 +1,427 @@
+// Whole runs of the program when things go wrong: PowerShell missing, PowerShell
+// hanging or failing, standard input ending at every prompt or carrying
+// garbage, and nowhere to save the report. The program runs in this process with
+// scripted input (or, where its own folder matters, as a copied executable); every
+// PowerShell call is a real child. Each run must end with exit status 0 and a
+// complete screen whose results say what really happened. Where the point is the
+// runner alone (a hang's timing, a 10 MB flood), one call is made instead of a run.
+//
+// Runs that are about the program's input or its report use a PATH without
+// PowerShell: every check then fails at once, which keeps them cheap under Wine.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/catalogue.h"
+#include "app/entry.h"
+#include "checks/checks.h"
+#include "console/format.h"
+#include "fault_support.h"
+#include "platform/cpuid.h"
+#include "platform/input.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "powershell/runner.h"
+#include "results/results.h"
+#include "test_support.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using test::binDir;
+using test::ConsoleCapture;
+using test::readFile;
+using test::ScopedEnv;
+using test::ScratchDir;
+using test::SimulatedPc;
+using test::splitLines;
+
+#ifdef _WIN32
+constexpr bool kUnderWine = true;
+constexpr const char* kProgramFile = "kvor-vozovod.exe";
+#else
+constexpr bool kUnderWine = false;
+constexpr const char* kProgramFile = "kvor-vozovod";
+#endif
+
+struct ProgramRun {
+  int status = -1;
+  std::string screen;
+};
+
+ProgramRun runInProcess(const std::vector<std::string>& args, std::string input) {
+  ProgramRun run;
+  ConsoleCapture capture;
+  run.status = runProgram(args, textInput(std::move(input)));
+  run.screen = capture.text();
+  return run;
+}
+
+std::size_t countOf(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+std::string titleOf(std::size_t row, const std::string& lang) {
+  return std::string(lang == "en" ? catalogue[row].TitleEn : catalogue[row].TitleRu);
+}
+
+std::string statusOfLabel(const std::string& label) {
+  static const std::map<std::string, std::string> labels = {
+      {"[ OK ]", "OK"},        {"[ CHECK ]", "WARN"}, {"[ ПРОВЕРИТЬ ]", "WARN"}, {"[ ERROR ]", "ERROR"},
+      {"[ ОШИБКА ]", "ERROR"}, {"[ INFO ]", "INFO"},  {"[ ИНФО ]", "INFO"}};
+  const auto it = labels.find(label);
+  return it == labels.end() ? "?" + label : it->second;
+}
+
+// One letter per catalogue row: O=OK W=WARN E=ERROR I=INFO, A=OK when the CPU has AES-NI.
+std::string statusOfLetter(char c) {
+  switch (c) {
+    case 'O': return "OK";
+    case 'W': return "WARN";
+    case 'E': return "ERROR";
+    case 'I': return "INFO";
+    default: return cpuSupportsAES() ? "OK" : "WARN";
+  }
+}
+
+// The statuses of the 32 progress lines, in order; fewer when lines are missing.
+std::vector<std::string> progressStatuses(const std::string& screen, const std::string& lang) {
+  std::vector<std::string> statuses;
+  for (const std::string& line : splitLines(screen)) {
+    const std::string number = formatText("[%02d/32] ", static_cast<int>(statuses.size() + 1));
+    if (statuses.size() == kCheckCount || line.rfind(number, 0) != 0) continue;
+    const std::string title = padRight(titleOf(statuses.size(), lang), 38);
+    if (line.compare(number.size(), title.size(), title) != 0) continue;
+    statuses.push_back(statusOfLabel(line.substr(number.size() + title.size() + 1)));
+  }
+  return statuses;
+}
+
+// A complete screen: 32 progress lines with the expected statuses, then the results
+// heading, the counts line over all 32 results and the key information, in that order.
+void expectCompleteScreen(const std::string& screen, const std::string& lang, const std::string& letters) {
+  std::vector<std::string> expected;
+  for (char c : letters) expected.push_back(statusOfLetter(c));
+  EXPECT_EQ(progressStatuses(screen, lang), expected) << screen;
+
+  const std::size_t heading = screen.find(lang == "en" ? "\nSCAN RESULT\n" : "\nРЕЗУЛЬТАТ ПРОВЕРКИ\n");
+  const std::size_t counts = screen.find(lang == "en" ? "\nChecked: 32   |   OK: " : "\nПроверено: 32   |   Норма: ");
+  const std::size_t keyInfo = screen.find(lang == "en" ? "\nKEY INFORMATION\n" : "\nКЛЮЧЕВАЯ ИНФОРМАЦИЯ\n");
+  EXPECT_NE(heading, std::string::npos) << screen;
+  EXPECT_NE(counts, std::string::npos) << screen;
+  EXPECT_NE(keyInfo, std::string::npos) << screen;
+  EXPECT_LT(heading, counts);
+  EXPECT_LT(counts, keyInfo);
+}
+
+std::string menuHeading(const std::string& lang) { return lang == "en" ? "Choose an action:" : "Выберите действие:"; }
+std::string menuHint(const std::string& lang) { return lang == "en" ? "Enter 1 or 0." : "Введите 1 или 0."; }
+
+// Every check as it fails without PowerShell, in catalogue order: the status letter
+// and the state shown on the results screen (English). The elevation query fails
+// too, so the administrator row warns and the component store is skipped.
+struct Failure {
+  char letter;
+  const char* state;  // nullptr: not from PowerShell (the processor's AES-NI)
+};
+const Failure kWithoutPowerShell[kCheckCount] = {
+    {'E', "Could not detect Windows version"},
+    {'W', "Administrator rights are not available"},
+    {'E', "Could not detect RAM amount"},
+    {'A', nullptr},
+    {'I', "Could not detect"},
+    {'I', "Skipped — administrator rights required"},
+    {'I', "Windows services and policies could not be fully checked"},
+    {'I', "Status unavailable"},
+    {'W', "TPM was not detected or its status is unavailable"},
+    {'I', "Microsoft Defender status is unavailable"},
+    {'I', "SmartScreen status is unavailable"},
+    {'I', "Tamper Protection status is unavailable"},
+    {'I', "Installed antivirus products could not be checked"},
+    {'I', "Could not determine"},
+    {'I', "Could not determine"},
+    {'I', "VBS status is unavailable"},
+    {'I', "Memory Integrity status is unavailable"},
+    {'I', "Feature could not be checked"},
+    {'I', "Feature could not be checked"},
+    {'I', "Feature could not be checked"},
+    {'I', "Feature could not be checked"},
+    {'I', "Feature could not be checked"},
+    {'I', "Could not check"},
+    {'I', "Could not check"},
+    {'I', "Could not check"},
+    {'I', "Could not check"},
+    {'I', "Could not check"},
+    {'I', "Could not check"},
+    {'I', "Could not check"},
+    {'I', "Could not check"},
+    {'I', "Could not check"},
+    {'I', "Could not check"},
+};
+
+std::string lettersWithoutPowerShell() {
+  std::string letters;
+  for (const Failure& f : kWithoutPowerShell) letters += f.letter;
+  return letters;
+}
+
+// PATH holds an empty folder and the recording cmd.exe, nothing else.
+class WithoutPowerShell : public ::testing::Test {
+ protected:
+  fs::path cmdLog() const { return scratch_.path() / "cmd.log"; }
+
+  ScratchDir scratch_{"kv-no-powershell"};
+  fs::path empty_ = [this] {
+    fs::create_directories(scratch_.path() / "empty");
+    return scratch_.path() / "empty";
+  }();
+  ScopedEnv path_{"PATH", empty_.string() + test::kPathListSeparator + joinPath(binDir(), "fakecmd")};
+  ScopedEnv cmdLog_{"RECORDING_CMD_LOG", cmdLog().string()};
+};
+
+TEST_F(WithoutPowerShell, EveryCheckGivesItsFailureOutcome) {
+  const ProgramRun run = runInProcess({"-lang", "en", "-no-color"}, "");
+  EXPECT_EQ(run.status, 0);
+  expectCompleteScreen(run.screen, "en", lettersWithoutPowerShell());
+  const char* const shortLabels[] = {"[ERR ]", "[ !! ]", "[INFO]"};
+  for (std::size_t row = 0; row < kCheckCount; ++row) {
+    const Failure& f = kWithoutPowerShell[row];
+    if (f.state == nullptr) continue;
+    const char* label = f.letter == 'E' ? shortLabels[0] : f.letter == 'W' ? shortLabels[1] : shortLabels[2];
+    const std::string line = formatText("  %s  %-34s %s\n", label, titleOf(row, "en"), f.state);
+    EXPECT_NE(run.screen.find(line), std::string::npos) << line;
+  }
+  EXPECT_NE(run.screen.find("Important: the program is NOT running as administrator."), std::string::npos);
+  EXPECT_EQ(countOf(run.screen, menuHeading("en")), 1u);
+}
+
+// Standard input ends at each prompt in turn, or brings garbage and a 1 MB line to
+// the menu. The menu must end at the end of input instead of asking again for ever.
+struct InputCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string input;
+  std::string lang;      // the language the run ends up in
+  std::size_t menus;     // action menus shown
+  std::size_t hints;     // "Enter 1 or 0." shown
+  std::string mustShow;  // a text the screen must hold ("" = none)
+};
+
+const std::vector<InputCase>& inputCases() {
+  static const std::string garbage = std::string("\x00\xff\xfe\x1b[2J\xc0\xaf\x01\x7f", 11) + "\xd0";
+  static const std::string megabyteLine = std::string(1 << 20, 'x');
+  static const std::vector<InputCase> cases = {
+      {"EndsAtTheLanguagePrompt", {"-no-color"}, "", "ru", 1, 0, "Language / Язык\n  [1] Русский\n  [2] English\n> "},
+      {"EndsAtTheActionMenu", {"-lang", "en", "-no-color"}, "", "en", 1, 0, ""},
+      {"EndsAtTheProblemNumber", {"-lang", "en", "-no-color"}, "1\n", "en", 2, 0, "Invalid problem number.\n"},
+      // Problem 1 is the Windows version, which has a system page, so the question comes.
+      {"EndsAtTheYesNoQuestion", {"-lang", "en", "-no-color"}, "1\n1\n", "en", 2, 0,
+       "Open the relevant system page? [Y/N]: "},
+      {"GarbageLineAtTheMenu", {"-lang", "en", "-no-color"}, garbage + "\n", "en", 2, 1, ""},
+      {"GarbageWithoutLineFeed", {"-lang", "en", "-no-color"}, garbage, "en", 2, 1, ""},
+      {"MegabyteLineAtTheMenu", {"-lang", "en", "-no-color"}, megabyteLine + "\n", "en", 2, 1, ""},
+      {"MegabyteLineWithoutLineFeed", {"-lang", "en", "-no-color"}, megabyteLine, "en", 2, 1, ""},
+      {"GarbageAtBothPrompts", {"-no-color"}, garbage + "\n" + megabyteLine + "\r\n", "ru", 2, 1, ""},
+  };
+  return cases;
+}
+
+class InputEnds : public WithoutPowerShell, public ::testing::WithParamInterface<InputCase> {};
+
+TEST_P(InputEnds, RunEndsWithACompleteScreen) {
+  const InputCase& c = GetParam();
+  const Clock::time_point start = Clock::now();
+  const ProgramRun run = runInProcess(c.args, c.input);
+  std::cout << "[ measured ] " << c.name << ": "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count() << " ms\n";
+  EXPECT_EQ(run.status, 0);
+  expectCompleteScreen(run.screen, c.lang, lettersWithoutPowerShell());
+  EXPECT_EQ(countOf(run.screen, menuHeading(c.lang)), c.menus);
+  EXPECT_EQ(countOf(run.screen, menuHint(c.lang)), c.hints);
+  if (!c.mustShow.empty()) {
+    EXPECT_NE(run.screen.find(c.mustShow), std::string::npos) << run.screen;
+  }
+  // Nothing of the input is echoed back.
+  EXPECT_EQ(run.screen.find("xxxxxxxx"), std::string::npos);
+  EXPECT_EQ(run.screen.find('\xff'), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, InputEnds, ::testing::ValuesIn(inputCases()),
+                         [](const ::testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
+
+// The details of a failed check carry the runner's start error, and an unanswered
+// question opens nothing.
+TEST_F(WithoutPowerShell, DetailsShowTheStartErrorAndNothingIsOpened) {
+  const ProgramRun run = runInProcess({"-lang", "en", "-no-color"}, "1\n1\n");
+  EXPECT_EQ(run.status, 0);
+  const std::size_t details = run.screen.find("\nItem: Windows version/build\n");
+  ASSERT_NE(details, std::string::npos) << run.screen;
+  const std::size_t technical = run.screen.find("\nTechnical data: exec: \"powershell.exe", details);
+  ASSERT_NE(technical, std::string::npos) << run.screen.substr(details);
+  EXPECT_NE(run.screen.find("executable file not found", technical), std::string::npos);
+
+  // A start made now must be the log's only line.
+  ASSERT_EQ(openURI("marker"), "");
+  EXPECT_EQ(test::waitForLogLine(cmdLog(), "/C | start | <empty> | marker"), "/C | start | <empty> | marker\n");
+}
+
+// The healthy machine with a fault on three scripts: the Windows version query and
+// the Tamper Protection query print part of an answer and hang far past their
+// limits, and Get-MpComputerStatus fails with a non-zero exit after part of its JSON.
+TEST(FaultProfile, WholeRunEndsWithEveryFaultInItsResult) {
+  nlohmann::json profile = test::healthyProfile();
+  profile["faults"] = {
+      {"windows-version", {{"stdout", "{\"ProductName\":\"Windows 10 Pro\","}, {"hangSeconds", 120}}},
+      {"tamper", {{"stdout", "5\n"}, {"hangSeconds", 120}}},
+      {"defender",
+       {{"stdout", "{\"RealTimeProtectionEnabled\":true,"},
+        {"stderr", "\r\nGet-MpComputerStatus : The service could not be started.\r\n"},
+        {"exit", 1}}},
+  };
+  SimulatedPc pc(profile);
+
+  const Clock::time_point start = Clock::now();
+  const ProgramRun run = runInProcess({"-lang", "en", "-no-color", "-non-interactive", "-save-report"}, "");
+  std::cout << "[ measured ] whole run with faults: "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count() << " ms\n";
+  EXPECT_EQ(run.status, 0);
+  // As on the healthy machine, except the three faulted rows.
+  expectCompleteScreen(run.screen, "en", "EOOAOOO" "OOIOIO" "OOOO" "OOOOO" "OOO" "IIOOOOO");
+
+  const std::vector<std::string> calls = pc.calls();
+  for (const char* id : {"windows-version", "tamper", "defender"}) {
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), id), 1) << id;
+  }
+  EXPECT_EQ(calls.size(), 31u);
+
+  // The report holds each result's technical data unshortened, so it shows what the
+  // runner handed each check.
+  const std::string saved = "\nReport saved: ";
+  const std::size_t at = run.screen.find(saved);
+  ASSERT_NE(at, std::string::npos) << run.screen;
+  const std::string path = run.screen.substr(at + saved.size(), run.screen.find('\n', at + 1) - at - saved.size());
+  const std::string report = readFile(path);
+  fs::remove(path);
+  const std::string blocks[] = {
+      // Timed out: the error first, then the partial JSON.
+      "[ERROR] Windows version/build (system.windows-version)\nState: Could not detect Windows version\n"
+      "Recommendation: Save the report: this check failed, but the rest of the scan continues.\n"
+      "Technical data: timeout: {\"ProductName\":\"Windows 10 Pro\",\n\n",
+      // Timed out: the "5" printed before the hang must not count as an answer.
+      "[INFO] Tamper Protection (security.tamper-protection)\nState: Tamper Protection status is unavailable\n"
+      "Technical data: 5\n\n",
+      // Exit status 1 after part of the JSON: the error, then the output folded.
+      "[INFO] Microsoft Defender (security.defender-realtime)\nState: Microsoft Defender status is unavailable\n"
+      "Technical data: exit status 1: {\"RealTimeProtectionEnabled\":true, Get-MpComputerStatus : The service "
+      "could not be started.\n\n",
+  };
+  for (const std::string& block : blocks) EXPECT_NE(report.find(block), std::string::npos) << block;
+}
+
+// 10 MB from the DISM query, whose verdict is in its last words: the check can only
+// warn if the whole stream arrived, and keeps the first 700 bytes as evidence. One
+// call rather than a whole run: the simulated PC reads its 10 MB profile on every start.
+TEST(FloodingPowerShell, TenMegabytesAreReadWhole) {
+  std::string flood = "0|";
+  while (flood.size() < 10u * 1024 * 1024) flood += "Image Version: 10.0.22631.4317 ";
+  flood += "The component store is repairable.";
+  nlohmann::json profile = test::healthyProfile();
+  profile["faults"] = {{"dism", {{"stdout", flood + "\r\n"}}}};
+  SimulatedPc pc(profile);
+
+  App app;
+  app.lang = "en";
+  app.admin = true;
+  const Clock::time_point start = Clock::now();
+  const CheckResult r = checkWindowsIntegrity(app);
+  std::cout << "[ measured ] 10 MB from the DISM query: "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count() << " ms\n";
+  EXPECT_EQ(r.Status, "WARN");
+  EXPECT_EQ(r.DetectedValue, "DISM reported a possible Windows component issue");
+  EXPECT_EQ(r.Technical, flood.substr(0, 700) + "...");
+  EXPECT_EQ(pc.calls(), std::vector<std::string>{"dism"});
+}
+
+// A PowerShell that hangs is stopped at the limit: the call returns within 100 ms of
+// it (500 ms under Wine, whose process handling is slower) with "timeout" and what
+// the child printed before it hung.
+TEST(HangingPowerShell, StoppedAtTheLimit) {
+  nlohmann::json profile = test::healthyProfile();
+  profile["faults"] = {{"admin", {{"stdout", "partial\n"}, {"hangSeconds", 120}}}};
+  SimulatedPc pc(profile);
+  // Under Wine the start alone can take most of a second on a busy machine.
+  const std::chrono::seconds limit(kUnderWine ? 3 : 1);
+  const std::chrono::milliseconds allowed(kUnderWine ? 500 : 100);
+
+  const Clock::time_point start = Clock::now();
+  const PowerShellResult r = runPowerShell(
+      "$p=[Security.Principal.WindowsPrincipal][Security.Principal.WindowsIdentity]::GetCurrent(); "
+      "$p.IsInRole([Security.Principal.WindowsBuiltInRole]::Administrator)",
+      limit);
+  const auto overshoot = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start - limit);
+  std::cout << "[ measured ] return after the limit: " << overshoot.count() << " ms\n";
+  EXPECT_EQ(r.error, "timeout");
+  EXPECT_EQ(r.output, "partial");
+  EXPECT_GE(overshoot.count(), 0);
+  EXPECT_LT(overshoot, allowed);
+  EXPECT_EQ(pc.calls(), std::vector<std::string>{"admin"});
+}
+
+// The program copied into a folder where "reports" is a file, with a temporary
+// directory that is a file too: the report cannot go anywhere. The message names
+// the error about the folder next to the program, and the run goes on to the menu
+// (which ends at once: a child's standard input is the null device).
+TEST(ReportBlocked, RunGoesOnWithTheFirstError) {
+  ScratchDir scratch("kv-report-blocked");
+  const fs::path programDir = scratch.path() / "program";
+  const fs::path empty = scratch.path() / "empty";
+  fs::create_directories(programDir);
+  fs::create_directories(empty);
+  const fs::path program = programDir / kProgramFile;
+  fs::copy_file(fs::path(binDir()) / kProgramFile, program);
+  fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add);
+  std::ofstream(programDir / "reports", std::ios::binary) << "in the way";
+  const fs::path tempFile = scratch.path() / "temp-is-a-file";
+  std::ofstream(tempFile, std::ios::binary) << "in the way";
+  const std::string firstError = makeDirs(joinPath(programDir.string(), "reports"));
+  ASSERT_NE(firstError, "");
+
+  ProcessOutcome outcome;
+  {
+    ScopedEnv path("PATH", empty.string());
+    ScopedEnv tmpdir("TMPDIR", tempFile.string());
+    ScopedEnv tmp("TMP", tempFile.string());
+    ScopedEnv temp("TEMP", tempFile.string());
+    outcome = runProcess(program.string(), {"-lang", "en", "-no-color", "-save-report"}, std::chrono::seconds(60));
+  }
+  EXPECT_EQ(outcome.error, "");  // exit status 0
+  expectCompleteScreen(outcome.output, "en", lettersWithoutPowerShell());
+  const std::string message = "\nCould not save report: " + firstError + "\n";
+  const std::size_t at = outcome.output.find(message);
+  ASSERT_NE(at, std::string::npos) << outcome.output;
+  EXPECT_NE(outcome.output.find(menuHeading("en"), at), std::string::npos) << outcome.output;
+  EXPECT_EQ(countOf(outcome.output, menuHeading("en")), 1u);
+
+  // Nothing was written anywhere.
+  EXPECT_TRUE(fs::is_regular_file(programDir / "reports"));
+  EXPECT_TRUE(fs::is_regular_file(tempFile));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(scratch.path())) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"empty", "program", "temp-is-a-file"}));
+}
+
+}  // namespace
+}  // namespace kv
