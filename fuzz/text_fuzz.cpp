@@ -70,7 +70,17 @@ void checkTruncate(std::string_view s, std::size_t n) {
   }
 }
 
-// Reads 'a','it''s' back into its names; nothing on a syntax error.
+// The length of a character PowerShell takes for a single quote at i (the ASCII one
+// and U+2018 to U+201B), else 0.
+std::size_t quoteLength(std::string_view s, std::size_t i) {
+  if (i < s.size() && s[i] == '\'') return 1;
+  if (i + 2 < s.size() && s[i] == '\xE2' && s[i + 1] == '\x80' && s[i + 2] >= '\x98' && s[i + 2] <= '\x9B') return 3;
+  return 0;
+}
+
+// Reads 'a','it''s' back into its names the way PowerShell's tokenizer would: two
+// quote characters in a row stand for the first, a lone one ends the string.
+// Nothing on a syntax error.
 std::optional<std::vector<std::string>> readPSList(std::string_view s) {
   std::vector<std::string> names;
   if (s.empty()) return names;
@@ -81,13 +91,13 @@ std::optional<std::vector<std::string>> readPSList(std::string_view s) {
     std::string name;
     while (true) {
       if (i >= s.size()) return std::nullopt;
-      if (s[i] == '\'') {
-        if (i + 1 < s.size() && s[i + 1] == '\'') {
-          name += '\'';
-          i += 2;
+      if (const std::size_t q = quoteLength(s, i)) {
+        if (const std::size_t next = quoteLength(s, i + q)) {
+          name += s.substr(i, q);
+          i += q + next;
           continue;
         }
-        ++i;
+        i += q;
         break;
       }
       name += s[i++];
