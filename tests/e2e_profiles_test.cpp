@@ -29,6 +29,8 @@ using test::readFile;
 using test::ScopedEnv;
 using test::ScopedPathPrefix;
 using test::ScratchDir;
+using test::splitLines;
+using test::waitForLogLine;
 
 struct ProfileCase {
   std::string profile;
@@ -131,13 +133,6 @@ std::string statusOfLabel(const std::string& label) {
   return it == labels.end() ? "?" + label : it->second;
 }
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
 std::string titleOf(const std::string& id, const std::string& lang) {
   for (const auto& row : catalogue) {
     if (row.ID == id) return std::string(lang == "en" ? row.TitleEn : row.TitleRu);
@@ -152,19 +147,8 @@ struct Run {
   std::string cmdLog;
 };
 
-// Waits, for a bounded time, for the detached start command to write its log.
-std::string waitForFile(const std::filesystem::path& path, std::chrono::seconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    const std::string text = readFile(path);
-    if (!text.empty() && text.back() == '\n') return text;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return readFile(path);
-}
-
 Run runProfile(const std::string& profile, const std::vector<std::string>& args, std::string input,
-               bool expectCommand) {
+               const std::string& expectedCommand) {
   ScratchDir scratch("kv-e2e");
   const std::string bin = binDir();
   ScopedPathPrefix path(joinPath(bin, "simpc") + test::kPathListSeparator + joinPath(bin, "fakecmd"));
@@ -177,9 +161,9 @@ Run runProfile(const std::string& profile, const std::vector<std::string>& args,
     run.status = runProgram(args, textInput(std::move(input)));
     run.screen = capture.text();
   }
-  run.calls = lines(readFile(scratch.path() / "calls.log"));
-  run.cmdLog = expectCommand ? waitForFile(scratch.path() / "cmd.log", std::chrono::seconds(20))
-                             : readFile(scratch.path() / "cmd.log");
+  run.calls = splitLines(readFile(scratch.path() / "calls.log"));
+  run.cmdLog = expectedCommand.empty() ? readFile(scratch.path() / "cmd.log")
+                                       : waitForLogLine(scratch.path() / "cmd.log", expectedCommand);
   return run;
 }
 
@@ -189,7 +173,7 @@ std::map<std::string, int> listedProblems(const std::string& screen, const std::
   const std::string heading = lang == "en" ? "What should be fixed or checked:" : "Что важно исправить или проверить:";
   const std::size_t start = screen.find(heading);
   if (start == std::string::npos) return numbers;
-  for (const std::string& line : lines(screen.substr(start))) {
+  for (const std::string& line : splitLines(screen.substr(start))) {
     int n = 0;
     char label[512] = {};
     if (std::sscanf(line.c_str(), "  [%d] %511[^:]:", &n, label) == 2) numbers[label] = n;
@@ -213,13 +197,14 @@ void checkRun(const ProfileCase& c, const std::string& lang) {
     openNumber = static_cast<int>(pos - expectedProblems.begin()) + 1 + (cpuSupportsAES() ? 0 : 1);
     input = "1\n" + std::to_string(openNumber) + "\ny\n0\n";
   }
-  Run run = runProfile(c.profile, {"-lang", lang, "-no-color", "-save-report"}, input, !c.openId.empty());
+  const std::string command = c.openId.empty() ? "" : "/C | start | <empty> | " + c.openTarget;
+  Run run = runProfile(c.profile, {"-lang", lang, "-no-color", "-save-report"}, input, command);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.calls, c.calls);
 
   // 32 progress lines whose labels carry the expected statuses.
   std::vector<std::string> progress;
-  for (const std::string& line : lines(run.screen)) {
+  for (const std::string& line : splitLines(run.screen)) {
     if (line.size() > 8 && line[0] == '[' && line[3] == '/' && line.substr(6, 2) == "] ") progress.push_back(line);
   }
   ASSERT_EQ(progress.size(), 32u) << run.screen;
@@ -266,7 +251,7 @@ void checkRun(const ProfileCase& c, const std::string& lang) {
     const auto listedNumber = listed.find(titleOf(c.openId, lang));
     ASSERT_NE(listedNumber, listed.end());
     EXPECT_EQ(listedNumber->second, openNumber);
-    EXPECT_EQ(run.cmdLog, "/C | start | <empty> | " + c.openTarget + "\n");
+    EXPECT_EQ(run.cmdLog, command + "\n");
   }
   // The menu came back once after the first choice and was left on 0.
   const std::string menuLine = lang == "en" ? "Choose an action:" : "Выберите действие:";

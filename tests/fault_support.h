@@ -18,13 +18,6 @@
 
 namespace kv::test {
 
-inline std::vector<std::string> splitLines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
 // The healthy machine's profile, as shipped next to the test binaries.
 inline nlohmann::json healthyProfile() {
   const std::string text = readFile(joinPath(joinPath(binDir(), "profiles"), "healthy.json"));
@@ -54,17 +47,5 @@ class SimulatedPc {
   ScopedEnv profileEnv_{"SIMULATED_PC_PROFILE", profileFile_};
   ScopedEnv logEnv_{"SIMULATED_PC_LOG", logFile_};
 };
-
-// A detached child is not waited for by the program: poll its log until it holds
-// `line` or the time is up, and return the log's text at that point.
-inline std::string waitForLogLine(const std::filesystem::path& log, const std::string& line,
-                                  std::chrono::seconds limit = std::chrono::seconds(30)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    const std::string text = readFile(log);
-    if (text.find(line + "\n") != std::string::npos || std::chrono::steady_clock::now() > deadline) return text;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
 
 }  // namespace kv::test

@@ -22,24 +22,13 @@ namespace {
 namespace fs = std::filesystem;
 using test::ConsoleCapture;
 using test::readFile;
+using test::waitForLogLine;
 using test::renderMarks;
 using test::TwoLanguageResult;
 
 using Clock = std::chrono::steady_clock;
 
 Clock::time_point launchDeadline() { return Clock::now() + std::chrono::seconds(30); }
-
-// The detached cmd is not waited for by the program, so the test waits for the log
-// to hold `lastLine` - bounded by `deadline`, polling, never a fixed sleep. Returns
-// the log's text at that point.
-std::string waitForLogLine(const fs::path& log, const std::string& lastLine, Clock::time_point deadline) {
-  for (;;) {
-    const std::string text = readFile(log);
-    if (text.find(lastLine + "\n") != std::string::npos) return text;
-    if (Clock::now() > deadline) return text;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
 
 const std::vector<TwoLanguageResult>& menuScan() {
   static const std::string technical = std::string(498, 't') + "\r\n  Жz";

@@ -2,12 +2,15 @@
 // console capture, and the folder that holds the test binaries and stand-ins.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #ifdef _WIN32
 #include <process.h>
@@ -143,6 +146,25 @@ inline std::string readFile(const std::filesystem::path& path) {
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
+}
+
+inline std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// A detached child is not waited for by the program: poll its log until it holds
+// `line` or the deadline passes, and return the log's text at that point.
+inline std::string waitForLogLine(const std::filesystem::path& log, const std::string& line,
+                                  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() +
+                                                                                   std::chrono::seconds(30)) {
+  for (;;) {
+    const std::string text = readFile(log);
+    if (text.find(line + "\n") != std::string::npos || std::chrono::steady_clock::now() > deadline) return text;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 // Collects everything written to the console while it lives.
