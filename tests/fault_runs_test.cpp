@@ -67,6 +67,27 @@ ProgramRun runInProcess(const std::vector<std::string>& args, std::string input)
   return run;
 }
 
+// The program copied into a scratch folder of its own and run there as a child, for
+// runs whose outcome depends on the program's folder: its report goes to that
+// folder's "reports" and nowhere near the test binaries, where other runs write.
+class CopiedProgram {
+ public:
+  CopiedProgram() {
+    fs::create_directories(dir());
+    fs::copy_file(fs::path(binDir()) / kProgramFile, dir() / kProgramFile);
+    fs::permissions(dir() / kProgramFile, fs::perms::owner_exec, fs::perm_options::add);
+  }
+  const fs::path& scratch() const { return scratch_.path(); }
+  fs::path dir() const { return scratch_.path() / "program"; }
+  // Standard input is the null device; output and errors come back together.
+  ProcessOutcome run(const std::vector<std::string>& args) const {
+    return runProcess((dir() / kProgramFile).string(), args, std::chrono::seconds(120));
+  }
+
+ private:
+  ScratchDir scratch_{"kv-copied-program"};
+};
+
 std::size_t countOf(const std::string& text, const std::string& part) {
   std::size_t n = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
@@ -219,6 +240,9 @@ struct InputCase {
   std::string mustShow;  // a text the screen must hold ("" = none)
 };
 
+// Test names and failure messages show the case's name, not its bytes.
+void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
+
 const std::vector<InputCase>& inputCases() {
   static const std::string garbage = std::string("\x00\xff\xfe\x1b[2J\xc0\xaf\x01\x7f", 11) + "\xd0";
   static const std::string megabyteLine = std::string(1 << 20, 'x');
@@ -292,13 +316,15 @@ TEST(FaultProfile, WholeRunEndsWithEveryFaultInItsResult) {
   };
   SimulatedPc pc(profile);
 
+  // A copy of the program, so the report it saves is its own to read and remove.
+  const CopiedProgram program;
   const Clock::time_point start = Clock::now();
-  const ProgramRun run = runInProcess({"-lang", "en", "-no-color", "-non-interactive", "-save-report"}, "");
+  const ProcessOutcome run = program.run({"-lang", "en", "-no-color", "-non-interactive", "-save-report"});
   std::cout << "[ measured ] whole run with faults: "
             << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count() << " ms\n";
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.error, "");  // exit status 0
   // As on the healthy machine, except the three faulted rows.
-  expectCompleteScreen(run.screen, "en", "EOOAOOO" "OOIOIO" "OOOO" "OOOOO" "OOO" "IIOOOOO");
+  expectCompleteScreen(run.output, "en", "EOOAOOO" "OOIOIO" "OOOO" "OOOOO" "OOO" "IIOOOOO");
 
   const std::vector<std::string> calls = pc.calls();
   for (const char* id : {"windows-version", "tamper", "defender"}) {
@@ -309,11 +335,11 @@ TEST(FaultProfile, WholeRunEndsWithEveryFaultInItsResult) {
   // The report holds each result's technical data unshortened, so it shows what the
   // runner handed each check.
   const std::string saved = "\nReport saved: ";
-  const std::size_t at = run.screen.find(saved);
-  ASSERT_NE(at, std::string::npos) << run.screen;
-  const std::string path = run.screen.substr(at + saved.size(), run.screen.find('\n', at + 1) - at - saved.size());
+  const std::size_t at = run.output.find(saved);
+  ASSERT_NE(at, std::string::npos) << run.output;
+  const std::string path = run.output.substr(at + saved.size(), run.output.find('\n', at + 1) - at - saved.size());
+  EXPECT_EQ(fs::path(path).parent_path(), program.dir() / "reports");
   const std::string report = readFile(path);
-  fs::remove(path);
   const std::string blocks[] = {
       // Timed out: the error first, then the partial JSON.
       "[ERROR] Windows version/build (system.windows-version)\nState: Could not detect Windows version\n"
@@ -384,18 +410,13 @@ TEST(HangingPowerShell, StoppedAtTheLimit) {
 // the error about the folder next to the program, and the run goes on to the menu
 // (which ends at once: a child's standard input is the null device).
 TEST(ReportBlocked, RunGoesOnWithTheFirstError) {
-  ScratchDir scratch("kv-report-blocked");
-  const fs::path programDir = scratch.path() / "program";
-  const fs::path empty = scratch.path() / "empty";
-  fs::create_directories(programDir);
+  const CopiedProgram program;
+  const fs::path empty = program.scratch() / "empty";
   fs::create_directories(empty);
-  const fs::path program = programDir / kProgramFile;
-  fs::copy_file(fs::path(binDir()) / kProgramFile, program);
-  fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add);
-  std::ofstream(programDir / "reports", std::ios::binary) << "in the way";
-  const fs::path tempFile = scratch.path() / "temp-is-a-file";
+  std::ofstream(program.dir() / "reports", std::ios::binary) << "in the way";
+  const fs::path tempFile = program.scratch() / "temp-is-a-file";
   std::ofstream(tempFile, std::ios::binary) << "in the way";
-  const std::string firstError = makeDirs(joinPath(programDir.string(), "reports"));
+  const std::string firstError = makeDirs(joinPath(program.dir().string(), "reports"));
   ASSERT_NE(firstError, "");
 
   ProcessOutcome outcome;
@@ -404,7 +425,7 @@ TEST(ReportBlocked, RunGoesOnWithTheFirstError) {
     ScopedEnv tmpdir("TMPDIR", tempFile.string());
     ScopedEnv tmp("TMP", tempFile.string());
     ScopedEnv temp("TEMP", tempFile.string());
-    outcome = runProcess(program.string(), {"-lang", "en", "-no-color", "-save-report"}, std::chrono::seconds(60));
+    outcome = program.run({"-lang", "en", "-no-color", "-save-report"});
   }
   EXPECT_EQ(outcome.error, "");  // exit status 0
   expectCompleteScreen(outcome.output, "en", lettersWithoutPowerShell());
@@ -415,10 +436,12 @@ TEST(ReportBlocked, RunGoesOnWithTheFirstError) {
   EXPECT_EQ(countOf(outcome.output, menuHeading("en")), 1u);
 
   // Nothing was written anywhere.
-  EXPECT_TRUE(fs::is_regular_file(programDir / "reports"));
+  EXPECT_TRUE(fs::is_regular_file(program.dir() / "reports"));
   EXPECT_TRUE(fs::is_regular_file(tempFile));
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(scratch.path())) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(program.scratch())) {
+    names.push_back(entry.path().filename().string());
+  }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"empty", "program", "temp-is-a-file"}));
 }
