@@ -45,7 +45,7 @@ void pad(std::string& out, std::string_view text, std::size_t width, bool left, 
 std::string formatList(std::string_view format, std::initializer_list<FormatArg> args) {
   std::string out;
   out.reserve(format.size() + 32);
-  auto next = args.begin();
+  const auto* next = args.begin();
   for (std::size_t i = 0; i < format.size(); ++i) {
     const char c = format[i];
     if (c != '%' || i + 1 == format.size()) {

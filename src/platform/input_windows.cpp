@@ -31,7 +31,7 @@ struct ConsoleInput {
         text.pop_back();
       }
       // Ctrl+Z at the start of a line is the console's end of input.
-      if (text.size() >= 1 && text[0] == 0x1A) return 0;
+      if (!text.empty() && text[0] == 0x1A) return 0;
       pending = utf16ToUtf8(text);
     }
     const std::size_t n = std::min(cap, pending.size());

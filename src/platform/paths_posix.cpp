@@ -43,7 +43,7 @@ std::string makeDirs(const std::string& path) {
                                 ? std::string::npos
                                 : path.rfind('/', path.find_last_not_of('/'));
   if (slash != std::string::npos && slash > 0) {
-    const std::string err = makeDirs(path.substr(0, slash));
+    std::string err = makeDirs(path.substr(0, slash));
     if (!err.empty()) return err;
   }
   if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
@@ -62,7 +62,7 @@ std::string writeWholeFile(const std::string& path, std::string_view bytes) {
     const ssize_t n = ::write(fd, p, left);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      const std::string err = "write " + path + ": " + std::strerror(n < 0 ? errno : EIO);
+      std::string err = "write " + path + ": " + std::strerror(n < 0 ? errno : EIO);
       ::close(fd);
       return err;
     }

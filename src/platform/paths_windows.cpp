@@ -85,7 +85,7 @@ std::string makeDirs(const std::string& path) {
     const std::string parent = path.substr(0, sep);
     // Stop at a drive root such as "C:" or a share root.
     if (!(parent.size() == 2 && parent[1] == ':')) {
-      const std::string err = makeDirs(parent);
+      std::string err = makeDirs(parent);
       if (!err.empty()) return err;
     }
   }
@@ -109,7 +109,7 @@ std::string writeWholeFile(const std::string& path, std::string_view bytes) {
     DWORD written = 0;
     const DWORD chunk = left > 0x10000000 ? 0x10000000 : static_cast<DWORD>(left);
     if (!WriteFile(h, p, chunk, &written, nullptr) || written == 0) {
-      const std::string err = lastError("write", path);
+      std::string err = lastError("write", path);
       CloseHandle(h);
       return err;
     }
