@@ -131,17 +131,24 @@ std::vector<std::string> progressStatuses(const std::string& screen, const std::
 }
 
 // A complete screen: 32 progress lines with the expected statuses, then the results
-// heading, the counts line over all 32 results and the key information, in that order.
+// heading, the counts line over those 32 statuses and the key information, in that order.
 void expectCompleteScreen(const std::string& screen, const std::string& lang, const std::string& letters) {
   std::vector<std::string> expected;
   for (char c : letters) expected.push_back(statusOfLetter(c));
   EXPECT_EQ(progressStatuses(screen, lang), expected) << screen;
 
+  const auto number = [&](const char* status) {
+    return static_cast<int>(std::count(expected.begin(), expected.end(), status));
+  };
+  const std::string countsLine = formatText(
+      lang == "en" ? "\nChecked: %d   |   OK: %d   |   Check: %d   |   Check errors: %d   |   Info: %d\n"
+                   : "\nПроверено: %d   |   Норма: %d   |   Проверить: %d   |   Ошибки проверки: %d   |   Инфо: %d\n",
+      static_cast<int>(expected.size()), number("OK"), number("WARN"), number("ERROR"), number("INFO"));
   const std::size_t heading = screen.find(lang == "en" ? "\nSCAN RESULT\n" : "\nРЕЗУЛЬТАТ ПРОВЕРКИ\n");
-  const std::size_t counts = screen.find(lang == "en" ? "\nChecked: 32   |   OK: " : "\nПроверено: 32   |   Норма: ");
+  const std::size_t counts = screen.find(countsLine);
   const std::size_t keyInfo = screen.find(lang == "en" ? "\nKEY INFORMATION\n" : "\nКЛЮЧЕВАЯ ИНФОРМАЦИЯ\n");
   EXPECT_NE(heading, std::string::npos) << screen;
-  EXPECT_NE(counts, std::string::npos) << screen;
+  EXPECT_NE(counts, std::string::npos) << countsLine << screen;
   EXPECT_NE(keyInfo, std::string::npos) << screen;
   EXPECT_LT(heading, counts);
   EXPECT_LT(counts, keyInfo);
