@@ -35,7 +35,9 @@ void problemMenu(App& app);
 void showProblemSolution(App& app, const CheckResult& result);
 // The system page for a check ID, or an empty view.
 std::string_view systemPageTarget(std::string_view checkID);
-// cmd.exe /C start "" <target>, not waited for. Returns the start error or "".
+// cmd.exe /C start "" <target>, not waited for. Returns the start error or "". A
+// target cmd.exe or start would act on (quotes, % ! & | < > ^, control characters, a
+// leading /) is refused with an error and nothing is started.
 std::string openURI(std::string_view target);
 
 // Report (report.cpp)
