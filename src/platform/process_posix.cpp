@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -14,12 +13,11 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
-
-extern char** environ;
 
 namespace kv {
 
@@ -244,7 +242,7 @@ bool readSome(int fd, std::string& out, std::string& error) {
 
 std::string findExecutable(std::string_view name, std::string& error) {
   error.clear();
-  const std::string file(name);
+  std::string file(name);
   if (file.empty()) {
     error = "exec: \"\": executable file not found in $PATH";
     return {};
@@ -420,7 +418,6 @@ ProcessOutcome runProcess(std::string_view program, const std::vector<std::strin
     if (!exited) {
       ::kill(pid, SIGKILL);
       status = watch.reap();
-      exited = true;
     }
     const Clock::time_point drainUntil = Clock::now() + kDrainGrace;
     while (!streamEnded) {

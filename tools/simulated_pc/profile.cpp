@@ -50,7 +50,7 @@ void forEachKey(const json& obj, const std::string& where, const std::set<std::s
     if (!obj.contains(key)) fail(where, "missing key \"" + key + "\"");
   }
   for (auto it = obj.begin(); it != obj.end(); ++it) {
-    if (!known.count(it.key())) fail(where, "unknown key \"" + it.key() + "\"");
+    if (!known.contains(it.key())) fail(where, "unknown key \"" + it.key() + "\"");
     handle(it.key(), it.value());
   }
 }
