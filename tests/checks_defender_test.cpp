@@ -175,7 +175,9 @@ TEST(TamperProtectionCheck, OutcomesByRegistryValue) {
       {"zero", "0", "", "WARN", off, offWhy, offDo, "TamperProtection=0"},
       {"fifty-five", "55", "", "WARN", off, offWhy, offDo, "TamperProtection=55"},
       {"value absent", "Unknown", "", "INFO", unknown, kNone, kNone, "TamperProtection=Unknown"},
-      {"empty answer", "", "", "INFO", unknown, kNone, kNone, "TamperProtection="},
+      // An answer of nothing is the runner's "no output" error, not a value.
+      {"empty answer", "", "", "INFO", unavailable, kNone, kNone, ""},
+      {"white space only", " \r\n\t", "", "INFO", unavailable, kNone, kNone, ""},
       {"unknown in lower case is not the marker", "unknown", "", "WARN", off, offWhy, offDo,
        "TamperProtection=unknown"},
   };

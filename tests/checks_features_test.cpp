@@ -76,7 +76,8 @@ TEST(WindowsFeatureCheck, OutcomesByState) {
        "Microsoft-Hyper-V-All=Unavailable", true},
       {"payload removed", "DisabledWithPayloadRemoved", "", "INFO", unavailable, kNone, kNone,
        "Microsoft-Hyper-V-All=DisabledWithPayloadRemoved", true},
-      {"empty", "", "", "INFO", unavailable, kNone, kNone, "Microsoft-Hyper-V-All=", true},
+      // An answer of nothing is the runner's "no output" error, not a state.
+      {"empty", "", "", "INFO", failed, kNone, kNone, "Hyper-V: ", true},
       {"lower case is not recognised", "enabled", "", "INFO", unavailable, kNone, kNone,
        "Microsoft-Hyper-V-All=enabled", true},
       {"pending in other case is not recognised", "enablepending", "", "INFO", unavailable, kNone, kNone,

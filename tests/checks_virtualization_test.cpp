@@ -194,7 +194,8 @@ TEST(HypervisorCheck, Outcomes) {
       {"true in lower case with blanks", {" true \r\n", ""}, active},
       {"TRUE", {"TRUE", ""}, active},
       {"False", {"False", ""}, inactive},
-      {"empty", {"", ""}, inactive},
+      // Nothing printed was shown as OK "not active"; now the runner's "no output" error.
+      {"empty", {"", ""}, {"INFO", kUndetermined, kNone, kNone, ""}},
       {"other text", {"Truely", ""}, inactive},
   };
   runTextTable(checkHypervisor, kHypervisorScript, 6s, cases);

@@ -10,6 +10,7 @@
 #include "fake_powershell.h"
 #include "powershell/json_record.h"
 #include "powershell/runner.h"
+#include "platform/unicode.h"
 #include "powershell/text.h"
 
 namespace kv {
@@ -56,10 +57,45 @@ TEST(Truncate, CountsBytesAndAppendsEllipsisOnlyWhenLonger) {
 
   EXPECT_EQ(truncate("", 0), "");
   EXPECT_EQ(truncate("a", 0), "...");
-  // Bytes, not characters: "ПР" is four bytes; a cut after one byte splits the П.
+  // The budget is in bytes, but a character is never split: "ПР" is four bytes, and
+  // a budget of one or three bytes stops before the character that would not fit.
   EXPECT_EQ(truncate("ПР", 4), "ПР");
-  EXPECT_EQ(truncate("ПР", 1), std::string("\xD0") + "...");
+  EXPECT_EQ(truncate("ПР", 1), "...");
   EXPECT_EQ(truncate("ПР", 2), "П...");
+  EXPECT_EQ(truncate("ПР", 3), "П...");
+}
+
+TEST(Truncate, CutsAtTheLastWholeCharacterWithinTheBudget) {
+  struct Case {
+    std::string text;
+    std::size_t n;
+    std::string want;
+  };
+  const Case cases[] = {
+      // 4-byte character (U+1F600) straddling the budget at every inner byte.
+      {"ab\U0001F600c", 3, "ab..."},
+      {"ab\U0001F600c", 5, "ab..."},
+      {"ab\U0001F600c", 6, "ab\U0001F600..."},
+      // 3-byte character.
+      {"x\u2014yz", 2, "x..."},
+      {"x\u2014yz", 4, "x\u2014..."},
+      // An invalid byte is a character of its own and may be kept whole.
+      {"a\xff" "bc", 2, "a\xff..."},
+      // A cut-short sequence at the end: each of its bytes stands alone.
+      {"ab\xe2\x82zz", 3, "ab\xe2..."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(truncate(c.text, c.n), c.want) << c.n;
+  }
+  // 500 bytes of Cyrillic and one more letter: 250 letters fit, none is cut.
+  const std::string cyr = [] {
+    std::string s;
+    for (int i = 0; i < 251; ++i) s += "Ж";
+    return s;
+  }();
+  const std::string cut501 = truncate("x" + cyr, 500);
+  EXPECT_EQ(cut501, "x" + cyr.substr(0, 498) + "...");
+  EXPECT_EQ(codePointCount(cut501), 1u + 249u + 3u);
 }
 
 // ---------------------------------------------------------------- quotePSList

@@ -72,13 +72,14 @@ const std::string kAdminDetails = "\n" + kDoubleRule + "\nISSUE DETAILS\n" + kSi
 const std::string kTpmDetails = "\n" + kDoubleRule + "\nISSUE DETAILS\n" + kSingleRule +
                                 "\nItem: TPM status\n"
                                 "Open the relevant system page? [Y/N]: ";
-// The technical data folds to 502 bytes and is cut at byte 500, inside the "Ж".
+// The technical data folds to 502 bytes; the budget of 500 ends inside the "Ж", so
+// the cut goes before it.
 const std::string kVbsDetails = "\n" + kDoubleRule + "\nISSUE DETAILS\n" + kSingleRule +
                                 "\nItem: VBS / Core Isolation\n"
                                 "State: Enabled and running\n"
                                 "What it means: Line one\nline two\n"
                                 "Technical data: " +
-                                std::string(498, 't') + " \xD0...\n" + "Open the relevant system page? [Y/N]: ";
+                                std::string(498, 't') + " ...\n" + "Open the relevant system page? [Y/N]: ";
 
 // Every test gets the recording cmd.exe first on PATH and a log of its own, so no
 // real system page can open whatever the code under test does.
@@ -215,7 +216,9 @@ TEST_F(MenuTest, TechnicalDataIsCutAfter500Bytes) {
       {std::string(501, 'a'), std::string(500, 'a') + "..."},
       {std::string(250, 'b') + "\n\n\t " + std::string(249, 'b'), std::string(250, 'b') + " " + std::string(249, 'b')},
       {std::string(250, 'b') + "\n" + std::string(250, 'b'), std::string(250, 'b') + " " + std::string(249, 'b') + "..."},
-      {std::string(499, 'c') + "Я", std::string(499, 'c') + "\xD0..."},
+      // The cut never splits a character: the Я that would straddle byte 500 goes whole.
+      {std::string(499, 'c') + "Я", std::string(499, 'c') + "..."},
+      {std::string(498, 'c') + "ЯЯ", std::string(498, 'c') + "Я..."},
   };
   for (const Case& c : cases) {
     App app = test::makeApp("en", true, {});
@@ -277,6 +280,52 @@ TEST_F(MenuTest, OpenURIReportsAMissingCommandInterpreter) {
   fs::create_directories(empty);
   test::ScopedEnv onlyEmpty("PATH", empty.string());
   EXPECT_NE(openURI("tpm.msc"), "");
+}
+
+// A yes answer whose command interpreter cannot be started says so in one line,
+// with the target and the start error, and the session goes on to the menu.
+TEST_F(MenuTest, APageThatCannotBeOpenedSaysSo) {
+  const fs::path empty = scratch_.path() / "empty-bin";
+  fs::create_directories(empty);
+  test::ScopedEnv onlyEmpty("PATH", empty.string());
+  const std::string startError = openURI("tpm.msc");
+  ASSERT_NE(startError, "");
+  ASSERT_EQ(startError.find('\n'), std::string::npos);
+
+  struct Case {
+    const char* lang;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"en", "Could not open tpm.msc: " + startError + "\n"},
+      {"ru", "Не удалось открыть tpm.msc: " + startError + "\n"},
+  };
+  for (const Case& c : cases) {
+    App app = test::makeApp(c.lang, true, menuScan(), "1\n2\ny\n0\n");
+    ConsoleCapture out;
+    actionMenu(app);
+    const std::string& text = out.text();
+    const std::string question = c.lang == std::string("en") ? "Open the relevant system page? [Y/N]: "
+                                                              : "Открыть подходящий системный раздел? [Y/N]: ";
+    const std::size_t asked = text.find(question);
+    ASSERT_NE(asked, std::string::npos) << text;
+    // The line comes right after the answer, then the action menu once more.
+    const std::string after = text.substr(asked + question.size());
+    EXPECT_EQ(after.substr(0, c.line.size()), c.line) << text;
+    const std::string menu = c.lang == std::string("en") ? "\nChoose an action:\n" : "\nВыберите действие:\n";
+    EXPECT_EQ(after.substr(c.line.size(), menu.size()), menu) << text;
+  }
+}
+
+// A page that is opened prints nothing about it.
+TEST_F(MenuTest, APageThatOpensPrintsNothingMore) {
+  const fs::path log = useLog("opened.log");
+  App app = test::makeApp("en", true, menuScan(), "1\n2\ny\n0\n");
+  ConsoleCapture out;
+  actionMenu(app);
+  EXPECT_EQ(out.text(), kMenu + kList + kTpmDetails + kMenu);
+  EXPECT_EQ(waitForLogLine(log, "/C | start | <empty> | tpm.msc", launchDeadline()),
+            "/C | start | <empty> | tpm.msc\n");
 }
 
 TEST(SystemPages, EveryCatalogueRowHasItsTargetOrNone) {

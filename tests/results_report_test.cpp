@@ -4,12 +4,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 #endif
 
 #include "platform/paths.h"
@@ -296,15 +301,216 @@ TEST_F(SaveReportTest, WritesNextToTheProgram) {
 #endif
 }
 
-TEST_F(SaveReportTest, SameSecondReplacesTheEarlierFile) {
+TEST_F(SaveReportTest, SameSecondKeepsBothReports) {
   const SavedReport first = saveReportIn(app_, exeDir_.string(), tempDir_.string(), kMoscowMorning);
   ASSERT_EQ(first.error, "");
   App russian = test::makeApp("ru", false, test::sampleScan());
   const SavedReport second = saveReportIn(russian, exeDir_.string(), tempDir_.string(), kMoscowMorning);
   ASSERT_EQ(second.error, "");
-  EXPECT_EQ(second.path, first.path);
+  const SavedReport third = saveReportIn(app_, exeDir_.string(), tempDir_.string(), kMoscowMorning);
+  ASSERT_EQ(third.error, "");
+  const fs::path reports = exeDir_ / "reports";
+  EXPECT_EQ(first.path, (reports / kFileName).string());
+  EXPECT_EQ(second.path, (reports / "kvor-checker-report-20250314-092653-2.txt").string());
+  EXPECT_EQ(third.path, (reports / "kvor-checker-report-20250314-092653-3.txt").string());
+  EXPECT_EQ(withoutTimeLine(readFile(first.path)), withoutTimeLine(buildReport(app_, kMoscowMorning)));
   EXPECT_EQ(withoutTimeLine(readFile(second.path)), withoutTimeLine(buildReport(russian, kMoscowMorning)));
+  EXPECT_FALSE(fs::exists(tempDir_ / "KVOR-VOZOVOD-reports"));
 }
+
+// Whatever already has the report's name is passed over untouched: never opened,
+// followed, replaced or waited on. The report goes under the next free name.
+TEST_F(SaveReportTest, NothingAtTheNameIsOpenedOrReplaced) {
+  const fs::path reports = exeDir_ / "reports";
+  const fs::path name = reports / kFileName;
+  const fs::path victim = root_ / "victim.txt";
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    std::function<void()> verify;
+  };
+  std::vector<Case> cases = {
+      {"existing file", [&] { makeFile(name); }, [&] { EXPECT_EQ(readFile(name), "in the way"); }},
+      {"folder", [&] { fs::create_directories(name / "inner"); }, [&] { EXPECT_TRUE(fs::is_directory(name / "inner")); }},
+#ifndef _WIN32
+      {"link to another file",
+       [&] {
+         makeFile(victim);
+         fs::create_symlink(victim, name);
+       },
+       [&] {
+         EXPECT_EQ(readFile(victim), "in the way");
+         EXPECT_TRUE(fs::is_symlink(name));
+       }},
+      {"dangling link",
+       [&] { fs::create_symlink(root_ / "not-there.txt", name); },
+       [&] {
+         EXPECT_FALSE(fs::exists(root_ / "not-there.txt"));
+         EXPECT_TRUE(fs::is_symlink(name));
+       }},
+      // Opening a FIFO for writing would block until a reader came: for ever.
+      {"FIFO", [&] { ASSERT_EQ(mkfifo(name.c_str(), 0644), 0); },
+       [&] { EXPECT_TRUE(fs::is_fifo(fs::symlink_status(name))); }},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(reports);
+    fs::create_directories(reports);
+    c.plant();
+    const SavedReport saved = saveReportIn(app_, exeDir_.string(), tempDir_.string(), kMoscowMorning);
+    ASSERT_EQ(saved.error, "");
+    EXPECT_EQ(saved.path, (reports / "kvor-checker-report-20250314-092653-2.txt").string());
+    EXPECT_EQ(withoutTimeLine(readFile(saved.path)), withoutTimeLine(buildReport(app_, kMoscowMorning)));
+    c.verify();
+  }
+}
+
+// Every numbered name taken in the first folder: the temporary folder takes the
+// report. Taken there too: the usual failure message with the first folder's error.
+TEST_F(SaveReportTest, NumberedNamesEndAtABound) {
+  const fs::path reports = exeDir_ / "reports";
+  const fs::path fallback = tempDir_ / "KVOR-VOZOVOD-reports";
+  const auto fill = [](const fs::path& dir) {
+    fs::create_directories(dir);
+    makeFile(dir / kFileName);
+    for (int n = 2; n <= 100; ++n) makeFile(dir / ("kvor-checker-report-20250314-092653-" + std::to_string(n) + ".txt"));
+  };
+  fill(reports);
+  const SavedReport saved = saveReportIn(app_, exeDir_.string(), tempDir_.string(), kMoscowMorning);
+  ASSERT_EQ(saved.error, "");
+  EXPECT_EQ(saved.path, (fallback / kFileName).string());
+  EXPECT_FALSE(fs::exists(reports / "kvor-checker-report-20250314-092653-101.txt"));
+
+  fs::remove_all(fallback);
+  fill(fallback);
+  const SavedReport failed = saveReportIn(app_, exeDir_.string(), tempDir_.string(), kMoscowMorning);
+  EXPECT_EQ(failed.path, "");
+  const std::string last = (reports / "kvor-checker-report-20250314-092653-100.txt").string();
+  EXPECT_EQ(failed.error.rfind("open " + last + ": ", 0), 0u) << failed.error;
+  test::ConsoleCapture out;
+  printSaveOutcome(app_, failed);
+  EXPECT_EQ(out.text(), "\nCould not save report: " + failed.error + "\n");
+  // Every file planted above still holds what it held.
+  EXPECT_EQ(readFile(last), "in the way");
+  EXPECT_EQ(readFile(fallback / kFileName), "in the way");
+}
+
+#ifndef _WIN32
+// The folder next to the program exists but cannot take the file: the temporary
+// folder is used. A path too long for the file is a failure that holds for root
+// too (tests run as root in CI, where permission bits are no obstacle).
+TEST_F(SaveReportTest, FirstFolderThatCannotTakeTheFileFallsBack) {
+  // "<program>/reports" fits in PATH_MAX, the report's path inside it does not.
+  const std::size_t want = PATH_MAX - 1 - std::string_view("/reports").size() - 10;
+  fs::path program = root_ / "long";
+  while (program.string().size() + 1 + 200 + 1 < want) program /= std::string(200, 'd');
+  program /= std::string(want - program.string().size() - 1, 'e');
+  ASSERT_EQ(program.string().size(), want);
+  std::error_code ec;
+  fs::create_directories(program / "reports", ec);
+  ASSERT_FALSE(ec) << ec.message();
+  ASSERT_GE((program / "reports" / kFileName).string().size(), static_cast<std::size_t>(PATH_MAX));
+
+  const SavedReport saved = saveReportIn(app_, program.string(), tempDir_.string(), kMoscowMorning);
+  ASSERT_EQ(saved.error, "");
+  EXPECT_EQ(saved.path, (tempDir_ / "KVOR-VOZOVOD-reports" / kFileName).string());
+
+  // The same with a read-only folder, for an ordinary user.
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders; the long path above covered the case";
+  const fs::path reports = exeDir_ / "reports";
+  fs::create_directories(reports);
+  fs::permissions(reports, fs::perms::owner_read | fs::perms::owner_exec);
+  const SavedReport second = saveReportIn(app_, exeDir_.string(), tempDir_.string(), kMoscowMorning);
+  fs::permissions(reports, fs::perms::owner_all);
+  ASSERT_EQ(second.error, "");
+  EXPECT_EQ(second.path, (tempDir_ / "KVOR-VOZOVOD-reports" / "kvor-checker-report-20250314-092653-2.txt").string());
+}
+
+// A temporary folder that another user could have planted or can write into is
+// never written to; the save fails and says why, in the run's language.
+TEST_F(SaveReportTest, ForeignTemporaryFolderIsLeftAlone) {
+  makeFile(exeDir_ / "reports");
+  const std::string firstError = makeDirs(joinPath(exeDir_.string(), "reports"));
+  const fs::path fallback = tempDir_ / "KVOR-VOZOVOD-reports";
+  const fs::path elsewhere = root_ / "elsewhere";
+  struct Case {
+    const char* what;
+    std::function<bool()> plant;  // false: cannot be set up as this user
+  };
+  const std::vector<Case> cases = {
+      {"link to a folder of this user",
+       [&] {
+         fs::create_directories(elsewhere);
+         fs::create_symlink(elsewhere, fallback);
+         return true;
+       }},
+      {"writable by everyone",
+       [&] {
+         fs::create_directories(fallback);
+         fs::permissions(fallback, fs::perms::all);
+         return true;
+       }},
+      {"writable by the group",
+       [&] {
+         fs::create_directories(fallback);
+         fs::permissions(fallback, fs::perms::owner_all | fs::perms::group_all);
+         return true;
+       }},
+      {"owned by another user",
+       [&] {
+         fs::create_directories(fallback);
+         fs::permissions(fallback, fs::perms::owner_all);
+         return chown(fallback.c_str(), 65534, 65534) == 0;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(fallback);
+    fs::remove_all(elsewhere);
+    if (!c.plant()) {
+      std::cout << "[ skipped  ] " << c.what << ": only root can give a folder away\n";
+      continue;
+    }
+    const struct Lang {
+      const char* lang;
+      std::string message;
+    } langs[] = {
+        {"en", "\nCould not save report: " + firstError + "; the temporary folder " + fallback.string() +
+                   " was not used: it must belong to the current user, and no one else may write to it\n"},
+        {"ru", "\nНе удалось сохранить отчёт: " + firstError + "; временная папка " + fallback.string() +
+                   " не использована: она должна принадлежать текущему пользователю, и никто другой не должен "
+                   "иметь права записи в неё\n"},
+    };
+    for (const Lang& l : langs) {
+      const App app = test::makeApp(l.lang, false, test::sampleScan());
+      const SavedReport saved = saveReportIn(app, exeDir_.string(), tempDir_.string(), kMoscowMorning);
+      EXPECT_EQ(saved.path, "");
+      test::ConsoleCapture out;
+      printSaveOutcome(app, saved);
+      EXPECT_EQ(out.text(), l.message);
+    }
+    EXPECT_FALSE(fs::exists(fallback / kFileName));
+    EXPECT_FALSE(fs::exists(elsewhere / kFileName));
+  }
+}
+
+// A temporary folder made here is this user's alone whatever the umask, and is
+// used again by later runs.
+TEST_F(SaveReportTest, TemporaryFolderMadeHereIsPrivate) {
+  makeFile(exeDir_ / "reports");
+  umask(002);
+  const SavedReport saved = saveReportIn(app_, exeDir_.string(), tempDir_.string(), kMoscowMorning);
+  ASSERT_EQ(saved.error, "");
+  struct stat info {};
+  ASSERT_EQ(lstat((tempDir_ / "KVOR-VOZOVOD-reports").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0755u);
+  EXPECT_EQ(info.st_uid, geteuid());
+  const SavedReport again = saveReportIn(app_, exeDir_.string(), tempDir_.string(), kMoscowMorning);
+  ASSERT_EQ(again.error, "");
+  EXPECT_EQ(again.path, (tempDir_ / "KVOR-VOZOVOD-reports" / "kvor-checker-report-20250314-092653-2.txt").string());
+}
+#endif
 
 TEST_F(SaveReportTest, FileNamedReportsSendsItToTheTemporaryDirectory) {
   makeFile(exeDir_ / "reports");
@@ -341,15 +547,6 @@ TEST_F(SaveReportTest, NeitherDirectoryGivesTheFirstError) {
     printSaveOutcome(test::makeApp(c.lang, false, {}), saved);
     EXPECT_EQ(out.text(), c.expected);
   }
-}
-
-TEST_F(SaveReportTest, WriteFailureIsReturnedWithoutFallback) {
-  // A directory where the file should go: the directory exists, the write fails.
-  fs::create_directories(exeDir_ / "reports" / kFileName);
-  const SavedReport saved = saveReportIn(app_, exeDir_.string(), tempDir_.string(), kMoscowMorning);
-  EXPECT_EQ(saved.path, "");
-  EXPECT_NE(saved.error, "");
-  EXPECT_FALSE(fs::exists(tempDir_ / "KVOR-VOZOVOD-reports"));
 }
 
 TEST_F(SaveReportTest, UnknownProgramDirectoryMeansRelativeReports) {

@@ -1,6 +1,8 @@
 // Start-up: the command line, the language prompt, the banner, colours and the scan loop.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -129,9 +131,43 @@ TEST(LineReader, LongLinesAndBinaryGarbage) {
   input[5000] = '\n';
   LineReader reader = LineReader::fromText(input);
   EXPECT_EQ(reader.readLine().size(), 5000u);
-  EXPECT_EQ(reader.readLine().size(), (1u << 20) - 5001u);
+  // A line longer than the bound keeps its first 64 KiB; the rest of it is dropped.
+  EXPECT_EQ(reader.readLine(), std::string(LineReader::kMaxLineBytes, 'x'));
   EXPECT_EQ(reader.readLine(), garbage);
   EXPECT_EQ(reader.readLine(), "2");
+}
+
+// Lines at and around the bound, and a line that never ends: the reader's memory
+// stays bounded, the next line is read whole, and endless input ends the reading.
+TEST(LineReader, LongLinesAreCutAndEndlessOnesEndTheInput) {
+  const std::size_t max = LineReader::kMaxLineBytes;
+  {
+    std::string input = std::string(max, 'a') + "\n" + std::string(max + 1, 'b') + "\r\n" +
+                        std::string(max - 1, 'c') + "Я" + std::string(10 * max, 'd') + "\nnext\n";
+    LineReader reader = LineReader::fromText(input);
+    EXPECT_EQ(reader.readLine(), std::string(max, 'a'));
+    EXPECT_EQ(reader.readLine(), std::string(max, 'b'));
+    // The cut counts bytes: the first byte of the Я is the last one kept.
+    EXPECT_EQ(reader.readLine(), std::string(max - 1, 'c') + "\xD0");
+    EXPECT_EQ(reader.readLine(), "next");
+    EXPECT_FALSE(reader.ended());
+  }
+  {
+    // Zeros for ever, as from /dev/zero, counted as they are served.
+    auto served = std::make_shared<std::size_t>(0);
+    LineReader reader([served](char* buf, std::size_t cap) -> long long {
+      std::memset(buf, 0, cap);
+      *served += cap;
+      return static_cast<long long>(cap);
+    });
+    EXPECT_EQ(reader.readLine(), std::string(max, '\0'));
+    EXPECT_TRUE(reader.ended());
+    EXPECT_GT(*served, LineReader::kMaxDroppedBytes);
+    EXPECT_LT(*served, LineReader::kMaxDroppedBytes + 2 * max);
+    const std::size_t before = *served;
+    EXPECT_EQ(reader.readLine(), "");
+    EXPECT_EQ(*served, before);
+  }
 }
 
 TEST(Color, WrapsUnlessColoursAreOff) {

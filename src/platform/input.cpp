@@ -9,7 +9,7 @@ namespace kv {
 
 namespace {
 constexpr std::size_t kBufferSize = 4096;
-}
+}  // namespace
 
 LineReader::LineReader(ByteSource source) : source_(std::move(source)) {}
 
@@ -28,17 +28,29 @@ LineReader LineReader::fromText(std::string text) { return LineReader(textInput(
 
 std::string LineReader::readLine() {
   std::string line;
+  std::size_t dropped = 0;  // bytes of this line beyond kMaxLineBytes
+  // Keeps what fits of the next piece of the line and counts the rest as dropped.
+  const auto take = [&](std::size_t from, std::size_t count) {
+    const std::size_t room = kMaxLineBytes - line.size();
+    const std::size_t kept = count < room ? count : room;
+    line.append(buffer_, from, kept);
+    dropped += count - kept;
+  };
   while (true) {
     const std::size_t nl = buffer_.find('\n', pos_);
     if (nl != std::string::npos) {
-      line.append(buffer_, pos_, nl + 1 - pos_);
+      take(pos_, nl + 1 - pos_);
       pos_ = nl + 1;
       break;
     }
-    line.append(buffer_, pos_, std::string::npos);
+    take(pos_, buffer_.size() - pos_);
     buffer_.clear();
     pos_ = 0;
     if (ended_) break;
+    if (dropped > kMaxDroppedBytes) {  // a line without end, such as /dev/zero
+      ended_ = true;
+      break;
+    }
     char chunk[kBufferSize];
     const long long n = source_ ? source_(chunk, sizeof chunk) : 0;
     if (n <= 0) {  // end of input, or an error that is treated as one

@@ -23,9 +23,17 @@ class LineReader {
   explicit LineReader(ByteSource source);
   static LineReader fromText(std::string text);
 
+  // At most this much of a line is kept; the rest of it, up to its line feed, is
+  // read and dropped, so a huge line costs no memory.
+  static constexpr std::size_t kMaxLineBytes = 64 * 1024;
+  // A line still running after this many dropped bytes never ends (/dev/zero, say):
+  // it is taken as the end of input, so the program does not read for ever.
+  static constexpr std::size_t kMaxDroppedBytes = std::size_t{1} << 30;
+
   // Reads up to and including the next line feed, or to the end of input, and
-  // returns it with white space trimmed at both ends. Once input has ended, or a
-  // read failed, every call returns an empty text without reading again.
+  // returns it (at most kMaxLineBytes of it) with white space trimmed at both ends.
+  // Once input has ended, or a read failed, every call returns an empty text without
+  // reading again.
   std::string readLine();
   bool ended() const { return ended_; }
 

@@ -20,4 +20,26 @@ std::string makeDirs(const std::string& path);
 // Creates or replaces the file (0644 where bits exist) with exactly these bytes.
 std::string writeWholeFile(const std::string& path, std::string_view bytes);
 
+// The outcome of createNewFile.
+struct NewFile {
+  bool taken = false;  // something of that name (file, link, FIFO, folder) is already there
+  std::string error;   // empty on success; set when taken too
+};
+// Creates the file only if nothing of that name exists (POSIX O_CREAT|O_EXCL|
+// O_NOFOLLOW, Windows CREATE_NEW), 0644 where bits exist, and writes exactly these
+// bytes. What is already there is never opened, followed or replaced. A file that
+// was created but could not be written whole is removed again.
+NewFile createNewFile(const std::string& path, std::string_view bytes);
+
+// The outcome of makeOwnDir.
+struct OwnDir {
+  bool foreign = false;  // the folder exists but is not one this user alone controls
+  std::string error;     // empty on success; set when foreign too
+};
+// makeDirs for a folder in a place other users can write to (the temporary
+// directory). On POSIX the folder, new or found, must then be a real directory (not
+// a link) owned by this user and writable by no one else; a folder made here gets
+// exactly 0755, whatever the umask. On Windows the same as makeDirs.
+OwnDir makeOwnDir(const std::string& path);
+
 }  // namespace kv

@@ -73,4 +73,48 @@ std::string writeWholeFile(const std::string& path, std::string_view bytes) {
   return {};
 }
 
+NewFile createNewFile(const std::string& path, std::string_view bytes) {
+  // With O_CREAT|O_EXCL the call fails on any existing name, a symbolic link (even
+  // a dangling one) or a FIFO included, instead of opening it; O_NOFOLLOW says the
+  // same for the last component once more.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    const int err = errno;
+    return NewFile{err == EEXIST, "open " + path + ": " + std::strerror(err)};
+  }
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  std::string error;
+  while (left > 0 && error.empty()) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = "write " + path + ": " + std::strerror(n < 0 ? errno : EIO);
+      break;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0 && error.empty()) error = "close " + path + ": " + std::strerror(errno);
+  if (!error.empty()) ::unlink(path.c_str());  // the half-written file is this call's own
+  return NewFile{false, error};
+}
+
+OwnDir makeOwnDir(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    std::string err = makeDirs(path);
+    if (!err.empty()) return OwnDir{false, err};
+    // Only this user's own folder can be changed; anyone else's fails the check below.
+    (void)::chmod(path.c_str(), 0755);
+    if (::lstat(path.c_str(), &st) != 0) return OwnDir{false, "stat " + path + ": " + std::strerror(errno)};
+  }
+  // makeDirs would follow a link to a folder; here a link is as good as a stranger's folder.
+  if (S_ISLNK(st.st_mode)) return OwnDir{true, path + ": a symbolic link"};
+  if (!S_ISDIR(st.st_mode)) return OwnDir{false, "mkdir " + path + ": not a directory"};
+  if (st.st_uid != ::geteuid()) return OwnDir{true, path + ": owned by another user"};
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return OwnDir{true, path + ": writable by other users"};
+  return {};
+}
+
 }  // namespace kv

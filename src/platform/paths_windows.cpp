@@ -120,4 +120,36 @@ std::string writeWholeFile(const std::string& path, std::string_view bytes) {
   return {};
 }
 
+NewFile createNewFile(const std::string& path, std::string_view bytes) {
+  const std::wstring w = wide(path);
+  // CREATE_NEW fails on any existing name instead of opening it.
+  HANDLE h = CreateFileW(w.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    // A folder of that name gives "access denied" rather than "exists".
+    const bool taken = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS ||
+                       GetFileAttributesW(w.c_str()) != INVALID_FILE_ATTRIBUTES;
+    SetLastError(code);
+    return NewFile{taken, lastError("open", path)};
+  }
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  std::string error;
+  while (left > 0) {
+    DWORD written = 0;
+    const DWORD chunk = left > 0x10000000 ? 0x10000000 : static_cast<DWORD>(left);
+    if (!WriteFile(h, p, chunk, &written, nullptr) || written == 0) {
+      error = lastError("write", path);
+      break;
+    }
+    p += written;
+    left -= written;
+  }
+  if (!CloseHandle(h) && error.empty()) error = lastError("close", path);
+  if (!error.empty()) DeleteFileW(w.c_str());  // the half-written file is this call's own
+  return NewFile{false, error};
+}
+
+OwnDir makeOwnDir(const std::string& path) { return OwnDir{false, makeDirs(path)}; }
+
 }  // namespace kv

@@ -228,6 +228,54 @@ bool equalFold(std::string_view a, std::string_view b) {
   return i == a.size() && j == b.size();
 }
 
+std::string cleanText(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  std::size_t copied = 0;  // bytes of s already in out
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    // Printable ASCII, tab, CR and LF: the common case, copied in runs below.
+    if ((b >= 0x20 && b < 0x7F) || b == '\t' || b == '\r' || b == '\n') {
+      ++i;
+      continue;
+    }
+    std::size_t len = 0;
+    const char32_t c = decodeUtf8(s, i, len);
+    const bool invalid = c == kReplacement && len == 1;
+    const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+    if (invalid || control) {
+      out.append(s, copied, i - copied);
+      appendUtf8(out, kReplacement);
+      copied = i + len;
+    }
+    i += len;
+  }
+  if (copied == 0) return std::string(s);
+  out.append(s, copied, std::string_view::npos);
+  return out;
+}
+
+std::string foldLineBreaks(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t len = 0;
+    const char32_t c = decodeUtf8(s, i, len);
+    if (c == U'\r' && i + 1 < s.size() && s[i + 1] == '\n') {
+      out.push_back(' ');
+      i += 2;
+      continue;
+    }
+    if (c == U'\r' || c == U'\n' || c == 0x2028 || c == 0x2029) {
+      out.push_back(' ');
+    } else {
+      out.append(s, i, len);
+    }
+    i += len;
+  }
+  return out;
+}
+
 std::size_t codePointCount(std::string_view s) {
   std::size_t count = 0;
   for (std::size_t i = 0; i < s.size(); ++count) {

@@ -29,6 +29,13 @@ std::string toLowerUnicode(std::string_view s);
 // Case-insensitive equality under simple case folding.
 bool equalFold(std::string_view a, std::string_view b);
 
+// Text that came from outside the program, made safe to show and to store: every
+// invalid byte and every control character except tab, CR and LF (C0, DEL and
+// C1) becomes U+FFFD. Valid text without such characters comes back unchanged.
+std::string cleanText(std::string_view s);
+// Each line break (CR LF, CR, LF, U+2028, U+2029) becomes one space.
+std::string foldLineBreaks(std::string_view s);
+
 // Length in code points, for padding text into columns.
 std::size_t codePointCount(std::string_view s);
 

@@ -19,6 +19,36 @@ namespace {
 // the later one wins, as it would if the object were read front to back.
 using Json = nlohmann::ordered_json;
 
+constexpr int kMaxDepth = 64;
+
+// A text decoded from a child's JSON: safe to show and on one line.
+std::string childText(std::string_view text) { return foldLineBreaks(cleanText(text)); }
+
+// Whether arrays and objects nest deeper than kMaxDepth anywhere in the text. One
+// flat pass over the bytes, so no input can exhaust the stack before it is refused;
+// brackets inside strings do not count. The text need not be valid JSON.
+bool nestedTooDeeply(std::string_view json) {
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < json.size(); ++i) {
+    const char c = json[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;  // the escaped character, a quote included
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxDepth) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
 const JsonField* fieldForKey(std::string_view key, std::span<const JsonField> fields) {
   for (const JsonField& f : fields) {
     if (f.name == key) return &f;
@@ -67,7 +97,7 @@ std::string assign(const Json& v, const JsonField& field) {
     std::string operator()(std::string* out) const {
       if (v.is_null()) return {};
       if (!v.is_string()) return wrongKind(v, field.name, "string");
-      *out = v.get<std::string>();
+      *out = childText(v.get_ref<const std::string&>());
       return {};
     }
     std::string operator()(JsonAny* out) const {
@@ -80,12 +110,12 @@ std::string assign(const Json& v, const JsonField& field) {
         a.number = v.get<double>();
       } else if (v.is_string()) {
         a.kind = JsonAny::Kind::Text;
-        a.text = v.get<std::string>();
+        a.text = childText(v.get_ref<const std::string&>());
       } else if (v.is_structured()) {
         // An array or object has no form of its own here; keep its compact JSON
         // text so that it can still be shown.
         a.kind = JsonAny::Kind::Text;
-        a.text = v.dump(-1, ' ', false, Json::error_handler_t::replace);
+        a.text = childText(v.dump(-1, ' ', false, Json::error_handler_t::replace));
       }
       *out = std::move(a);
       return {};
@@ -115,6 +145,7 @@ std::string formatAny(const JsonAny& value) {
 }
 
 std::string decodeJsonRecord(std::string_view json, std::span<const JsonField> fields) {
+  if (nestedTooDeeply(json)) return std::string(kJsonTooDeep);
   try {
     const Json doc = Json::parse(json.begin(), json.end());
     if (!doc.is_object()) {
@@ -128,9 +159,10 @@ std::string decodeJsonRecord(std::string_view json, std::span<const JsonField> f
     }
     return {};
   } catch (const nlohmann::json::exception& e) {
-    return e.what();
+    // The decoder quotes what it last read, which may be part of a character.
+    return childText(e.what());
   } catch (const std::exception& e) {
-    return e.what();
+    return childText(e.what());
   }
 }
 
@@ -138,6 +170,8 @@ std::string psJSON(std::string_view script, std::span<const JsonField> fields, s
   std::string full(script);
   full += kJsonSuffix;
   const PowerShellResult r = runPowerShell(full, limit);
+  // A call that printed nothing has nothing to decode, as before the runner named it.
+  if (r.error == kNoOutput) return "no data";
   if (!r.error.empty()) return r.error + ": " + oneLine(r.output);
   if (r.output.empty() || r.output == "null") return "no data";
   return decodeJsonRecord(r.output, fields);

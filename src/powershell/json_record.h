@@ -31,13 +31,20 @@ struct JsonField {
 
 inline constexpr std::string_view kJsonSuffix = " | ConvertTo-Json -Compress -Depth 5";
 
+// Arrays and objects nested deeper than 64 levels are refused with this error before
+// anything is parsed.
+inline constexpr std::string_view kJsonTooDeep = "JSON nested too deeply";
+
 // Decodes one JSON object into the fields: exact key first, then a key equal under
 // case folding; unknown keys are ignored; a missing or null key keeps the field's
-// zero value; a value of the wrong kind is an error. Returns the error text or "".
+// zero value; a value of the wrong kind is an error. Every decoded text is cleaned
+// (cleanText) and its line breaks folded to single spaces, so a child can neither
+// send control characters nor forge lines of the report. Returns the error text or "".
 std::string decodeJsonRecord(std::string_view json, std::span<const JsonField> fields);
 
 // runPowerShell(script + suffix); errors become "<error>: <oneLine(output)>", empty
-// or "null" output "no data", then decodeJsonRecord. Returns the error text or "".
+// (the runner's kNoOutput) or "null" output "no data", then decodeJsonRecord.
+// Returns the error text or "".
 std::string psJSON(std::string_view script, std::span<const JsonField> fields, std::chrono::seconds limit);
 
 }  // namespace kv

@@ -18,6 +18,15 @@ PowerShellHook& hookSlot() {
 constexpr std::string_view kElevationScript =
     R"($p=[Security.Principal.WindowsPrincipal][Security.Principal.WindowsIdentity]::GetCurrent(); $p.IsInRole([Security.Principal.WindowsBuiltInRole]::Administrator))";
 
+// What every answer goes through, from a child or from the test hook.
+PowerShellResult settle(std::string_view output, std::string error) {
+  PowerShellResult result;
+  result.output = std::string(trimSpace(cleanText(output)));
+  result.error = std::move(error);
+  if (result.error.empty() && result.output.empty()) result.error = std::string(kNoOutput);
+  return result;
+}
+
 }  // namespace
 
 void setPowerShellHook(PowerShellHook hook) { hookSlot() = std::move(hook); }
@@ -25,8 +34,7 @@ void setPowerShellHook(PowerShellHook hook) { hookSlot() = std::move(hook); }
 PowerShellResult runPowerShell(std::string_view script, std::chrono::seconds limit) {
   if (const PowerShellHook& hook = hookSlot()) {
     PowerShellResult answer = hook(script, limit);
-    answer.output = std::string(trimSpace(answer.output));
-    return answer;
+    return settle(answer.output, std::move(answer.error));
   }
 
   std::string command(kScriptPrefix);
@@ -38,11 +46,7 @@ PowerShellResult runPowerShell(std::string_view script, std::chrono::seconds lim
   // whenever the limit ran out before the wait ended, otherwise the start or exit
   // error, otherwise nothing. The output comes back in every case.
   ProcessOutcome outcome = runProcess("powershell.exe", args, limit);
-
-  PowerShellResult result;
-  result.output = std::string(trimSpace(outcome.output));
-  result.error = std::move(outcome.error);
-  return result;
+  return settle(outcome.output, std::move(outcome.error));
 }
 
 bool isAdministrator() {

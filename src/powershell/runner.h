@@ -15,19 +15,25 @@ inline constexpr std::string_view kScriptPrefix =
     "$ProgressPreference='SilentlyContinue'; ";
 
 struct PowerShellResult {
-  std::string output;  // stdout and stderr together, Unicode white space trimmed
-  std::string error;   // empty on success; "timeout"; or the process's start/exit error
+  std::string output;  // stdout and stderr together, cleaned (cleanText), Unicode white space trimmed
+  std::string error;   // empty on success; "timeout"; the process's start/exit error; or kNoOutput
 };
 
-// Runs powershell.exe -NoProfile -NonInteractive -Command <prefix + script>.
+// The error of a call that ended normally without printing anything but white
+// space: such an answer is no evidence of anything.
+inline constexpr std::string_view kNoOutput = "no output";
+
+// Runs powershell.exe -NoProfile -NonInteractive -Command <prefix + script>. The
+// output is cleaned where it enters the program: invalid UTF-8 and control
+// characters other than tab, CR and LF become U+FFFD.
 PowerShellResult runPowerShell(std::string_view script, std::chrono::seconds limit);
 
 // true when the process runs elevated; every failure gives false.
 bool isAdministrator();
 
 // For tests: while set, runPowerShell hands the script (without the prefix) and the
-// limit to the hook instead of starting a process. The hook's output is trimmed like
-// a child's.
+// limit to the hook instead of starting a process. The hook's answer is cleaned,
+// trimmed and checked for emptiness like a child's.
 using PowerShellHook = std::function<PowerShellResult(std::string_view script, std::chrono::seconds limit)>;
 void setPowerShellHook(PowerShellHook hook);
 

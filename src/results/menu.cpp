@@ -180,8 +180,12 @@ void showProblemSolution(App& app, const CheckResult& result) {
 
   consolePrint(app.t("Открыть подходящий системный раздел? [Y/N]: ", "Open the relevant system page? [Y/N]: "));
   if (isYes(readAnswer(app))) {
-    // Whether Windows could open the page is not the program's business here.
-    (void)openURI(target);
+    // Whether Windows could open the page is not known here (start is not waited
+    // for); only a command interpreter that could not be started is reported.
+    const std::string error = openURI(target);
+    if (!error.empty()) {
+      consolePrintf(app.t("Не удалось открыть %s: %s\n", "Could not open %s: %s\n"), target, error);
+    }
   }
 }
 

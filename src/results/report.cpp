@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -88,21 +89,59 @@ std::string buildReport(const App& app, const LocalTime& now) {
 
 std::string buildReport(const App& app) { return buildReport(app, localNow()); }
 
+namespace {
+
+// The report's name and then "-2", "-3", ... up to this number, before ".txt".
+constexpr int kLastReportNumber = 100;
+
+// Writes the report into a new file in the folder, under the first free name.
+// Returns the path, or the error of the first failure other than a taken name (or,
+// when every name is taken, of the last one).
+SavedReport writeNewReport(const std::string& dir, const LocalTime& now, std::string_view bytes) {
+  const std::string base = reportFileName(now);
+  const std::string stem = base.substr(0, base.size() - std::string_view(".txt").size());
+  std::string error;
+  for (int number = 1; number <= kLastReportNumber; ++number) {
+    const std::string name = number == 1 ? base : formatText("%s-%d.txt", stem, number);
+    const std::string path = joinPath(dir, name);
+    const NewFile created = createNewFile(path, bytes);
+    if (created.error.empty()) return SavedReport{path, ""};
+    error = created.error;
+    if (!created.taken) break;
+  }
+  return SavedReport{"", error};
+}
+
+}  // namespace
+
 SavedReport saveReportIn(const App& app, std::optional<std::string> exeDir, const std::string& tempDir,
                          const LocalTime& now) {
-  std::string dir = exeDir ? joinPath(*exeDir, "reports") : std::string("reports");
-  const std::string firstError = makeDirs(dir);
-  if (!firstError.empty()) {
-    dir = joinPath(tempDir, "KVOR-VOZOVOD-reports");
-    // The user is told about the directory next to the program, not about this one.
-    if (!makeDirs(dir).empty()) return SavedReport{"", firstError};
+  // The report reads the clock again for its own Time line.
+  const std::string bytes = buildReport(app);
+
+  const std::string first = exeDir ? joinPath(*exeDir, "reports") : std::string("reports");
+  std::string firstError = makeDirs(first);
+  if (firstError.empty()) {
+    SavedReport saved = writeNewReport(first, now, bytes);
+    if (saved.error.empty()) return saved;
+    firstError = std::move(saved.error);
   }
 
-  const std::string path = joinPath(dir, reportFileName(now));
-  // The report reads the clock again for its own Time line.
-  const std::string writeError = writeWholeFile(path, buildReport(app));
-  if (!writeError.empty()) return SavedReport{"", writeError};
-  return SavedReport{path, ""};
+  // The user is told about the folder next to the program, not about this one,
+  // unless this one belongs to someone else and was left alone on purpose.
+  const std::string fallback = joinPath(tempDir, "KVOR-VOZOVOD-reports");
+  const OwnDir own = makeOwnDir(fallback);
+  if (own.foreign) {
+    return SavedReport{"", formatText(app.t("%s; временная папка %s не использована: она должна принадлежать "
+                                            "текущему пользователю, и никто другой не должен иметь права записи в неё",
+                                            "%s; the temporary folder %s was not used: it must belong to the current "
+                                            "user, and no one else may write to it"),
+                                      firstError, fallback)};
+  }
+  if (!own.error.empty()) return SavedReport{"", firstError};
+  const SavedReport saved = writeNewReport(fallback, now, bytes);
+  if (saved.error.empty()) return saved;
+  return SavedReport{"", firstError};
 }
 
 SavedReport saveReport(const App& app) { return saveReportIn(app, executableDir(), tempDir(), localNow()); }

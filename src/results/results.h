@@ -50,7 +50,12 @@ struct SavedReport {
 SavedReport saveReport(const App& app);
 // saveReport with the directories and the clock reading passed in: the report goes
 // to "reports" under exeDir ("reports" relative to the current directory when
-// exeDir is unknown), else to "KVOR-VOZOVOD-reports" under tempDir.
+// exeDir is unknown); whenever that folder fails (cannot be made, or the file
+// cannot be created or written there), to "KVOR-VOZOVOD-reports" under tempDir,
+// which on POSIX must be this user's own folder that no one else can write to.
+// The file is always new: when its name is taken, "-2", "-3", ... up to "-100" go
+// before ".txt"; nothing already there is opened or replaced. When both folders
+// fail the error is the first folder's.
 SavedReport saveReportIn(const App& app, std::optional<std::string> exeDir, const std::string& tempDir,
                          const LocalTime& now);
 // "Report saved: <path>" or "Could not save report: <error>", after an empty line.
