@@ -16,6 +16,8 @@
 namespace kv {
 namespace {
 
+using namespace std::string_literals;
+
 using namespace std::chrono_literals;
 
 // ---------------------------------------------------------------- oneLine
@@ -291,6 +293,39 @@ TEST(RunPowerShellHook, GetsScriptWithoutPrefixAndTrimsOutput) {
   EXPECT_EQ(ps.calls()[0].limit, 7s);
 }
 
+// An answer that ended normally but holds nothing (or only white space) is the
+// error "no output", not an empty success; the output of every answer is cleaned.
+TEST(RunPowerShellHook, NothingPrintedIsAnErrorAndOutputIsCleaned) {
+  struct Case {
+    const char* name;
+    std::string output;
+    std::string error;
+    std::string wantOutput;
+    std::string wantError;
+  };
+  const Case cases[] = {
+      {"empty", "", "", "", "no output"},
+      {"white space", " \r\n\t\u00A0\u2003\r\n", "", "", "no output"},
+      {"timeout keeps its own error", "", "timeout", "", "timeout"},
+      {"exit error keeps its own error", " ", "exit status 1", "", "exit status 1"},
+      {"ordinary answer untouched", "Enabled\r\n", "", "Enabled", ""},
+      {"lines and tabs stay", "a\tb\r\nc\nd", "", "a\tb\r\nc\nd", ""},
+      {"ESC, NUL and DEL", "\x1b[31mTrue\x1b[0m\x7f"s + std::string(1, '\0'), "",
+       "\uFFFD[31mTrue\uFFFD[0m\uFFFD\uFFFD", ""},
+      {"C1 controls", "\u009b2J\u0085x", "", "\uFFFD" "2J\uFFFDx", ""},
+      {"invalid UTF-8 byte by byte", "\xff\xc0\xaf" "ok\xe2\x82", "", "\uFFFD\uFFFD\uFFFDok\uFFFD\uFFFD", ""},
+      {"only control characters are not nothing", "\x1b", "", "\uFFFD", ""},
+      {"Cyrillic and U+FFFD itself pass", "Ж \uFFFD", "", "Ж \uFFFD", ""},
+  };
+  for (const Case& c : cases) {
+    test::FakePowerShell ps;
+    ps.on("Get-Thing", 4s, c.output, c.error);
+    const PowerShellResult r = runPowerShell("Get-Thing", 4s);
+    EXPECT_EQ(r.output, c.wantOutput) << c.name;
+    EXPECT_EQ(r.error, c.wantError) << c.name;
+  }
+}
+
 // ---------------------------------------------------------------- psJSON
 
 constexpr std::string_view kScript = "Get-Tpm | Select-Object TpmPresent";
@@ -330,6 +365,58 @@ TEST(PsJSON, ErrorsAndNoData) {
     }
     EXPECT_EQ(ps.jsonCallCount(kScript), 1u) << c.name;
   }
+}
+
+// Strings decoded from a child are cleaned and kept on one line, so a value can
+// neither drive the terminal nor forge lines of the report.
+TEST(DecodeJsonRecord, DecodedTextIsCleanedAndOnOneLine) {
+  struct Case {
+    const char* json;
+    std::string name;
+    std::string any;
+  };
+  const Case cases[] = {
+      {R"({"Name":"INTC","Any":"Pro"})", "INTC", "Pro"},
+      {R"({"Name":"a\nState: forged","Any":"x\r\ny\rz"})", "a State: forged", "x y z"},
+      {R"({"Name":"\u001b[2J\u0000\u009b","Any":"\u2028\u2029"})", "\uFFFD[2J\uFFFD\uFFFD", "  "},
+      {R"({"Name":"tab\tstays","Any":["a\nb",{"k":"\u001b"}]})", "tab\tstays", R"(["a\nb",{"k":"\u001b"}])"},
+  };
+  for (const Case& c : cases) {
+    Sample s;
+    auto f = sampleFields(s);
+    ASSERT_EQ(decodeJsonRecord(c.json, f), "") << c.json;
+    EXPECT_EQ(s.Name, c.name) << c.json;
+    EXPECT_EQ(s.Any.text, c.any) << c.json;
+  }
+  // A decoder error quotes the input; it comes back clean too.
+  Sample s;
+  auto f = sampleFields(s);
+  const std::string err = decodeJsonRecord("\xd0", f);
+  EXPECT_NE(err, "");
+  EXPECT_EQ(cleanText(err), err);
+}
+
+// Nesting is refused past 64 levels before anything is parsed, wherever it is;
+// brackets inside strings are text.
+TEST(DecodeJsonRecord, NestingDeeperThan64LevelsIsRefused) {
+  const auto nested = [](int levels) {
+    return std::string(static_cast<std::size_t>(levels), '[') + std::string(static_cast<std::size_t>(levels), ']');
+  };
+  Sample s;
+  auto f = sampleFields(s);
+  // The object itself is level 1.
+  EXPECT_EQ(decodeJsonRecord("{\"Any\":" + nested(63) + "}", f), "");
+  EXPECT_EQ(s.Any.text, nested(63));
+  EXPECT_EQ(decodeJsonRecord("{\"Any\":" + nested(64) + "}", f), "JSON nested too deeply");
+  EXPECT_EQ(decodeJsonRecord("{\"UBR\":" + nested(100000) + "}", f), "JSON nested too deeply");
+  EXPECT_EQ(decodeJsonRecord(std::string(200000, '{'), f), "JSON nested too deeply");
+  EXPECT_EQ(decodeJsonRecord("{\"Name\":\"" + std::string(1000, '[') + "\\\"\"}", f), "");
+  EXPECT_EQ(s.Name, std::string(1000, '[') + "\"");
+
+  // Through psJSON the check gets the same error.
+  test::FakePowerShell ps;
+  ps.onJSON(kScript, 6s, "{\"UBR\":" + nested(100000) + "}");
+  EXPECT_EQ(psJSON(kScript, f, 6s), "JSON nested too deeply");
 }
 
 TEST(PsJSON, AppendsTheSuffixAndFillsTheRecord) {

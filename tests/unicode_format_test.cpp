@@ -1,6 +1,9 @@
 // Unicode helpers and code-point-aware formatting.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 #include "console/format.h"
 #include "platform/unicode.h"
 
@@ -26,6 +29,33 @@ TEST(Unicode, InvalidBytesAreKeptAndCountAsOneCharacter) {
   std::size_t len = 0;
   EXPECT_EQ(decodeUtf8("\xc0\xaf", 0, len), U'\uFFFD');
   EXPECT_EQ(len, 1u);
+}
+
+TEST(Unicode, CleanTextReplacesControlsAndBrokenBytes) {
+  using namespace std::literals;
+  // Unchanged: ordinary text, tab, CR, LF, every valid character above the controls.
+  for (const std::string ok : {"", "plain", "a\tb\r\nc", "Ж\u00A0\u2028\uFFFD\U0001F600", "\u00a0\u00ff"}) {
+    EXPECT_EQ(cleanText(ok), ok);
+  }
+  EXPECT_EQ(cleanText("\0\x01\x1b\x7f"sv), "\uFFFD\uFFFD\uFFFD\uFFFD");
+  EXPECT_EQ(cleanText("\u0080x\u009f"), "\uFFFDx\uFFFD");
+  EXPECT_EQ(cleanText("\v\f"), "\uFFFD\uFFFD");
+  // Each invalid byte becomes one U+FFFD: a lone byte, an overlong form, a
+  // surrogate, a cut-short sequence.
+  EXPECT_EQ(cleanText("a\xff" "b"), "a\uFFFD" "b");
+  EXPECT_EQ(cleanText("\xc0\xaf"), "\uFFFD\uFFFD");
+  EXPECT_EQ(cleanText("\xed\xa0\x80"), "\uFFFD\uFFFD\uFFFD");
+  EXPECT_EQ(cleanText("Ж\xe2\x82"), "Ж\uFFFD\uFFFD");
+  // The result is always clean: cleaning twice changes nothing more.
+  const std::string once = cleanText("\x1b[2J\xff\x00z"sv);
+  EXPECT_EQ(cleanText(once), once);
+}
+
+TEST(Unicode, FoldLineBreaksGivesOneSpaceEach) {
+  EXPECT_EQ(foldLineBreaks("a\r\nb\nc\rd"), "a b c d");
+  EXPECT_EQ(foldLineBreaks("a\n\nb"), "a  b");
+  EXPECT_EQ(foldLineBreaks("\u2028x\u2029"), " x ");
+  EXPECT_EQ(foldLineBreaks("tab\tstays \xff"), "tab\tstays \xff");
 }
 
 TEST(Unicode, SplitOnRunsOfSpace) {

@@ -1,0 +1,207 @@
+// Every check of the catalogue against answers no real PowerShell gives: nothing,
+// white space, garbage, numbers that are no amount, terminal sequences, NULs,
+// broken UTF-8, a flood and JSON nested without end. Whatever comes back, a check
+// keeps its outcome table: an answer that says nothing takes the runner-error
+// outcome, no finding stands without the evidence that led to it, and no control
+// character or broken byte reaches a result.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <iterator>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/app.h"
+#include "app/catalogue.h"
+#include "fake_powershell.h"
+#include "platform/unicode.h"
+#include "powershell/json_record.h"
+#include "powershell/runner.h"
+
+namespace kv {
+namespace {
+
+using namespace std::string_literals;
+
+struct HostileAnswer {
+  const char* name;
+  std::string output;
+};
+
+// The columns of the table below, in this order.
+const std::vector<HostileAnswer>& hostileAnswers() {
+  static const std::vector<HostileAnswer> answers = {
+      {"empty", ""},
+      {"white space", " \r\n\t\u00A0\u3000 \r\n"},
+      {"garbage", "}{ ]] @@ zz9 'x' \"y\" ;;"},
+      {"minus sixteen", "-16"},
+      {"nan", "nan"},
+      // A terminal sequence around a word that would otherwise count.
+      {"ESC", "\x1b[2J\x1b[HTrue\x1b]0;title\x07"},
+      {"NUL", "True\0\0NOT FOUND"s},
+      {"invalid UTF-8", "\xff\xfe\xc0\xaf" "Enabled\xe2\x82"},
+      {"2 MB", std::string(2u << 20, 'A')},
+      {"nested JSON", "{\"UBR\":" + std::string(100000, '[') + std::string(100000, ']') + "}"},
+  };
+  return answers;
+}
+
+// One row per catalogue entry: the expected status for each answer, one letter per
+// column (O OK, W WARN, E ERROR, I INFO). A dash marks a check that asks PowerShell
+// nothing, so the answer cannot matter; an asterisk a cell this table does not
+// hold yet (see the RAM row).
+//
+// Empty and white-space answers take each check's runner-error outcome (checked
+// against a timeout below). Other answers are read as the check reads any text:
+// a JSON check fails to decode them, a one-word check finds no known word (a word
+// behind ESC or before a NUL is not the word), and a check that shows what it
+// found shows them, cleaned, as its evidence.
+struct Row {
+  std::string_view id;
+  std::string_view statuses;
+};
+
+constexpr Row kRows[] = {
+    {"system.windows-version", "EEEEEEEEEE"},
+    {"system.admin", "----------"},
+    // An amount that is no finite number above 0 becomes ERROR "Could not detect
+    // RAM amount" with the RAM change made beside this one; the lead fills in "E"
+    // for these eight columns once both are in.
+    {"system.ram", "EE********"},
+    {"system.cpu-aes", "----------"},
+    {"system.disk-partition", "IIIIIIIIII"},
+    {"system.windows-integrity", "IIWWWWWWWW"},
+    {"system.windows-environment", "IIOOOOOOOO"},
+    {"security.secure-boot", "IIIIIIIIII"},
+    // The registry fallback of the TPM check fails on an empty answer too, and a
+    // missing TPM is this check's error outcome.
+    {"security.tpm", "WWIIIIIIII"},
+    {"security.defender-realtime", "IIIIIIIIII"},
+    {"security.smartscreen", "IIOOOOOOOO"},
+    {"security.tamper-protection", "IIWWWWWWWW"},
+    {"security.third-party-av", "IIIIIIIIII"},
+    {"virt.bios-virtualization", "IIIIIIIIII"},
+    {"virt.hypervisor-present", "IIOOOOOOOO"},
+    {"virt.vbs", "IIOOOOOOOO"},
+    {"virt.memory-integrity", "IIOOOOOOOO"},
+    {"virt.hyperv-all", "IIIIIIIIII"},
+    {"virt.virtual-machine-platform", "IIIIIIIIII"},
+    {"virt.wsl", "IIIIIIIIII"},
+    {"virt.sandbox", "IIIIIIIIII"},
+    {"virt.hypervisor-platform", "IIIIIIIIII"},
+    {"anticheat.faceit", "IIWWWWWWWW"},
+    {"anticheat.vanguard", "IIWWWWWWWW"},
+    {"anticheat.eac-battleye", "IIWWWWWWWW"},
+    {"overlay.discord", "IIIIIIIIII"},
+    {"overlay.steam", "IIIIIIIIII"},
+    {"overlay.medal", "IIIIIIIIII"},
+    {"overlay.xbox", "IIIIIIIIII"},
+    {"overlay.ea", "IIIIIIIIII"},
+    {"overlay.gpu", "IIIIIIIIII"},
+    {"overlay.rtss", "IIIIIIIIII"},
+};
+
+// The checks that decode a JSON record: the nested answer must be refused by the
+// depth limit, not by a crash or by the parser further on.
+constexpr std::string_view kJsonChecks[] = {"system.windows-version", "security.tpm", "security.defender-realtime",
+                                            "virt.bios-virtualization"};
+
+char letterOf(std::string_view status) {
+  if (status == "OK") return 'O';
+  if (status == "WARN") return 'W';
+  if (status == "ERROR") return 'E';
+  if (status == "INFO") return 'I';
+  return '?';
+}
+
+// A text a child influenced: no control character but tab, no broken byte, one line.
+bool isCleanOneLine(std::string_view text) {
+  if (cleanText(text) != text) return false;
+  return text.find('\n') == std::string_view::npos && text.find('\r') == std::string_view::npos;
+}
+
+CheckResult runWith(const CheckSpec& spec, const std::string& output, const std::string& error, std::size_t& calls) {
+  test::FakePowerShell ps;
+  ps.onAny([&](std::string_view, std::chrono::seconds) { return PowerShellResult{output, error}; });
+  App app;
+  app.lang = "en";
+  app.admin = true;  // so the component store is really asked
+  CheckResult r = spec.Run(app);
+  calls = ps.calls().size();
+  return r;
+}
+
+TEST(HostileAnswers, EveryCheckKeepsItsOutcomeTable) {
+  ASSERT_EQ(std::size(kRows), catalogue.size());
+  const std::vector<HostileAnswer>& answers = hostileAnswers();
+  for (std::size_t i = 0; i < catalogue.size(); ++i) {
+    const CheckSpec& spec = catalogue[i];
+    const Row& row = kRows[i];
+    ASSERT_EQ(row.id, spec.ID);
+    ASSERT_EQ(row.statuses.size(), answers.size()) << row.id;
+    const bool decodesJson = std::find(std::begin(kJsonChecks), std::end(kJsonChecks), spec.ID) != std::end(kJsonChecks);
+
+    std::size_t timeoutCalls = 0;
+    const CheckResult timedOut = runWith(spec, "", "timeout", timeoutCalls);
+
+    for (std::size_t col = 0; col < answers.size(); ++col) {
+      const HostileAnswer& a = answers[col];
+      SCOPED_TRACE(std::string(spec.ID) + " / " + a.name);
+      std::size_t calls = 0;
+      const CheckResult r = runWith(spec, a.output, "", calls);
+      const char want = row.statuses[col];
+      if (want == '-') {
+        EXPECT_EQ(calls, 0u);
+        continue;
+      }
+      EXPECT_GT(calls, 0u);
+      if (want != '*') {
+        EXPECT_EQ(letterOf(r.Status), want) << r.Status << ": " << r.DetectedValue.substr(0, 200);
+      }
+
+      // What a child sent is shown cleaned and on one line, however it came.
+      EXPECT_TRUE(isCleanOneLine(r.DetectedValue)) << r.DetectedValue;
+      EXPECT_TRUE(isCleanOneLine(r.Technical)) << r.Technical.substr(0, 200);
+      // No finding without the evidence that led to it.
+      if (r.Status == "WARN") {
+        EXPECT_NE(r.Technical, "");
+      }
+
+      if (col <= 1) {
+        // Nothing said: the same outcome as a call that never answered.
+        EXPECT_EQ(r.Status, timedOut.Status);
+        EXPECT_EQ(r.DetectedValue, timedOut.DetectedValue);
+        EXPECT_EQ(r.Explanation, timedOut.Explanation);
+        EXPECT_EQ(r.Recommendation, timedOut.Recommendation);
+      }
+      if (decodesJson && std::string_view(a.name) == "nested JSON") {
+        EXPECT_NE(r.Technical.find(kJsonTooDeep), std::string::npos) << r.Technical.substr(0, 200);
+      }
+    }
+  }
+}
+
+// The runner itself, for every answer: what a check receives.
+TEST(HostileAnswers, TheRunnerHandsOnCleanTextOrAnError) {
+  for (const HostileAnswer& a : hostileAnswers()) {
+    SCOPED_TRACE(a.name);
+    test::FakePowerShell ps;
+    ps.onAny([&](std::string_view, std::chrono::seconds) { return PowerShellResult{a.output, ""}; });
+    const PowerShellResult r = runPowerShell("anything", std::chrono::seconds(4));
+    EXPECT_EQ(cleanText(r.output), r.output);
+    EXPECT_EQ(trimSpace(r.output), r.output);
+    if (r.output.empty()) {
+      EXPECT_EQ(r.error, kNoOutput);
+    } else {
+      EXPECT_EQ(r.error, "");
+    }
+    // The elevation query never takes any of these for a yes.
+    EXPECT_FALSE(isAdministrator());
+  }
+}
+
+}  // namespace
+}  // namespace kv
