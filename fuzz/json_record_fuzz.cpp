@@ -6,11 +6,16 @@
 //   bound keys all hold a value of their field's kind (or null);
 // - on success every field holds what nlohmann read for the keys bound to it, in
 //   document order: the exact name first, otherwise a name equal under case folding;
+// - arrays and objects nested deeper than 64 levels (counted by nlohmann's own
+//   reader) give the error "JSON nested too deeply", and nothing else does;
+// - texts in the record are what nlohmann read, cleaned (cleanText) and with line
+//   breaks folded, and every error text is clean;
 // - numbers kept in an any-field print (formatAny) to a text that reads back to the
 //   same double;
-// - psJSON trims the answer, turns "" and "null" into "no data", wraps a runner
-//   error as "<error>: <oneLine(output)>" and otherwise decodes exactly like
-//   decodeJsonRecord.
+// - psJSON cleans and trims the answer, turns "" and "null" into "no data", wraps
+//   a runner error as "<error>: <oneLine(output)>" and otherwise decodes exactly
+//   like decodeJsonRecord.
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -80,6 +85,36 @@ bool sameRecord(const Record& a, const Record& b) {
          sameAny(a.ubr, b.ubr) && sameAny(a.k, b.k);
 }
 
+std::string childText(const std::string& s) { return foldLineBreaks(cleanText(s)); }
+
+// The deepest nesting of arrays and objects in a document nlohmann accepts, read
+// through its own event interface.
+struct DepthCounter : nlohmann::json_sax<Json> {
+  int depth = 0;
+  int deepest = 0;
+  bool open() {
+    deepest = std::max(deepest, ++depth);
+    return true;
+  }
+  bool close() {
+    --depth;
+    return true;
+  }
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return open(); }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(); }
+  bool end_array() override { return close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+};
+
 // What the record should hold after decoding, worked out from nlohmann's own view
 // of the document. Returns false when decoding should fail.
 bool expectedRecord(std::string_view text, Record& want) {
@@ -113,7 +148,7 @@ bool expectedRecord(std::string_view text, Record& want) {
     } else if (auto* s = std::get_if<std::string*>(&bound->target)) {
       if (value.is_null()) continue;
       if (!value.is_string()) return false;
-      **s = value.get<std::string>();
+      **s = childText(value.get<std::string>());
     } else {
       // An any-field takes every value, null included (it becomes "nothing").
       JsonAny& a = *std::get<JsonAny*>(bound->target);
@@ -126,10 +161,10 @@ bool expectedRecord(std::string_view text, Record& want) {
         a.number = value.get<double>();
       } else if (value.is_string()) {
         a.kind = JsonAny::Kind::Text;
-        a.text = value.get<std::string>();
+        a.text = childText(value.get<std::string>());
       } else if (value.is_structured()) {
         a.kind = JsonAny::Kind::Text;
-        a.text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+        a.text = childText(value.dump(-1, ' ', false, Json::error_handler_t::replace));
       }
     }
   }
@@ -185,7 +220,8 @@ void checkPsJson(std::string_view output) {
   KV_FUZZ_CHECK(s.called);
   KV_FUZZ_CHECK(s.script == std::string(kScript) + std::string(kJsonSuffix));
 
-  const std::string_view trimmed = trimSpace(output);
+  const std::string cleaned = cleanText(output);
+  const std::string_view trimmed = trimSpace(cleaned);
   if (trimmed.empty() || trimmed == "null") {
     KV_FUZZ_CHECK(err == "no data");
   } else {
@@ -217,6 +253,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     err = decodeJsonRecord(text, fields);
   } catch (...) {
     KV_FUZZ_CHECK(!"decodeJsonRecord threw");
+  }
+
+  KV_FUZZ_CHECK(cleanText(err) == err);
+  bool tooDeep = false;
+  if (Json::accept(text.begin(), text.end())) {
+    DepthCounter counter;
+    Json::sax_parse(text.begin(), text.end(), &counter);
+    tooDeep = counter.deepest > 64;
+  }
+  if (tooDeep) {
+    KV_FUZZ_CHECK(err == kJsonTooDeep);
+    checkPsJson(text);
+    return 0;
+  }
+  // Text that is not JSON may still be refused for its brackets first; valid JSON
+  // within the limit never is.
+  if (err == kJsonTooDeep) {
+    KV_FUZZ_CHECK(!Json::accept(text.begin(), text.end()));
+    checkPsJson(text);
+    return 0;
   }
 
   Record want;

@@ -6,7 +6,8 @@
 //   at either end, never longer than the input, idempotent, and every character
 //   that is not white space kept in order;
 // - truncate: a text of at most n bytes comes back unchanged, a longer one as its
-//   first n bytes and "...";
+//   longest prefix of whole characters (an invalid byte is one) within n bytes,
+//   then "...";
 // - quotePSList: reading the result back as PowerShell single-quoted literals
 //   separated by commas gives the list again.
 #include <cstdint>
@@ -63,11 +64,23 @@ void checkTruncate(std::string_view s, std::size_t n) {
   const std::string out = truncate(s, n);
   if (s.size() <= n) {
     KV_FUZZ_CHECK(out == s);
-  } else {
-    KV_FUZZ_CHECK(out.size() == n + 3);
-    KV_FUZZ_CHECK(std::string_view(out).substr(0, n) == s.substr(0, n));
-    KV_FUZZ_CHECK(std::string_view(out).substr(n) == "...");
+    return;
   }
+  KV_FUZZ_CHECK(out.size() >= 3 && std::string_view(out).substr(out.size() - 3) == "...");
+  const std::size_t kept = out.size() - 3;
+  KV_FUZZ_CHECK(kept <= n);
+  KV_FUZZ_CHECK(std::string_view(out).substr(0, kept) == s.substr(0, kept));
+  // The cut falls on a character boundary, and the next character would not fit.
+  std::size_t at = 0;
+  while (at < kept) {
+    std::size_t len = 0;
+    decodeUtf8(s, at, len);
+    at += len;
+  }
+  KV_FUZZ_CHECK(at == kept);
+  std::size_t next = 0;
+  decodeUtf8(s, kept, next);
+  KV_FUZZ_CHECK(kept + next > n);
 }
 
 // The length of a character PowerShell takes for a single quote at i (the ASCII one

@@ -13,7 +13,10 @@
 //   idempotent; splitSpace gives non-empty, white-space-free parts in order, and
 //   the text is exactly those parts with white space between and around them;
 // - UTF-8 -> UTF-16 -> UTF-8 gives the text back when it is valid, and always
-//   valid UTF-8 with one code point per input character.
+//   valid UTF-8 with one code point per input character;
+// - cleanText maps each character to itself, or to U+FFFD exactly when it is an
+//   invalid byte or a control character other than tab, CR and LF; its result is
+//   valid UTF-8 and clean again; foldLineBreaks leaves no CR, LF, U+2028 or U+2029.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -210,6 +213,28 @@ void checkUtf16(std::string_view s, const std::vector<Char>& chars) {
   if (wellFormed) KV_FUZZ_CHECK(utf8ToUtf16(narrow) == units);
 }
 
+void checkClean(std::string_view s, const std::vector<Char>& chars) {
+  const std::string out = cleanText(s);
+  std::string want;
+  for (const Char& c : chars) {
+    const bool control = !c.invalidByte && (c.cp < 0x20 || (c.cp >= 0x7F && c.cp <= 0x9F)) && c.cp != U'\t' &&
+                         c.cp != U'\r' && c.cp != U'\n';
+    if (c.invalidByte || control) {
+      appendUtf8(want, kReplacement);
+    } else {
+      want.append(s.substr(c.offset, c.len));
+    }
+  }
+  KV_FUZZ_CHECK(out == want);
+  KV_FUZZ_CHECK(cleanText(out) == out);
+  for (const Char& c : characters(out)) KV_FUZZ_CHECK(!c.invalidByte);
+
+  const std::string folded = foldLineBreaks(out);
+  KV_FUZZ_CHECK(folded.find('\n') == std::string::npos && folded.find('\r') == std::string::npos);
+  KV_FUZZ_CHECK(folded.find("\u2028") == std::string::npos && folded.find("\u2029") == std::string::npos);
+  KV_FUZZ_CHECK(cleanText(folded) == folded);
+}
+
 }  // namespace
 }  // namespace kv::fuzz
 
@@ -222,6 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkLowerCase(s, chars);
   checkSpace(s, chars);
   checkUtf16(s, chars);
+  checkClean(s, chars);
 
   const std::size_t nul = s.find('\0');
   if (nul != std::string_view::npos) checkFold(s.substr(0, nul), s.substr(nul + 1));
