@@ -67,8 +67,10 @@ const std::vector<ProfileCase>& profileCases() {
        ""},
       {"tweaked-build",
        "WOOAOWW" "WOWWWO" "WOOO" "OOOII" "OOW" "OIOOOOI",
+       // Defender is off, so the check asks whether another antivirus is on; none is.
        calls({"admin", "windows-version", "ram", "disk", "dism", "services", "secureboot", "tpm", "defender",
-              "smartscreen", "tamper", "antivirus", "cpu", "cpu-hypervisor-fallback", "hypervisor", "vbs", "hvci"}),
+              "antivirus-active", "smartscreen", "tamper", "antivirus", "cpu", "cpu-hypervisor-fallback",
+              "hypervisor", "vbs", "hvci"}),
        {"system.windows-version", "system.windows-integrity", "system.windows-environment", "security.secure-boot",
         "security.defender-realtime", "security.smartscreen", "security.tamper-protection",
         "virt.bios-virtualization", "anticheat.eac-battleye"},
@@ -79,8 +81,10 @@ const std::vector<ProfileCase>& profileCases() {
        "windowsdefender://devicesecurity"},
       {"hyperv-dev",
        "OOOAOOO" "OOWOOI" "OIII" "IIIWI" "WWW" "IIIIIIO",
+       // Defender is off, so the check asks whether another antivirus is on; none is.
        calls({"admin", "windows-version", "ram", "disk", "dism", "services", "secureboot", "tpm", "defender",
-              "smartscreen", "tamper", "antivirus", "cpu", "cpu-hypervisor-fallback", "hypervisor", "vbs", "hvci"}),
+              "antivirus-active", "smartscreen", "tamper", "antivirus", "cpu", "cpu-hypervisor-fallback",
+              "hypervisor", "vbs", "hvci"}),
        {"security.defender-realtime", "security.third-party-av", "virt.vbs", "virt.memory-integrity",
         "virt.hyperv-all", "virt.virtual-machine-platform", "virt.wsl", "virt.sandbox", "virt.hypervisor-platform",
         "anticheat.faceit", "anticheat.vanguard", "anticheat.eac-battleye"},
@@ -92,10 +96,12 @@ const std::vector<ProfileCase>& profileCases() {
        "optionalfeatures.exe"},
       {"old-laptop",
        "OWWAIIO" "IWOOOO" "WOOO" "IIIII" "OOO" "OOOOOOO",
-       // Not elevated: no DISM, and Get-Tpm fails so its registry fallback runs.
-       calls({"admin", "windows-version", "ram", "disk", "services", "secureboot", "tpm", "tpm-registry",
-              "defender", "smartscreen", "tamper", "antivirus", "cpu", "cpu-hypervisor-fallback", "hypervisor", "vbs",
-              "hvci"}),
+       // Not elevated: no DISM; WaaSMedicSvc is hidden from Win32_Service, so the
+       // registry is asked; Confirm-SecureBootUEFI and Get-Tpm fail, so their registry
+       // fallbacks run. 3,8 GB usable asks what is installed: 4 GB, still a warning.
+       calls({"admin", "windows-version", "ram", "ram-installed", "disk", "services", "services-registry",
+              "secureboot", "secureboot-registry", "tpm", "tpm-registry", "defender", "smartscreen", "tamper",
+              "antivirus", "cpu", "cpu-hypervisor-fallback", "hypervisor", "vbs", "hvci"}),
        {"system.admin", "system.ram", "security.tpm", "virt.bios-virtualization"},
        {"system.admin", "system.ram", "security.tpm", "virt.bios-virtualization"},
        "security.tpm",
@@ -109,6 +115,27 @@ const std::vector<ProfileCase>& profileCases() {
         "virt.virtual-machine-platform"},
        {"system.windows-version", "system.ram", "system.windows-integrity", "security.tpm", "virt.memory-integrity",
         "virt.virtual-machine-platform"},
+       "system.windows-integrity",
+       "ms-settings:windowsupdate"},
+      // 7,8 GB usable of 8 GB installed is OK; Defender turned off by Kaspersky is INFO,
+      // not a problem; the services hidden from a standard user are read from the
+      // registry; nothing here is a false problem.
+      {"budget-laptop",
+       "OWOAIIO" "IIIOOI" "OOOO" "IIIII" "OOO" "OIOOOOO",
+       calls({"admin", "windows-version", "ram", "ram-installed", "disk", "services", "services-registry",
+              "secureboot", "secureboot-registry", "tpm", "tpm-registry", "defender", "antivirus-active",
+              "smartscreen", "tamper", "antivirus", "cpu", "hypervisor", "vbs", "hvci"}),
+       {"system.admin", "security.third-party-av"},
+       {"system.admin", "security.third-party-av"},
+       "security.third-party-av",
+       "appwiz.cpl"},
+      // DISM's "cannot be repaired" is a warning, not a healthy store.
+      {"repair-needed",
+       "OOOAOWI" "OOOOOO" "OOOO" "OOOOO" "OOO" "OOOOOOO",
+       calls({"admin", "windows-version", "ram", "disk", "dism", "services", "secureboot", "tpm", "defender",
+              "smartscreen", "tamper", "antivirus", "cpu", "hypervisor", "vbs", "hvci"}),
+       {"system.windows-integrity"},
+       {"system.windows-integrity"},
        "system.windows-integrity",
        "ms-settings:windowsupdate"},
   };
@@ -285,12 +312,14 @@ std::string caseName(const ::testing::TestParamInfo<std::tuple<std::string, std:
 INSTANTIATE_TEST_SUITE_P(Profiles, ProfileRun,
                          ::testing::Values(std::make_tuple("healthy", "en"), std::make_tuple("healthy", "ru"),
                                            std::make_tuple("tweaked-build", "ru"), std::make_tuple("hyperv-dev", "en"),
-                                           std::make_tuple("old-laptop", "ru"), std::make_tuple("broken", "en")),
+                                           std::make_tuple("old-laptop", "ru"), std::make_tuple("broken", "en"),
+                                           std::make_tuple("budget-laptop", "en"),
+                                           std::make_tuple("repair-needed", "ru")),
                          caseName);
 #else
 INSTANTIATE_TEST_SUITE_P(Profiles, ProfileRun,
                          ::testing::Combine(::testing::Values("healthy", "tweaked-build", "hyperv-dev", "old-laptop",
-                                                              "broken"),
+                                                              "broken", "budget-laptop", "repair-needed"),
                                             ::testing::Values("en", "ru")),
                          caseName);
 #endif

@@ -22,7 +22,9 @@ struct PowerShellResult {
 // Runs powershell.exe -NoProfile -NonInteractive -Command <prefix + script>.
 PowerShellResult runPowerShell(std::string_view script, std::chrono::seconds limit);
 
-// true when the process runs elevated; every failure gives false.
+// true when the process runs elevated. A query that fails (time limit, start or exit
+// error) falls back to the process token itself (tokenIsAdministrator: always false
+// outside Windows); an answer other than True gives false.
 bool isAdministrator();
 
 // For tests: while set, runPowerShell hands the script (without the prefix) and the
