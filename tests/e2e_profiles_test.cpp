@@ -42,6 +42,8 @@ struct ProfileCase {
   std::vector<std::string> problemsEn, problemsRu;
   // A problem opened from the menu and the target the start command must get ("" = none).
   std::string openId, openTarget;
+  // Shown values the report must hold, in English and in Russian ("State: ..." lines).
+  std::vector<std::string> statesEn = {}, statesRu = {};
 };
 
 const std::vector<std::string> kTail = {
@@ -128,7 +130,11 @@ const std::vector<ProfileCase>& profileCases() {
        {"system.admin", "security.third-party-av"},
        {"system.admin", "security.third-party-av"},
        "security.third-party-av",
-       "appwiz.cpl"},
+       "appwiz.cpl",
+       {"7,8 GB (installed: 8 GB)", "Turned off: Kaspersky Free is the active antivirus",
+        "No significant modifications detected"},
+       {"7,8 ГБ (установлено: 8 ГБ)", "Отключён: активен антивирус Kaspersky Free",
+        "Критичных изменений не обнаружено"}},
       // DISM's "cannot be repaired" is a warning, not a healthy store.
       {"repair-needed",
        "OOOAOWI" "OOOOOO" "OOOO" "OOOOO" "OOO" "OOOOOOO",
@@ -137,7 +143,10 @@ const std::vector<ProfileCase>& profileCases() {
        {"system.windows-integrity"},
        {"system.windows-integrity"},
        "system.windows-integrity",
-       "ms-settings:windowsupdate"},
+       "ms-settings:windowsupdate",
+       {"DISM reported a possible Windows component issue", "One non-default service/policy change was detected"},
+       {"DISM сообщил о возможной проблеме компонентов Windows",
+        "Найдено одно нестандартное изменение службы/политики"}},
   };
   return cases;
 }
@@ -264,6 +273,10 @@ void checkRun(const ProfileCase& c, const std::string& lang) {
   for (std::size_t i = 0; i < 32; ++i) {
     const std::string line = "[" + statusOfLetter(c.statuses[i]) + "] " + titleOf(std::string(catalogue[i].ID), lang) +
                              " (" + std::string(catalogue[i].ID) + ")\n";
+    EXPECT_NE(report.find(line), std::string::npos) << line;
+  }
+  for (const std::string& state : lang == "en" ? c.statesEn : c.statesRu) {
+    const std::string line = (lang == "en" ? "State: " : "Состояние: ") + state + "\n";
     EXPECT_NE(report.find(line), std::string::npos) << line;
   }
   EXPECT_EQ(report.find("\x1b["), std::string::npos);
