@@ -31,6 +31,11 @@ constexpr std::string_view kAntivirusScript =
     "Where-Object {$_.displayName -notmatch 'Windows Defender|Microsoft Defender'} | Select-Object -ExpandProperty "
     "displayName; if($x){$x -join ', '}else{'NOT FOUND'}";
 
+constexpr std::string_view kActiveAntivirusScript =
+    "$x=Get-CimInstance -Namespace root/SecurityCenter2 -ClassName AntiVirusProduct -ErrorAction SilentlyContinue | "
+    "Where-Object {$_.displayName -notmatch 'Windows Defender|Microsoft Defender' -and ($_.productState -band "
+    "0x1000)} | Select-Object -ExpandProperty displayName; if($x){$x -join ', '}else{'NOT FOUND'}";
+
 struct Texts {
   std::string_view ru;
   std::string_view en;
@@ -47,9 +52,11 @@ struct Case {
   std::string technical;
 };
 
-// Runs one check over every case in both languages and compares all fields.
+// Runs one check over every case in both languages and compares all fields. With
+// `followUp`, that script answers NOT FOUND (8 s) and must run exactly for the WARN
+// cases.
 void runTable(CheckResult (*check)(const App&), std::string_view script, std::chrono::seconds limit, bool json,
-              const std::vector<Case>& cases) {
+              const std::vector<Case>& cases, std::string_view followUp = {}) {
   for (const Case& c : cases) {
     for (const char* lang : {"en", "ru"}) {
       SCOPED_TRACE(std::string(c.name) + " [" + lang + "]");
@@ -59,6 +66,7 @@ void runTable(CheckResult (*check)(const App&), std::string_view script, std::ch
       } else {
         ps.on(script, limit, c.output, c.error);
       }
+      if (!followUp.empty()) ps.on(followUp, 8s, "NOT FOUND");
       App app;
       app.lang = lang;
       const CheckResult r = check(app);
@@ -70,7 +78,11 @@ void runTable(CheckResult (*check)(const App&), std::string_view script, std::ch
       EXPECT_EQ(r.Technical, c.technical);
       EXPECT_FALSE(r.RequiresAdmin);
       EXPECT_TRUE(r.ID.empty() && r.Title.empty() && r.Category.empty());
-      EXPECT_EQ(ps.calls().size(), 1u);
+      const std::size_t followUps = !followUp.empty() && c.status == "WARN" ? 1 : 0;
+      EXPECT_EQ(ps.calls().size(), 1u + followUps);
+      if (!followUp.empty()) {
+        EXPECT_EQ(ps.callCount(followUp), followUps);
+      }
     }
   }
 }
@@ -113,7 +125,83 @@ TEST(DefenderCheck, OutcomesByDecodedStatus) {
        R"({"RealTimeProtectionEnabled":true,"AntivirusEnabled":null})", "", "WARN", weak, weakWhy, weakDo,
        "RealTime=true, Antivirus=false, Engine="},
   };
-  runTable(checkDefender, kDefenderScript, 8s, true, cases);
+  runTable(checkDefender, kDefenderScript, 8s, true, cases, kActiveAntivirusScript);
+}
+
+// With a protection off, another antivirus that is on explains it: Windows turns
+// Defender's real-time protection off by design then.
+TEST(DefenderCheck, AnotherActiveAntivirusTurnsTheWarningIntoInformation) {
+  constexpr Texts weak{"Защита Microsoft Defender отключена или работает не полностью",
+                       "Microsoft Defender protection is disabled or incomplete"};
+  constexpr Texts weakWhy{"Одна или несколько основных функций Defender выключены.",
+                          "One or more core Defender protections are disabled."};
+  constexpr Texts weakDo{
+      "Проверьте раздел «Безопасность Windows». KVOR VOZOVOD не отключает Defender и не меняет его параметры.",
+      "Review Windows Security. KVOR VOZOVOD does not disable Defender or change its settings."};
+  constexpr Texts expected{
+      "Windows отключает защиту Microsoft Defender в реальном времени, пока работает другой антивирус. Это ожидаемо.",
+      "Windows turns Microsoft Defender's real-time protection off while another antivirus is active. This is "
+      "expected."};
+  const std::string bothOff =
+      R"({"RealTimeProtectionEnabled":false,"AntivirusEnabled":false,"AMEngineVersion":"1.1.24090.11"})";
+  const std::string bothOffTech = "RealTime=false, Antivirus=false, Engine=1.1.24090.11";
+  const std::string realTimeOff =
+      R"({"RealTimeProtectionEnabled":false,"AntivirusEnabled":true,"AMEngineVersion":"4.18"})";
+  struct Row {
+    const char* name;
+    std::string status;     // the Defender answer
+    std::string activeOut;  // the follow-up's output and runner error
+    std::string activeErr;
+    std::string want;  // "INFO" or "WARN"
+    std::string en, ru;  // INFO's shown values
+    std::string technical;
+  };
+  const Row rows[] = {
+      {"Kaspersky on, both flags off", bothOff, "Kaspersky Free", "", "INFO",
+       "Turned off: Kaspersky Free is the active antivirus", "Отключён: активен антивирус Kaspersky Free",
+       bothOffTech + "; ActiveAV=Kaspersky Free"},
+      {"two products, real-time only off", realTimeOff, "ESET Security, Avast Antivirus\r\n", "", "INFO",
+       "Turned off: ESET Security, Avast Antivirus is the active antivirus",
+       "Отключён: активен антивирус ESET Security, Avast Antivirus",
+       "RealTime=false, Antivirus=true, Engine=4.18; ActiveAV=ESET Security, Avast Antivirus"},
+      {"names over two lines are folded", bothOff, "Kaspersky Free\r\n  ESET Security", "", "INFO",
+       "Turned off: Kaspersky Free ESET Security is the active antivirus",
+       "Отключён: активен антивирус Kaspersky Free ESET Security",
+       bothOffTech + "; ActiveAV=Kaspersky Free ESET Security"},
+      {"none on", bothOff, "NOT FOUND", "", "WARN", "", "", bothOffTech},
+      {"none on, other case and blanks", bothOff, "  not found\r\n", "", "WARN", "", "", bothOffTech},
+      {"empty answer", bothOff, "", "", "WARN", "", "", bothOffTech},
+      {"white space only", bothOff, " \r\n\t", "", "WARN", "", "", bothOffTech},
+      {"follow-up timed out", bothOff, "", "timeout", "WARN", "", "", bothOffTech},
+      {"follow-up failed after naming a product", bothOff, "Kaspersky Free", "exit status 1", "WARN", "", "",
+       bothOffTech},
+  };
+  for (const Row& row : rows) {
+    for (const char* lang : {"en", "ru"}) {
+      SCOPED_TRACE(std::string(row.name) + " [" + lang + "]");
+      test::FakePowerShell ps;
+      ps.onJSON(kDefenderScript, 8s, row.status);
+      ps.on(kActiveAntivirusScript, 8s, row.activeOut, row.activeErr);
+      App app;
+      app.lang = lang;
+      const bool en = app.lang == "en";
+      const CheckResult r = checkDefender(app);
+      EXPECT_EQ(r.Status, row.want);
+      if (row.want == "INFO") {
+        EXPECT_EQ(r.DetectedValue, en ? row.en : row.ru);
+        EXPECT_EQ(r.Explanation, en ? expected.en : expected.ru);
+        EXPECT_EQ(r.Recommendation, "");
+      } else {
+        EXPECT_EQ(r.DetectedValue, en ? weak.en : weak.ru);
+        EXPECT_EQ(r.Explanation, en ? weakWhy.en : weakWhy.ru);
+        EXPECT_EQ(r.Recommendation, en ? weakDo.en : weakDo.ru);
+      }
+      EXPECT_EQ(r.Technical, row.technical);
+      EXPECT_FALSE(r.RequiresAdmin);
+      EXPECT_EQ(ps.scripts(), (std::vector<std::string>{std::string(kDefenderScript) + std::string(kJsonSuffix),
+                                                        std::string(kActiveAntivirusScript)}));
+    }
+  }
 }
 
 TEST(DefenderCheck, UndecodableOutputIsUnavailableWithTheDecoderError) {

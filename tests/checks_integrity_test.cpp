@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "check_expect.h"
@@ -95,6 +96,23 @@ TEST(CheckWindowsIntegrity, Outcomes) {
        dismIssue("87|Error: 87 The parameter is incorrect.")},
       {"no bar at all", "garbage", "", dismIssue("garbage")},
       {"1000 bytes are cut to 700 and an ellipsis", thousand, "", dismIssue(thousand.substr(0, 700) + "...")},
+      // DISM's own words for a store it cannot repair hold no "repairable".
+      {"cannot be repaired with exit 0",
+       "0| Deployment Image Servicing and Management tool Version: 10.0.22621.2792  Image Version: 10.0.22631.4890  "
+       "The component store cannot be repaired. The operation completed successfully. ",
+       "",
+       dismIssue("0| Deployment Image Servicing and Management tool Version: 10.0.22621.2792 Image Version: "
+                 "10.0.22631.4890 The component store cannot be repaired. The operation completed successfully.")},
+      {"cannot be repaired in capitals", "0|THE COMPONENT STORE CANNOT BE REPAIRED.", "",
+       dismIssue("0|THE COMPONENT STORE CANNOT BE REPAIRED.")},
+      {"no-corruption phrase beats cannot be repaired",
+       "0|No component store corruption detected. The component store cannot be repaired.", "", dismOK()},
+      {"cannot be repaired with another exit code", "2|The component store cannot be repaired.", "",
+       dismIssue("2|The component store cannot be repaired.")},
+      {"cannot be\r\nrepaired across a line break is not the phrase", "0|The component store cannot be\r\nrepaired.",
+       "", dismOK()},
+      {"runner error with cannot be repaired", "0|The component store cannot be repaired.", "timeout",
+       dismUnavailable("0|The component store cannot be repaired.")},
       {"timeout", "", "timeout", dismUnavailable("")},
       {"runner error with output, even a healthy one", "0|No component store\r\ncorruption detected.", "exit status 1",
        dismUnavailable("0|No component store corruption detected.")},
@@ -193,8 +211,106 @@ TEST(CheckWindowsEnvironment, Outcomes) {
       SCOPED_TRACE(std::string(row.name) + " [" + std::string(lang) + "]");
       test::FakePowerShell ps;
       ps.on(kEnvironmentScript, 10s, row.output, row.error);
-      test::expectResult(checkWindowsEnvironment(test::appFor(lang, false)), row.want, lang);
+      // Elevated, so a Missing service is taken as the answer says (the registry
+      // follow-up of a standard user's run has its own table below).
+      test::expectResult(checkWindowsEnvironment(test::appFor(lang, true)), row.want, lang);
       EXPECT_EQ(ps.calls().size(), 1u);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- services hidden from a standard user
+
+std::string serviceStartScript(const std::string& quotedNames) {
+  return "$r=@(); foreach($n in @(" + quotedNames +
+         R"()){$v=(Get-ItemProperty -LiteralPath ('HKLM:\SYSTEM\CurrentControlSet\Services\'+$n) -Name Start -ErrorAction SilentlyContinue).Start; if($null -eq $v){$r+=($n+'=Missing')}else{$r+=($n+'='+$v)}}; $r -join ',')";
+}
+
+// The services part with two entries given, the others stock.
+std::string servicesWith(const std::string& medic, const std::string& nis, const std::string& policies = "") {
+  return "Services=wuauserv=Manual,BITS=Manual,TrustedInstaller=Manual,WaaSMedicSvc=" + medic +
+         ",SecurityHealthService=Manual,mpssvc=Auto,WinDefend=Auto,WdNisSvc=" + nis + "; Policies=" + policies;
+}
+
+struct RegistryRow {
+  const char* name;
+  bool admin;
+  std::string output;
+  std::string error;
+  // The registry query: the quoted names it must carry and its answer. Without one
+  // the check must not ask.
+  struct Query {
+    std::string quotedNames;
+    std::string output;
+    std::string error;
+  };
+  std::optional<Query> registry;
+  Expected want;
+};
+
+TEST(CheckWindowsEnvironment, ServicesHiddenFromAStandardUserAreReadFromTheRegistry) {
+  const std::string medicMissing = servicesWith("Missing", "Manual");
+  const std::string bothMissing = servicesWith("Missing", "Missing");
+  const std::string medicAsked = "; Source=registry(WaaSMedicSvc)";
+  const RegistryRow rows[] = {
+      // Answered: the modes take the place of Missing and the line is counted again.
+      {"WaaSMedicSvc is Manual", false, medicMissing, "", RegistryRow::Query{"'WaaSMedicSvc'", "WaaSMedicSvc=3", ""},
+       envOK(servicesWith("Manual", "Manual") + medicAsked)},
+      {"two hidden services, names in answer order", false, bothMissing, "",
+       RegistryRow::Query{"'WaaSMedicSvc','WdNisSvc'", "WaaSMedicSvc=3,WdNisSvc=4\r\n", ""},
+       envOne(servicesWith("Manual", "Disabled") + "; Source=registry(WaaSMedicSvc,WdNisSvc)")},
+      {"Boot, System and Auto", false, servicesWith("Missing", "Missing", "WU.NoAutoUpdate=1"), "",
+       RegistryRow::Query{"'WaaSMedicSvc','WdNisSvc'", "WaaSMedicSvc=0,WdNisSvc=2", ""},
+       envOne(servicesWith("Boot", "Auto", "WU.NoAutoUpdate=1") + "; Source=registry(WaaSMedicSvc,WdNisSvc)")},
+      {"System", false, medicMissing, "", RegistryRow::Query{"'WaaSMedicSvc'", "WaaSMedicSvc=1", ""},
+       envOK(servicesWith("System", "Manual") + medicAsked)},
+      {"no key in the registry either: still missing", false, medicMissing, "",
+       RegistryRow::Query{"'WaaSMedicSvc'", "WaaSMedicSvc=Missing", ""}, envOne(medicMissing + medicAsked)},
+      {"a value outside 0-4 keeps Missing", false, bothMissing, "",
+       RegistryRow::Query{"'WaaSMedicSvc','WdNisSvc'", "WaaSMedicSvc=5,WdNisSvc=3", ""},
+       envOne(servicesWith("Missing", "Manual") + "; Source=registry(WaaSMedicSvc,WdNisSvc)")},
+      {"a word keeps Missing", false, medicMissing, "", RegistryRow::Query{"'WaaSMedicSvc'", "WaaSMedicSvc=Manual", ""},
+       envOne(medicMissing + medicAsked)},
+      {"a quote in a name is doubled in the query", false, "Services=Bob's=Missing,BITS=Manual; Policies=", "",
+       RegistryRow::Query{"'Bob''s'", "Bob's=4", ""},
+       envOne("Services=Bob's=Disabled,BITS=Manual; Policies=; Source=registry(Bob's)")},
+      // Failed or unreadable: the original answer and outcome.
+      {"registry query timed out", false, medicMissing, "", RegistryRow::Query{"'WaaSMedicSvc'", "", "timeout"},
+       envOne(medicMissing)},
+      {"registry query failed after an answer", false, medicMissing, "",
+       RegistryRow::Query{"'WaaSMedicSvc'", "WaaSMedicSvc=3", "exit status 1"}, envOne(medicMissing)},
+      {"registry answer is garbage", false, medicMissing, "", RegistryRow::Query{"'WaaSMedicSvc'", "garbage", ""},
+       envOne(medicMissing)},
+      {"registry answer is empty", false, medicMissing, "", RegistryRow::Query{"'WaaSMedicSvc'", "", ""},
+       envOne(medicMissing)},
+      {"registry answer names another service", false, medicMissing, "",
+       RegistryRow::Query{"'WaaSMedicSvc'", "BITS=3", ""}, envOne(medicMissing)},
+      {"registry answer has one entry too many", false, medicMissing, "",
+       RegistryRow::Query{"'WaaSMedicSvc'", "WaaSMedicSvc=3,BITS=3", ""}, envOne(medicMissing)},
+      {"registry answers in another order", false, bothMissing, "",
+       RegistryRow::Query{"'WaaSMedicSvc','WdNisSvc'", "WdNisSvc=3,WaaSMedicSvc=3", ""}, envSeveral(bothMissing)},
+      // Not needed: elevated, nothing missing, a failed primary answer, an odd line.
+      {"elevated: Missing is believed", true, medicMissing, "", std::nullopt, envOne(medicMissing)},
+      {"nothing missing", false, servicesWith("Manual", "Disabled"), "", std::nullopt,
+       envOne(servicesWith("Manual", "Disabled"))},
+      {"missing in other letter case is not the script's word", false, servicesWith("MISSING", "Manual"), "",
+       std::nullopt, envOne(servicesWith("MISSING", "Manual"))},
+      {"primary query failed", false, medicMissing, "timeout", std::nullopt, envFailed(medicMissing)},
+      {"line without the policies part", false, "Services=WaaSMedicSvc=Missing", "", std::nullopt,
+       envOne("Services=WaaSMedicSvc=Missing")},
+      {"line with something before it", false, "WARNING: slow\r\n" + medicMissing, "", std::nullopt,
+       envOne("WARNING: slow " + medicMissing)},
+  };
+  for (const RegistryRow& row : rows) {
+    for (std::string_view lang : test::kLanguages) {
+      SCOPED_TRACE(std::string(row.name) + " [" + std::string(lang) + "]");
+      test::FakePowerShell ps;
+      ps.on(kEnvironmentScript, 10s, row.output, row.error);
+      if (row.registry) {
+        ps.on(serviceStartScript(row.registry->quotedNames), 5s, row.registry->output, row.registry->error);
+      }
+      test::expectResult(checkWindowsEnvironment(test::appFor(lang, row.admin)), row.want, lang);
+      EXPECT_EQ(ps.calls().size(), row.registry ? 2u : 1u);
     }
   }
 }

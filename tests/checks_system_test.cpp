@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -183,34 +184,94 @@ Expected ramFailed(const std::string& technical) {
   return Expected{"ERROR", {"Could not detect RAM amount", "", ""}, {"Не удалось определить объём RAM", "", ""}, technical};
 }
 
+// An 8 GB PC: the usable amount as printed, then what is installed.
+Expected ramInstalled(const std::string& printed, const std::string& installedEn, const std::string& installedRu,
+                      const std::string& bytes) {
+  return Expected{"OK",
+                  {printed + " GB (installed: " + installedEn + " GB)", "", ""},
+                  {printed + " ГБ (установлено: " + installedRu + " ГБ)", "", ""},
+                  "Installed=" + bytes};
+}
+
+constexpr std::string_view kInstalledRamScript =
+    "(Get-CimInstance Win32_PhysicalMemory | Measure-Object -Property Capacity -Sum).Sum";
+
+struct RamRow {
+  const char* name;
+  std::string output;
+  std::string error;
+  // The installed-memory answer; without one the check must not ask.
+  std::optional<PowerShellResult> installed;
+  Expected want;
+};
+
 TEST(CheckRAM, Outcomes) {
-  const Row rows[] = {
-      {"comma decimal below 8", "7,9", "", ramLow("7,9")},
-      {"point decimal below 8", "7.9\r\n", "", ramLow("7.9")},
-      {"half a gigabyte", "0,5", "", ramLow("0,5")},
-      {"explicit plus sign", "+4", "", ramLow("+4")},
-      {"exactly 8", "8", "", ramOK("8")},
-      {"plenty", " 31,9 ", "", ramOK("31,9")},
-      {"zero", "0", "", ramOK("0")},
-      {"negative", "-3", "", ramOK("-3")},
-      {"a word", "Unknown", "", ramOK("Unknown")},
-      {"number with a unit", "7.9 GB", "", ramOK("7.9 GB")},
-      {"two separators", "1,5,3", "", ramOK("1,5,3")},
+  const PowerShellResult eightGiB{"8589934592", ""};
+  const RamRow rows[] = {
+      // Below 8: what is installed decides.
+      {"8 GB installed, comma", "7,9", "", eightGiB, ramInstalled("7,9", "8", "8", "8589934592")},
+      {"8 GB installed, point, CR LF", "7.8\r\n", "", eightGiB, ramInstalled("7.8", "8", "8", "8589934592")},
+      {"installed answer with blanks around", "7,8", "", PowerShellResult{" 8589934592 \r\n", ""},
+       ramInstalled("7,8", "8", "8", "8589934592")},
+      {"8.5 GiB keeps the comma of the usable amount", "7,5", "", PowerShellResult{"9126805504", ""},
+       ramInstalled("7,5", "8,5", "8,5", "9126805504")},
+      {"8.5 GiB with a point", "7.5", "", PowerShellResult{"9126805504", ""},
+       ramInstalled("7.5", "8.5", "8.5", "9126805504")},
+      {"no separator in the usable amount: a point", "7", "", PowerShellResult{"9126805504", ""},
+       ramInstalled("7", "8.5", "8.5", "9126805504")},
+      {"8.96 GiB rounds to a whole 9", "7.9", "", PowerShellResult{"9620726743", ""},
+       ramInstalled("7.9", "9", "9", "9620726743")},
+      {"8.94 GiB rounds down", "7.9", "", PowerShellResult{"9599251906", ""},
+       ramInstalled("7.9", "8.9", "8.9", "9599251906")},
+      {"one byte short of 8 GiB", "7,9", "", PowerShellResult{"8589934591", ""}, ramLow("7,9")},
+      {"4 GB installed", "3,8", "", PowerShellResult{"4294967296", ""}, ramLow("3,8")},
+      {"installed query timed out", "7,9", "", PowerShellResult{"", "timeout"}, ramLow("7,9")},
+      {"installed query failed after a good number", "7,9", "", PowerShellResult{"8589934592", "exit status 1"},
+       ramLow("7,9")},
+      {"installed query printed nothing", "7,9", "", PowerShellResult{"", ""}, ramLow("7,9")},
+      {"installed as a fraction", "7,9", "", PowerShellResult{"8589934592.5", ""}, ramLow("7,9")},
+      {"installed in exponent form", "7,9", "", PowerShellResult{"8.589934592E+09", ""}, ramLow("7,9")},
+      {"installed negative", "7,9", "", PowerShellResult{"-8589934592", ""}, ramLow("7,9")},
+      {"installed with a plus sign", "7,9", "", PowerShellResult{"+8589934592", ""}, ramLow("7,9")},
+      {"installed beyond 64 bits", "7,9", "", PowerShellResult{"99999999999999999999", ""}, ramLow("7,9")},
+      {"installed as two lines", "7,9", "", PowerShellResult{"4294967296\r\n4294967296", ""}, ramLow("7,9")},
+      {"half a gigabyte", "0,5", "", PowerShellResult{"536870912", ""}, ramLow("0,5")},
+      {"explicit plus sign", "+4", "", PowerShellResult{"4294967296", ""}, ramLow("+4")},
+      // 8 or more: nothing more is asked.
+      {"exactly 8", "8", "", std::nullopt, ramOK("8")},
+      {"plenty", " 31,9 ", "", std::nullopt, ramOK("31,9")},
+      // Not a finite amount above 0: no evidence, the failure outcome.
+      {"zero", "0", "", std::nullopt, ramFailed("0")},
+      {"negative", "-3", "", std::nullopt, ramFailed("-3")},
+      {"minus sixteen", "-16", "", std::nullopt, ramFailed("-16")},
+      {"not a number", "nan", "", std::nullopt, ramFailed("nan")},
+      {"infinity", "inf", "", std::nullopt, ramFailed("inf")},
+      {"hexadecimal", "0x10", "", std::nullopt, ramFailed("0x10")},
+      {"a word", "Unknown", "", std::nullopt, ramFailed("Unknown")},
+      {"number with a unit", "7.9 GB", "", std::nullopt, ramFailed("7.9 GB")},
+      {"two separators", "1,5,3", "", std::nullopt, ramFailed("1,5,3")},
+      {"beyond double range", "1e400", "", std::nullopt, ramFailed("1e400")},
       // Nothing printed was shown as OK " GB"; now the runner's "no output" error.
-      {"empty", "", "", ramFailed("")},
-      {"white space only", "\r\n  ", "", ramFailed("")},
-      {"runner error, folded output", "Get-CimInstance : failed\r\n  at line 1", "exit status 1",
+      {"empty", "", "", std::nullopt, ramFailed("")},
+      {"white space only", "\r\n  ", "", std::nullopt, ramFailed("")},
+      {"two lines folded into Technical", "7,9\r\n7,9", "", std::nullopt, ramFailed("7,9 7,9")},
+      // Runner errors.
+      {"runner error, folded output", "Get-CimInstance : failed\r\n  at line 1", "exit status 1", std::nullopt,
        ramFailed("Get-CimInstance : failed at line 1")},
-      {"runner error even with a number printed", "7,9", "timeout", ramFailed("7,9")},
-      {"timeout with nothing printed", "", "timeout", ramFailed("")},
+      {"runner error even with a number printed", "7,9", "timeout", std::nullopt, ramFailed("7,9")},
+      {"timeout with nothing printed", "", "timeout", std::nullopt, ramFailed("")},
   };
-  for (const Row& row : rows) {
+  for (const RamRow& row : rows) {
     for (std::string_view lang : test::kLanguages) {
       SCOPED_TRACE(std::string(row.name) + " [" + std::string(lang) + "]");
       test::FakePowerShell ps;
       ps.on(kRamScript, 6s, row.output, row.error);
+      if (row.installed) ps.on(kInstalledRamScript, 6s, row.installed->output, row.installed->error);
       test::expectResult(checkRAM(test::appFor(lang, true)), row.want, lang);
-      EXPECT_EQ(ps.calls().size(), 1u);
+      EXPECT_EQ(ps.calls().size(), row.installed ? 2u : 1u);
+      if (row.installed) {
+        EXPECT_EQ(ps.callCount(kInstalledRamScript), 1u);
+      }
     }
   }
 }

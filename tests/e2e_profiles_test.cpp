@@ -42,6 +42,8 @@ struct ProfileCase {
   std::vector<std::string> problemsEn, problemsRu;
   // A problem opened from the menu and the target the start command must get ("" = none).
   std::string openId, openTarget;
+  // Shown values the report must hold, in English and in Russian ("State: ..." lines).
+  std::vector<std::string> statesEn = {}, statesRu = {};
 };
 
 const std::vector<std::string> kTail = {
@@ -67,8 +69,10 @@ const std::vector<ProfileCase>& profileCases() {
        ""},
       {"tweaked-build",
        "WOOAOWW" "WOWWWO" "WOOO" "OOOII" "OOW" "OIOOOOI",
+       // Defender is off, so the check asks whether another antivirus is on; none is.
        calls({"admin", "windows-version", "ram", "disk", "dism", "services", "secureboot", "tpm", "defender",
-              "smartscreen", "tamper", "antivirus", "cpu", "cpu-hypervisor-fallback", "hypervisor", "vbs", "hvci"}),
+              "antivirus-active", "smartscreen", "tamper", "antivirus", "cpu", "cpu-hypervisor-fallback",
+              "hypervisor", "vbs", "hvci"}),
        {"system.windows-version", "system.windows-integrity", "system.windows-environment", "security.secure-boot",
         "security.defender-realtime", "security.smartscreen", "security.tamper-protection",
         "virt.bios-virtualization", "anticheat.eac-battleye"},
@@ -79,8 +83,10 @@ const std::vector<ProfileCase>& profileCases() {
        "windowsdefender://devicesecurity"},
       {"hyperv-dev",
        "OOOAOOO" "OOWOOI" "OIII" "IIIWI" "WWW" "IIIIIIO",
+       // Defender is off, so the check asks whether another antivirus is on; none is.
        calls({"admin", "windows-version", "ram", "disk", "dism", "services", "secureboot", "tpm", "defender",
-              "smartscreen", "tamper", "antivirus", "cpu", "cpu-hypervisor-fallback", "hypervisor", "vbs", "hvci"}),
+              "antivirus-active", "smartscreen", "tamper", "antivirus", "cpu", "cpu-hypervisor-fallback",
+              "hypervisor", "vbs", "hvci"}),
        {"security.defender-realtime", "security.third-party-av", "virt.vbs", "virt.memory-integrity",
         "virt.hyperv-all", "virt.virtual-machine-platform", "virt.wsl", "virt.sandbox", "virt.hypervisor-platform",
         "anticheat.faceit", "anticheat.vanguard", "anticheat.eac-battleye"},
@@ -92,10 +98,12 @@ const std::vector<ProfileCase>& profileCases() {
        "optionalfeatures.exe"},
       {"old-laptop",
        "OWWAIIO" "IWOOOO" "WOOO" "IIIII" "OOO" "OOOOOOO",
-       // Not elevated: no DISM, and Get-Tpm fails so its registry fallback runs.
-       calls({"admin", "windows-version", "ram", "disk", "services", "secureboot", "tpm", "tpm-registry",
-              "defender", "smartscreen", "tamper", "antivirus", "cpu", "cpu-hypervisor-fallback", "hypervisor", "vbs",
-              "hvci"}),
+       // Not elevated: no DISM; WaaSMedicSvc is hidden from Win32_Service, so the
+       // registry is asked; Confirm-SecureBootUEFI and Get-Tpm fail, so their registry
+       // fallbacks run. 3,8 GB usable asks what is installed: 4 GB, still a warning.
+       calls({"admin", "windows-version", "ram", "ram-installed", "disk", "services", "services-registry",
+              "secureboot", "secureboot-registry", "tpm", "tpm-registry", "defender", "smartscreen", "tamper",
+              "antivirus", "cpu", "cpu-hypervisor-fallback", "hypervisor", "vbs", "hvci"}),
        {"system.admin", "system.ram", "security.tpm", "virt.bios-virtualization"},
        {"system.admin", "system.ram", "security.tpm", "virt.bios-virtualization"},
        "security.tpm",
@@ -111,6 +119,34 @@ const std::vector<ProfileCase>& profileCases() {
         "virt.virtual-machine-platform"},
        "system.windows-integrity",
        "ms-settings:windowsupdate"},
+      // 7,8 GB usable of 8 GB installed is OK; Defender turned off by Kaspersky is INFO,
+      // not a problem; the services hidden from a standard user are read from the
+      // registry; nothing here is a false problem.
+      {"budget-laptop",
+       "OWOAIIO" "IIIOOI" "OOOO" "IIIII" "OOO" "OIOOOOO",
+       calls({"admin", "windows-version", "ram", "ram-installed", "disk", "services", "services-registry",
+              "secureboot", "secureboot-registry", "tpm", "tpm-registry", "defender", "antivirus-active",
+              "smartscreen", "tamper", "antivirus", "cpu", "hypervisor", "vbs", "hvci"}),
+       {"system.admin", "security.third-party-av"},
+       {"system.admin", "security.third-party-av"},
+       "security.third-party-av",
+       "appwiz.cpl",
+       {"7,8 GB (installed: 8 GB)", "Turned off: Kaspersky Free is the active antivirus",
+        "No significant modifications detected"},
+       {"7,8 ГБ (установлено: 8 ГБ)", "Отключён: активен антивирус Kaspersky Free",
+        "Критичных изменений не обнаружено"}},
+      // DISM's "cannot be repaired" is a warning, not a healthy store.
+      {"repair-needed",
+       "OOOAOWI" "OOOOOO" "OOOO" "OOOOO" "OOO" "OOOOOOO",
+       calls({"admin", "windows-version", "ram", "disk", "dism", "services", "secureboot", "tpm", "defender",
+              "smartscreen", "tamper", "antivirus", "cpu", "hypervisor", "vbs", "hvci"}),
+       {"system.windows-integrity"},
+       {"system.windows-integrity"},
+       "system.windows-integrity",
+       "ms-settings:windowsupdate",
+       {"DISM reported a possible Windows component issue", "One non-default service/policy change was detected"},
+       {"DISM сообщил о возможной проблеме компонентов Windows",
+        "Найдено одно нестандартное изменение службы/политики"}},
   };
   return cases;
 }
@@ -239,6 +275,10 @@ void checkRun(const ProfileCase& c, const std::string& lang) {
                              " (" + std::string(catalogue[i].ID) + ")\n";
     EXPECT_NE(report.find(line), std::string::npos) << line;
   }
+  for (const std::string& state : lang == "en" ? c.statesEn : c.statesRu) {
+    const std::string line = (lang == "en" ? "State: " : "Состояние: ") + state + "\n";
+    EXPECT_NE(report.find(line), std::string::npos) << line;
+  }
   EXPECT_EQ(report.find("\x1b["), std::string::npos);
   EXPECT_EQ(report.find('\r'), std::string::npos);
 
@@ -285,12 +325,14 @@ std::string caseName(const ::testing::TestParamInfo<std::tuple<std::string, std:
 INSTANTIATE_TEST_SUITE_P(Profiles, ProfileRun,
                          ::testing::Values(std::make_tuple("healthy", "en"), std::make_tuple("healthy", "ru"),
                                            std::make_tuple("tweaked-build", "ru"), std::make_tuple("hyperv-dev", "en"),
-                                           std::make_tuple("old-laptop", "ru"), std::make_tuple("broken", "en")),
+                                           std::make_tuple("old-laptop", "ru"), std::make_tuple("broken", "en"),
+                                           std::make_tuple("budget-laptop", "en"),
+                                           std::make_tuple("repair-needed", "ru")),
                          caseName);
 #else
 INSTANTIATE_TEST_SUITE_P(Profiles, ProfileRun,
                          ::testing::Combine(::testing::Values("healthy", "tweaked-build", "hyperv-dev", "old-laptop",
-                                                              "broken"),
+                                                              "broken", "budget-laptop", "repair-needed"),
                                             ::testing::Values("en", "ru")),
                          caseName);
 #endif

@@ -26,6 +26,7 @@
 #include "console/format.h"
 #include "fault_support.h"
 #include "platform/cpuid.h"
+#include "platform/elevation.h"
 #include "platform/input.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -199,9 +200,20 @@ const Failure kWithoutPowerShell[kCheckCount] = {
     {'I', "Could not check"},
 };
 
+// A failed elevation query is answered by the process token: never elevated on
+// POSIX, while under Wine CheckTokenMembership says yes, so there the administrator
+// row is OK and the component store check runs (and fails) instead of being skipped.
+Failure withoutPowerShell(std::size_t row) {
+  if (tokenIsAdministrator()) {
+    if (row == 1) return {'O', "Running as administrator"};
+    if (row == 5) return {'I', "DISM check is unavailable"};
+  }
+  return kWithoutPowerShell[row];
+}
+
 std::string lettersWithoutPowerShell() {
   std::string letters;
-  for (const Failure& f : kWithoutPowerShell) letters += f.letter;
+  for (std::size_t row = 0; row < kCheckCount; ++row) letters += withoutPowerShell(row).letter;
   return letters;
 }
 
@@ -223,15 +235,19 @@ TEST_F(WithoutPowerShell, EveryCheckGivesItsFailureOutcome) {
   const ProgramRun run = runInProcess({"-lang", "en", "-no-color"}, "");
   EXPECT_EQ(run.status, 0);
   expectCompleteScreen(run.screen, "en", lettersWithoutPowerShell());
-  const char* const shortLabels[] = {"[ERR ]", "[ !! ]", "[INFO]"};
+  const char* const shortLabels[] = {"[ERR ]", "[ !! ]", "[INFO]", "[ OK ]"};
   for (std::size_t row = 0; row < kCheckCount; ++row) {
-    const Failure& f = kWithoutPowerShell[row];
+    const Failure f = withoutPowerShell(row);
     if (f.state == nullptr) continue;
-    const char* label = f.letter == 'E' ? shortLabels[0] : f.letter == 'W' ? shortLabels[1] : shortLabels[2];
+    const char* label = f.letter == 'E'   ? shortLabels[0]
+                        : f.letter == 'W' ? shortLabels[1]
+                        : f.letter == 'I' ? shortLabels[2]
+                                          : shortLabels[3];
     const std::string line = formatText("  %s  %-34s %s\n", label, titleOf(row, "en"), f.state);
     EXPECT_NE(run.screen.find(line), std::string::npos) << line;
   }
-  EXPECT_NE(run.screen.find("Important: the program is NOT running as administrator."), std::string::npos);
+  EXPECT_EQ(run.screen.find("Important: the program is NOT running as administrator.") != std::string::npos,
+            !tokenIsAdministrator());
   EXPECT_EQ(countOf(run.screen, menuHeading("en")), 1u);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fake_powershell.h"
+#include "platform/elevation.h"
 #include "powershell/json_record.h"
 #include "powershell/runner.h"
 #include "platform/unicode.h"
@@ -455,8 +456,12 @@ TEST(IsAdministrator, AcceptsTrueInAnyCaseAndNothingElse) {
       {"Truee", "", false},
       {"True\r\nTrue", "", false},
       {"yes", "", false},
-      {"True", "timeout", false},
-      {"True", "exit status 1", false},
+      // A failed query is no answer: the process token decides (false on POSIX, and
+      // under Wine, whose CheckTokenMembership says yes, true), whatever was printed.
+      {"True", "timeout", tokenIsAdministrator()},
+      {"True", "exit status 1", tokenIsAdministrator()},
+      {"False", "timeout", tokenIsAdministrator()},
+      {"", "exit status 1", tokenIsAdministrator()},
   };
   for (const auto& c : cases) {
     test::FakePowerShell ps;

@@ -13,6 +13,7 @@
 #include "app/app.h"
 #include "checks/checks.h"
 #include "fault_support.h"
+#include "platform/elevation.h"
 #include "powershell/runner.h"
 #include "results/results.h"
 #include "test_support.h"
@@ -52,7 +53,8 @@ TEST(PlantedPowerShell, IsNeverRunAndTheChecksFail) {
     EXPECT_NE(r.error.find("refusing to run a file of that name in the current directory"), std::string::npos)
         << r.error;
     EXPECT_EQ(r.output, "");
-    EXPECT_FALSE(isAdministrator());
+    // The refused start is a failed query, so the process token answers instead.
+    EXPECT_EQ(isAdministrator(), tokenIsAdministrator());
 
     const App app = englishApp();
     const CheckResult tamper = checkTamperProtection(app);

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/elevation.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "powershell/json_record.h"
@@ -41,6 +42,22 @@ constexpr std::string_view kRamScript = "[math]::Round((Get-CimInstance Win32_Co
 constexpr std::string_view kVbsScript =
     R"($v=(Get-ItemProperty 'HKLM:\SYSTEM\CurrentControlSet\Control\DeviceGuard' -Name EnableVirtualizationBasedSecurity -ErrorAction SilentlyContinue).EnableVirtualizationBasedSecurity; $dg=Get-CimInstance -Namespace root\Microsoft\Windows\DeviceGuard -ClassName Win32_DeviceGuard -ErrorAction SilentlyContinue; $st=if($dg){$dg.VirtualizationBasedSecurityStatus}else{-1}; 'Configured='+$v+';Status='+$st)";
 
+constexpr std::string_view kInstalledRamScript =
+    "(Get-CimInstance Win32_PhysicalMemory | Measure-Object -Property Capacity -Sum).Sum";
+constexpr std::string_view kActiveAntivirusScript =
+    "$x=Get-CimInstance -Namespace root/SecurityCenter2 -ClassName AntiVirusProduct -ErrorAction SilentlyContinue | "
+    "Where-Object {$_.displayName -notmatch 'Windows Defender|Microsoft Defender' -and ($_.productState -band "
+    "0x1000)} | Select-Object -ExpandProperty displayName; if($x){$x -join ', '}else{'NOT FOUND'}";
+constexpr std::string_view kAntivirusScript =
+    "$x=Get-CimInstance -Namespace root/SecurityCenter2 -ClassName AntiVirusProduct -ErrorAction SilentlyContinue | "
+    "Where-Object {$_.displayName -notmatch 'Windows Defender|Microsoft Defender'} | Select-Object -ExpandProperty "
+    "displayName; if($x){$x -join ', '}else{'NOT FOUND'}";
+constexpr std::string_view kSecureBootScript =
+    "try { if (Confirm-SecureBootUEFI) {'Enabled'} else {'Disabled'} } catch { if ($_.FullyQualifiedErrorId -like "
+    "'*NotSupported*') {'NotSupported'} else {'Unavailable'} }";
+constexpr std::string_view kServicesScript =
+    R"($svcNames=@('wuauserv','BITS','TrustedInstaller','WaaSMedicSvc','SecurityHealthService','mpssvc','WinDefend','WdNisSvc'); $svc=@(); foreach($n in $svcNames){$x=Get-CimInstance Win32_Service -Filter ("Name='"+$n+"'") -ErrorAction SilentlyContinue; if($x){$svc+=($n+'='+$x.StartMode)}else{$svc+=($n+'=Missing')}}; $pol=@(); $tests=@(@('WU.DisableAccess','HKLM:\SOFTWARE\Policies\Microsoft\Windows\WindowsUpdate','DisableWindowsUpdateAccess'),@('WU.NoAutoUpdate','HKLM:\SOFTWARE\Policies\Microsoft\Windows\WindowsUpdate\AU','NoAutoUpdate'),@('Defender.DisableAntiSpyware','HKLM:\SOFTWARE\Policies\Microsoft\Windows Defender','DisableAntiSpyware'),@('Defender.DisableRealtime','HKLM:\SOFTWARE\Policies\Microsoft\Windows Defender\Real-Time Protection','DisableRealtimeMonitoring'),@('Security.DisableNotifications','HKLM:\SOFTWARE\Policies\Microsoft\Windows Defender Security Center\Notifications','DisableNotifications')); foreach($t in $tests){$v=(Get-ItemProperty -LiteralPath $t[1] -Name $t[2] -ErrorAction SilentlyContinue).($t[2]); if($null -ne $v){$pol+=($t[0]+'='+$v)}}; 'Services=' + ($svc -join ',') + '; Policies=' + ($pol -join ','))";
+
 // The generic scripts, built the way the checks build them.
 std::string featureScript(std::string_view quotedName) {
   return "$f=Get-WindowsOptionalFeature -Online -FeatureName '" + std::string(quotedName) +
@@ -57,6 +74,10 @@ std::string overlayScript(std::string_view processes) {
   return "$n=@(" + std::string(processes) +
          "); $f=@(); foreach($x in $n){$p=Get-Process -Name $x -ErrorAction SilentlyContinue; if($p){$f+=$x}}; "
          "if($f.Count){($f|Select-Object -Unique)-join ', '}else{'NOT RUNNING'}";
+}
+std::string serviceStartScript(std::string_view quotedNames) {
+  return "$r=@(); foreach($n in @(" + std::string(quotedNames) +
+         R"()){$v=(Get-ItemProperty -LiteralPath ('HKLM:\SYSTEM\CurrentControlSet\Services\'+$n) -Name Start -ErrorAction SilentlyContinue).Start; if($null -eq $v){$r+=($n+'=Missing')}else{$r+=($n+'='+$v)}}; $r -join ',')";
 }
 std::string json(std::string_view script) { return std::string(script) + std::string(kv::kJsonSuffix); }
 
@@ -138,8 +159,41 @@ TEST_F(SimulatedPcTest, AnswersAsWindowsPowerShellWouldOnEachMachine) {
       {"old-laptop", std::string(kRamScript), "3,8", ""},
       // No Win32_DeviceGuard: the script's own -1.
       {"old-laptop", std::string(kVbsScript), "Configured=;Status=-1", ""},
-      // Without elevation the feature query fails and the script says Unavailable.
-      {"old-laptop", featureScript("VirtualMachinePlatform"), "Unavailable", ""},
+      // Without elevation the feature query's terminating error comes first, then the
+      // script goes on and says Unavailable.
+      {"old-laptop", featureScript("VirtualMachinePlatform"),
+       "Get-WindowsOptionalFeature : The requested operation requires elevation.\n"
+       "At line:1 char:146\n"
+       "+ ... ntinue'; $f=Get-WindowsOptionalFeature -Online -FeatureName 'VirtualMachi ...\n"
+       "+                 ~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~\n"
+       "    + CategoryInfo          : NotSpecified: (:) [Get-WindowsOptionalFeature], COMException\n"
+       "    + FullyQualifiedErrorId : Microsoft.Dism.Commands.GetWindowsOptionalFeatureCommand\n"
+       "Unavailable",
+       ""},
+      {"healthy", featureScript("VirtualMachinePlatform"), "Disabled", ""},
+      // Usable memory is below what is installed; Measure-Object's sum prints whole.
+      {"budget-laptop", std::string(kRamScript), "7,8", ""},
+      {"budget-laptop", std::string(kInstalledRamScript), "8589934592", ""},
+      // Every registered product, on or off; only those with the on bit are active.
+      {"budget-laptop", std::string(kAntivirusScript), "Kaspersky Free", ""},
+      {"budget-laptop", std::string(kActiveAntivirusScript), "Kaspersky Free", ""},
+      {"hyperv-dev", std::string(kAntivirusScript), "ESET Security", ""},
+      {"hyperv-dev", std::string(kActiveAntivirusScript), "NOT FOUND", ""},
+      // A standard user's Win32_Service leaves WaaSMedicSvc out; the registry has it.
+      {"budget-laptop", std::string(kServicesScript),
+       "Services=wuauserv=Manual,BITS=Manual,TrustedInstaller=Manual,WaaSMedicSvc=Missing,SecurityHealthService=Manual,"
+       "mpssvc=Auto,WinDefend=Auto,WdNisSvc=Manual; Policies=",
+       ""},
+      {"healthy", std::string(kServicesScript),
+       "Services=wuauserv=Manual,BITS=Manual,TrustedInstaller=Manual,WaaSMedicSvc=Manual,SecurityHealthService=Manual,"
+       "mpssvc=Auto,WinDefend=Auto,WdNisSvc=Manual; Policies=",
+       ""},
+      {"budget-laptop", serviceStartScript("'WaaSMedicSvc','mpssvc','NoSuchSvc'"),
+       "WaaSMedicSvc=3,mpssvc=2,NoSuchSvc=Missing", ""},
+      {"repair-needed", serviceStartScript("'wuauserv'"), "wuauserv=4", ""},
+      // Confirm-SecureBootUEFI: Unavailable without elevation whatever the firmware.
+      {"budget-laptop", std::string(kSecureBootScript), "Unavailable", ""},
+      {"healthy", std::string(kSecureBootScript), "Enabled", ""},
       // Get-Process matches either letter case, while Select-Object -Unique keeps both names.
       {"hyperv-dev", antiCheatScript("'FACEIT','FACEITService'", "'FACEITClient','faceitclient'"),
        "Services=FACEIT[Stopped],FACEITService[Stopped]; Processes=FACEITClient,faceitclient", ""},
@@ -162,6 +216,79 @@ TEST_F(SimulatedPcTest, AnswersAsWindowsPowerShellWouldOnEachMachine) {
     EXPECT_EQ(r.output, c.output);
     EXPECT_EQ(r.error, c.error);
   }
+}
+
+// Confirm-SecureBootUEFI by elevation and firmware: without elevation it cannot ask
+// at all; elevated on a legacy-BIOS boot it is not supported, whatever the profile's
+// own word.
+TEST_F(SimulatedPcTest, SecureBootDependsOnElevationAndFirmware) {
+  const struct {
+    bool admin;
+    const char* firmware;
+    const char* word;
+    std::string answer;
+  } cases[] = {
+      {true, "UEFI", "Disabled", "Disabled"},
+      {true, "BIOS", "Enabled", "NotSupported"},
+      {false, "UEFI", "Enabled", "Unavailable"},
+      {false, "BIOS", "NotSupported", "Unavailable"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.firmware) + (c.admin ? " elevated" : " not elevated"));
+    useProfile(writeProfile({{"admin", c.admin}, {"firmware", c.firmware}, {"secureBoot", c.word}}));
+    const kv::PowerShellResult r = kv::runPowerShell(kSecureBootScript, 20s);
+    EXPECT_EQ(r.output, c.answer);
+    EXPECT_EQ(r.error, "");
+  }
+}
+
+// The elevation query that fails (a slow first start, say) is answered by the
+// process token: the Windows build asks CheckTokenMembership, which says yes under
+// Wine; the POSIX build has no token and says no. A query that answers is believed.
+TEST_F(SimulatedPcTest, FailedElevationQueryAsksTheTokenDirectly) {
+#ifdef _WIN32
+  EXPECT_TRUE(kv::tokenIsAdministrator()) << "Wine's CheckTokenMembership answers TRUE";
+#else
+  EXPECT_FALSE(kv::tokenIsAdministrator());
+#endif
+  const struct {
+    const char* name;
+    nlohmann::json changes;
+    bool expected;
+  } cases[] = {
+      {"the query fails", {{"admin", false}, {"faults", {{"admin", {{"stderr", "boom\n"}, {"exit", 1}}}}}},
+       kv::tokenIsAdministrator()},
+      {"the query times out", {{"admin", false}, {"faults", {{"admin", {{"hangSeconds", 30}}}}}},
+       kv::tokenIsAdministrator()},
+      {"the query answers False", {{"admin", false}}, false},
+      {"the query answers something else", {{"faults", {{"admin", {{"stdout", "Yes\n"}}}}}}, false},
+      {"the query answers True", {{"admin", true}}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    useProfile(writeProfile(c.changes));
+    EXPECT_EQ(kv::isAdministrator(), c.expected);
+  }
+}
+
+// The new profile members are checked like the others.
+TEST_F(SimulatedPcTest, FirmwareAndAntivirusEntriesAreValidated) {
+  const nlohmann::json bad[] = {
+      {{"firmware", "EFI"}},
+      {{"installedMemoryBytes", -1}},
+      {{"antivirusProducts", {{{"displayName", "Kaspersky Free"}}}}},
+      {{"antivirusProducts", {{{"displayName", "Kaspersky Free"}, {"productState", "on"}}}}},
+      {{"antivirusProducts", {{{"displayName", "Kaspersky Free"}, {"productState", 266240}, {"state", 1}}}}},
+  };
+  for (const nlohmann::json& changes : bad) {
+    SCOPED_TRACE(changes.dump());
+    useProfile(writeProfile(changes));
+    EXPECT_EQ(kv::runPowerShell(kHypervisorScript, 20s).error, "exit status 66");
+  }
+  // Without installedMemoryBytes, what is installed is the usable amount rounded up
+  // to whole GiB.
+  useProfile(writeProfile({{"memoryBytes", 8374960128ULL}, {"installedMemoryBytes", nullptr}}));
+  EXPECT_EQ(kv::runPowerShell(kInstalledRamScript, 20s).output, "8589934592");
 }
 
 // Faults as the runner sees them from a real child: the runner's own trimming,
@@ -230,8 +357,9 @@ TEST_F(SimulatedPcTest, LogsEveryCallByScriptId) {
   EXPECT_EQ(kv::runPowerShell(antiCheatScript("", "'steam'"), 20s).output, "Services=; Processes=steam");
   EXPECT_EQ(kv::runPowerShell(overlayScript("'NVIDIA Share','steamwebhelper'"), 20s).output, "steamwebhelper");
   EXPECT_EQ(kv::runPowerShell("Get-Date", 20s).error, "exit status 65");
+  EXPECT_EQ(kv::runPowerShell(serviceStartScript("'Bob''s-Svc','BITS'"), 20s).output, "Bob's-Svc=Missing,BITS=3");
   EXPECT_EQ(logLines(), (std::vector<std::string>{"admin", "feature:Bob's-Feature", "anticheat:", "overlay:NVIDIA Share",
-                                                  "unknown"}));
+                                                  "unknown", "services-registry"}));
 }
 
 // The firmware check's fallback sends the hypervisor query's very text; the log

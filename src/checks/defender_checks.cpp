@@ -32,6 +32,11 @@ constexpr std::string_view kTamperScript =
 constexpr std::string_view kThirdPartyAVScript =
     R"($x=Get-CimInstance -Namespace root/SecurityCenter2 -ClassName AntiVirusProduct -ErrorAction SilentlyContinue | Where-Object {$_.displayName -notmatch 'Windows Defender|Microsoft Defender'} | Select-Object -ExpandProperty displayName; if($x){$x -join ', '}else{'NOT FOUND'})";
 
+// Third-party antivirus products that are on (bit 0x1000 of productState), or
+// "NOT FOUND". Windows turns Defender's real-time protection off while one is.
+constexpr std::string_view kActiveAVScript =
+    R"($x=Get-CimInstance -Namespace root/SecurityCenter2 -ClassName AntiVirusProduct -ErrorAction SilentlyContinue | Where-Object {$_.displayName -notmatch 'Windows Defender|Microsoft Defender' -and ($_.productState -band 0x1000)} | Select-Object -ExpandProperty displayName; if($x){$x -join ', '}else{'NOT FOUND'})";
+
 // What Get-MpComputerStatus tells about the two core protections and the engine.
 struct def {
   bool RealTimeProtectionEnabled = false;
@@ -63,6 +68,20 @@ CheckResult checkDefender(const App& app) {
   if (d.RealTimeProtectionEnabled && d.AntivirusEnabled) {
     return outcome("OK", app.t("Защита включена", "Protection is enabled") + " · Engine " + d.AMEngineVersion,
                    std::move(technical));
+  }
+  const PowerShellResult active = runPowerShell(kActiveAVScript, seconds(8));
+  const std::string_view activeNames = trimSpace(active.output);
+  if (active.error.empty() && !activeNames.empty() && !equalFold(activeNames, "NOT FOUND")) {
+    const std::string names = oneLine(active.output);
+    CheckResult r = outcome("INFO",
+                            formatText(app.t("Отключён: активен антивирус %s", "Turned off: %s is the active antivirus"),
+                                       names),
+                            technical + "; ActiveAV=" + names);
+    r.Explanation = app.t(
+        "Windows отключает защиту Microsoft Defender в реальном времени, пока работает другой антивирус. Это ожидаемо.",
+        "Windows turns Microsoft Defender's real-time protection off while another antivirus is active. This is "
+        "expected.");
+    return r;
   }
   CheckResult r = outcome("WARN",
                           app.t("Защита Microsoft Defender отключена или работает не полностью",

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/app.h"
 #include "checks/checks.h"
@@ -26,6 +27,13 @@ constexpr std::string_view kDismScript =
 constexpr std::string_view kEnvironmentScript =
     R"($svcNames=@('wuauserv','BITS','TrustedInstaller','WaaSMedicSvc','SecurityHealthService','mpssvc','WinDefend','WdNisSvc'); $svc=@(); foreach($n in $svcNames){$x=Get-CimInstance Win32_Service -Filter ("Name='"+$n+"'") -ErrorAction SilentlyContinue; if($x){$svc+=($n+'='+$x.StartMode)}else{$svc+=($n+'=Missing')}}; $pol=@(); $tests=@(@('WU.DisableAccess','HKLM:\SOFTWARE\Policies\Microsoft\Windows\WindowsUpdate','DisableWindowsUpdateAccess'),@('WU.NoAutoUpdate','HKLM:\SOFTWARE\Policies\Microsoft\Windows\WindowsUpdate\AU','NoAutoUpdate'),@('Defender.DisableAntiSpyware','HKLM:\SOFTWARE\Policies\Microsoft\Windows Defender','DisableAntiSpyware'),@('Defender.DisableRealtime','HKLM:\SOFTWARE\Policies\Microsoft\Windows Defender\Real-Time Protection','DisableRealtimeMonitoring'),@('Security.DisableNotifications','HKLM:\SOFTWARE\Policies\Microsoft\Windows Defender Security Center\Notifications','DisableNotifications')); foreach($t in $tests){$v=(Get-ItemProperty -LiteralPath $t[1] -Name $t[2] -ErrorAction SilentlyContinue).($t[2]); if($null -ne $v){$pol+=($t[0]+'='+$v)}}; 'Services=' + ($svc -join ',') + '; Policies=' + ($pol -join ','))";
 
+// Reads the Start value of each named service from its registry key, which a
+// standard user may read even where Win32_Service hides the service. <names> is
+// filled in by quotePSList. Prints "name=<Start value>" or "name=Missing", joined by ",".
+constexpr std::string_view kServiceStartHead = R"($r=@(); foreach($n in @()";
+constexpr std::string_view kServiceStartTail =
+    R"()){$v=(Get-ItemProperty -LiteralPath ('HKLM:\SYSTEM\CurrentControlSet\Services\'+$n) -Name Start -ErrorAction SilentlyContinue).Start; if($null -eq $v){$r+=($n+'=Missing')}else{$r+=($n+'='+$v)}}; $r -join ',')";
+
 // Each occurrence in the lower-cased line is one change: a disabled or missing
 // service, or a policy value starting with 1.
 constexpr std::array<std::string_view, 7> kChangeMarkers = {
@@ -39,6 +47,64 @@ std::size_t countOccurrences(std::string_view text, std::string_view needle) {
     ++n;
   }
   return n;
+}
+
+std::vector<std::string_view> splitOn(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  for (;;) {
+    const std::size_t at = text.find(separator);
+    parts.push_back(text.substr(0, at));
+    if (at == std::string_view::npos) return parts;
+    text.remove_prefix(at + 1);
+  }
+}
+
+// Win32_Service StartMode for a registry Start value; empty for any other value.
+std::string_view startModeOf(std::string_view value) {
+  static constexpr std::array<std::string_view, 5> kModes = {"Boot", "System", "Auto", "Manual", "Disabled"};
+  if (value.size() == 1 && value[0] >= '0' && value[0] <= '4') return kModes[static_cast<std::size_t>(value[0] - '0')];
+  return {};
+}
+
+// The services line with the "=Missing" entries that the registry knows replaced by
+// their start modes, or "" when there is nothing to ask, the query fails or its
+// answer does not fit the names asked. `asked` receives the names looked up.
+std::string withRegistryStartModes(std::string_view line, std::vector<std::string>& asked) {
+  constexpr std::string_view kHead = "Services=";
+  constexpr std::string_view kPolicies = "; Policies=";
+  if (!line.starts_with(kHead)) return {};
+  const std::size_t end = line.find(kPolicies);
+  if (end == std::string_view::npos) return {};
+  std::vector<std::string_view> entries = splitOn(line.substr(kHead.size(), end - kHead.size()), ',');
+  std::vector<std::size_t> missing;  // indexes into entries
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::size_t eq = entries[i].find('=');
+    if (eq != 0 && eq != std::string_view::npos && entries[i].substr(eq) == "=Missing") {
+      missing.push_back(i);
+      asked.emplace_back(entries[i].substr(0, eq));
+    }
+  }
+  if (missing.empty()) return {};
+
+  const PowerShellResult ps =
+      runPowerShell(std::string(kServiceStartHead) + quotePSList(asked) + std::string(kServiceStartTail), 5s);
+  if (!ps.error.empty()) return {};
+  const std::vector<std::string_view> answers = splitOn(trimSpace(ps.output), ',');
+  if (answers.size() != asked.size()) return {};
+  std::vector<std::string> rebuilt(entries.begin(), entries.end());
+  for (std::size_t k = 0; k < answers.size(); ++k) {
+    const std::string_view answer = answers[k];
+    if (!answer.starts_with(asked[k]) || answer.substr(asked[k].size(), 1) != "=") return {};
+    const std::string_view mode = startModeOf(trimSpace(answer.substr(asked[k].size() + 1)));
+    if (!mode.empty()) rebuilt[missing[k]] = asked[k] + "=" + std::string(mode);
+  }
+  std::string out(kHead);
+  for (std::size_t i = 0; i < rebuilt.size(); ++i) {
+    if (i > 0) out += ',';
+    out += rebuilt[i];
+  }
+  out += line.substr(end);
+  return out;
 }
 
 }  // namespace
@@ -64,8 +130,10 @@ CheckResult checkWindowsIntegrity(const App& app) {
 
   const std::string lower = toLowerUnicode(ps.output);
   const bool exitZero = ps.output.starts_with("0|");
-  if (exitZero && (lower.find("no component store corruption detected") != std::string::npos ||
-                   lower.find("repairable") == std::string::npos)) {
+  const bool noCorruption = lower.find("no component store corruption detected") != std::string::npos;
+  // "The component store cannot be repaired." does not contain "repairable".
+  const bool cannotRepair = lower.find("cannot be repaired") != std::string::npos && !noCorruption;
+  if (exitZero && !cannotRepair && (noCorruption || lower.find("repairable") == std::string::npos)) {
     r.Status = "OK";
     r.DetectedValue = app.t("Хранилище компонентов Windows: повреждений не обнаружено",
                             "Windows component store: no corruption detected");
@@ -94,7 +162,22 @@ CheckResult checkWindowsEnvironment(const App& app) {
     return r;
   }
 
-  const std::string lower = toLowerUnicode(ps.output);
+  // Win32_Service leaves out, for a standard user, services whose security
+  // descriptor refuses that user (WaaSMedicSvc on a default Windows); their
+  // registry keys stay readable.
+  std::string line = ps.output;
+  if (!app.admin) {
+    std::vector<std::string> asked;
+    std::string rebuilt = withRegistryStartModes(ps.output, asked);
+    if (!rebuilt.empty()) {
+      line = std::move(rebuilt);
+      std::string names;
+      for (const std::string& name : asked) names += (names.empty() ? "" : ",") + name;
+      r.Technical = oneLine(line) + "; Source=registry(" + names + ")";
+    }
+  }
+
+  const std::string lower = toLowerUnicode(line);
   std::size_t changes = 0;
   for (std::string_view marker : kChangeMarkers) changes += countOccurrences(lower, marker);
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -28,6 +29,13 @@ constexpr std::string_view kWindowsVersionScript =
 
 constexpr std::string_view kRamScript =
     R"([math]::Round((Get-CimInstance Win32_ComputerSystem).TotalPhysicalMemory/1GB,1))";
+
+// What is installed, as opposed to what Windows may use: firmware and integrated
+// graphics take their share before TotalPhysicalMemory is counted.
+constexpr std::string_view kInstalledRamScript =
+    R"((Get-CimInstance Win32_PhysicalMemory | Measure-Object -Property Capacity -Sum).Sum)";
+
+constexpr std::uint64_t kEightGiB = 8ULL * 1024 * 1024 * 1024;
 
 constexpr std::string_view kDiskScript =
     R"($d=Get-Disk | Where-Object {$_.IsBoot -or $_.IsSystem} | Select-Object -First 1; if($d){$d.PartitionStyle}else{'Unknown'})";
@@ -100,6 +108,24 @@ double parseGigabytes(std::string text) {
   return value;
 }
 
+// Decimal digits only (no sign), within 64 bits; anything else is no byte count.
+bool parseByteCount(std::string_view s, std::uint64_t& out) {
+  const auto res = std::from_chars(s.data(), s.data() + s.size(), out);
+  return res.ec == std::errc() && res.ptr == s.data() + s.size();
+}
+
+// Bytes as GiB rounded to one decimal: "8" when whole, else "8.5" with the given
+// separator.
+std::string gibibytesText(std::uint64_t bytes, char separator) {
+  const long long tenths = std::llround(static_cast<double>(bytes) / 1073741824.0 * 10.0);
+  std::string text = std::to_string(tenths / 10);
+  if (tenths % 10 != 0) {
+    text += separator;
+    text += std::to_string(tenths % 10);
+  }
+  return text;
+}
+
 }  // namespace
 
 CheckResult checkAdmin(const App& app) {
@@ -169,16 +195,29 @@ CheckResult checkWindowsVersion(const App& app) {
 CheckResult checkRAM(const App& app) {
   CheckResult r;
   const PowerShellResult ps = runPowerShell(kRamScript, 6s);
-  if (!ps.error.empty()) {
+  const std::string printed(trimSpace(ps.output));
+  const double amount = parseGigabytes(printed);
+  // A negative, zero, infinite or not-a-number amount says nothing about the memory:
+  // it is treated like a failed query.
+  if (!ps.error.empty() || !std::isfinite(amount) || amount <= 0) {
     r.Status = "ERROR";
     r.DetectedValue = app.t("Не удалось определить объём RAM", "Could not detect RAM amount");
     r.Technical = oneLine(ps.output);
     return r;
   }
-  const std::string printed(trimSpace(ps.output));
-  const double amount = parseGigabytes(printed);
   const std::string shown = formatText(app.t("%s ГБ", "%s GB"), printed);
-  if (amount > 0 && amount < 8) {
+  if (amount < 8) {
+    // The usable amount of an 8 GB PC reads 7.8 or so; what is installed decides.
+    const PowerShellResult installed = runPowerShell(kInstalledRamScript, 6s);
+    std::uint64_t bytes = 0;
+    if (installed.error.empty() && parseByteCount(trimSpace(installed.output), bytes) && bytes >= kEightGiB) {
+      const char separator = printed.find(',') != std::string::npos ? ',' : '.';
+      r.Status = "OK";
+      r.DetectedValue = shown + formatText(app.t(" (установлено: %s ГБ)", " (installed: %s GB)"),
+                                           gibibytesText(bytes, separator));
+      r.Technical = "Installed=" + std::to_string(bytes);
+      return r;
+    }
     r.Status = "WARN";
     r.DetectedValue = shown;
     r.Explanation = app.t("Объём оперативной памяти меньше 8 ГБ.", "The system has less than 8 GB of RAM.");

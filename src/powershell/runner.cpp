@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/elevation.h"
 #include "platform/process.h"
 #include "platform/unicode.h"
 
@@ -51,7 +52,9 @@ PowerShellResult runPowerShell(std::string_view script, std::chrono::seconds lim
 
 bool isAdministrator() {
   const PowerShellResult r = runPowerShell(kElevationScript, std::chrono::seconds(4));
-  if (!r.error.empty()) return false;
+  // The first PowerShell start after boot can outlast the 4 s limit on a slow disk;
+  // a query that failed is no answer, so the process token is asked directly.
+  if (!r.error.empty()) return tokenIsAdministrator();
   return equalFold(trimSpace(r.output), "True");
 }
 

@@ -28,7 +28,9 @@ inline constexpr std::string_view kNoOutput = "no output";
 // characters other than tab, CR and LF become U+FFFD.
 PowerShellResult runPowerShell(std::string_view script, std::chrono::seconds limit);
 
-// true when the process runs elevated; every failure gives false.
+// true when the process runs elevated. A query that fails (time limit, start or exit
+// error) falls back to the process token itself (tokenIsAdministrator: always false
+// outside Windows); an answer other than True gives false.
 bool isAdministrator();
 
 // For tests: while set, runPowerShell hands the script (without the prefix) and the

@@ -46,6 +46,21 @@ bool processRuns(const Profile& p, std::string_view name) {
 
 Answer line(std::string text) { return Answer{std::move(text) + "\n", "", 0}; }
 
+// Services whose security descriptor refuses a standard user: Win32_Service leaves
+// them out for a process that is not elevated.
+bool hiddenFromStandardUsers(std::string_view service) { return equalsIgnoreCase(service, "WaaSMedicSvc"); }
+
+// Win32_Service StartMode -> the service key's Start value; any other text is
+// printed as it stands.
+std::string registryStartValue(const std::string& mode) {
+  static const std::pair<const char*, const char*> kValues[] = {
+      {"Boot", "0"}, {"System", "1"}, {"Auto", "2"}, {"Manual", "3"}, {"Disabled", "4"}};
+  for (const auto& [name, value] : kValues) {
+    if (equalsIgnoreCase(mode, name)) return value;
+  }
+  return mode;
+}
+
 Answer boolean(bool value) { return line(value ? "True" : "False"); }
 
 void appendJsonString(std::string& out, std::string_view s) {
@@ -129,7 +144,8 @@ Answer services(const Profile& p) {
   std::vector<std::string> svc;
   for (const char* n : kNames) {
     auto it = p.serviceStartModes.find(n);
-    svc.push_back(std::string(n) + "=" + (it == p.serviceStartModes.end() ? "Missing" : it->second));
+    const bool visible = it != p.serviceStartModes.end() && (p.admin || !hiddenFromStandardUsers(n));
+    svc.push_back(std::string(n) + "=" + (visible ? it->second : "Missing"));
   }
   std::vector<std::string> pol;
   for (const char* label : kLabels) {
@@ -137,6 +153,27 @@ Answer services(const Profile& p) {
     if (it != p.policies.end()) pol.push_back(std::string(label) + "=" + it->second);
   }
   return line("Services=" + join(svc, ",") + "; Policies=" + join(pol, ","));
+}
+
+// The registry follow-up: each service key's Start value, readable by any user.
+Answer serviceStart(const Profile& p, const Request& r) {
+  std::vector<std::string> out;
+  for (const std::string& n : r.names) {
+    std::string entry = n + "=Missing";
+    for (const auto& [service, mode] : p.serviceStartModes) {
+      if (equalsIgnoreCase(service, n)) entry = n + "=" + registryStartValue(mode);
+    }
+    out.push_back(std::move(entry));
+  }
+  return line(join(out, ","));
+}
+
+Answer secureBoot(const Profile& p) {
+  // Confirm-SecureBootUEFI needs elevation ("Unable to set proper privileges"),
+  // and on a legacy-BIOS boot it is "not supported on this platform".
+  if (!p.admin) return line("Unavailable");
+  if (p.legacyBios) return line("NotSupported");
+  return line(p.secureBoot);
 }
 
 Answer tpm(const Profile& p) {
@@ -158,10 +195,23 @@ Answer tpm(const Profile& p) {
 Answer antivirus(const Profile& p) {
   // Where-Object {$_.displayName -notmatch 'Windows Defender|Microsoft Defender'}
   std::vector<std::string> names;
-  for (const std::string& name : p.antivirusProducts) {
-    const std::string lower = asciiLower(name);
+  for (const AntivirusProduct& product : p.antivirusProducts) {
+    const std::string lower = asciiLower(product.displayName);
     if (lower.find("windows defender") == std::string::npos && lower.find("microsoft defender") == std::string::npos) {
-      names.push_back(name);
+      names.push_back(product.displayName);
+    }
+  }
+  return line(names.empty() ? "NOT FOUND" : join(names, ", "));
+}
+
+// The same query limited to products whose productState has the "on" bit.
+Answer activeAntivirus(const Profile& p) {
+  std::vector<std::string> names;
+  for (const AntivirusProduct& product : p.antivirusProducts) {
+    const std::string lower = asciiLower(product.displayName);
+    if (lower.find("windows defender") == std::string::npos && lower.find("microsoft defender") == std::string::npos &&
+        (product.productState & 0x1000) != 0) {
+      names.push_back(product.displayName);
     }
   }
   return line(names.empty() ? "NOT FOUND" : join(names, ", "));
@@ -192,12 +242,23 @@ Answer hvci(const Profile& p) {
 }
 
 Answer feature(const Profile& p, const std::string& name) {
-  // Without elevation Get-WindowsOptionalFeature fails, and the script's
-  // SilentlyContinue turns that into no object.
-  if (p.admin) {
-    for (const auto& [feature, state] : p.optionalFeatures) {
-      if (equalsIgnoreCase(feature, name)) return line(state);
-    }
+  if (!p.admin) {
+    // Without elevation Get-WindowsOptionalFeature throws a terminating error that
+    // -ErrorAction SilentlyContinue does not hide: the error record comes first,
+    // then the script goes on with no object and says Unavailable.
+    Answer a = line("Unavailable");
+    a.err =
+        "Get-WindowsOptionalFeature : The requested operation requires elevation.\n"
+        "At line:1 char:146\n"
+        "+ ... ntinue'; $f=Get-WindowsOptionalFeature -Online -FeatureName '" + name.substr(0, 12) + " ...\n"
+        "+                 ~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~\n"
+        "    + CategoryInfo          : NotSpecified: (:) [Get-WindowsOptionalFeature], COMException\n"
+        "    + FullyQualifiedErrorId : Microsoft.Dism.Commands.GetWindowsOptionalFeatureCommand\n";
+    a.errFirst = true;
+    return a;
+  }
+  for (const auto& [feature, state] : p.optionalFeatures) {
+    if (equalsIgnoreCase(feature, name)) return line(state);
   }
   return line("Unavailable");
 }
@@ -253,10 +314,13 @@ Answer answerScript(const Profile& p, const Request& r) {
     case ScriptKind::Admin: return boolean(p.admin);
     case ScriptKind::WindowsVersion: return line(toPowerShellJson(p.windowsVersion));
     case ScriptKind::Ram: return line(formatGigabytes(p.memoryBytes, p.decimalComma));
+    // Measure-Object's Sum is a double; a whole byte count prints without a decimal part.
+    case ScriptKind::InstalledRam: return line(std::to_string(p.installedMemoryBytes));
     case ScriptKind::Disk: return line(p.bootDiskPartitionStyle.value_or("Unknown"));
     case ScriptKind::Dism: return dism(p);
     case ScriptKind::Services: return services(p);
-    case ScriptKind::SecureBoot: return line(p.secureBoot);
+    case ScriptKind::ServiceStart: return serviceStart(p, r);
+    case ScriptKind::SecureBoot: return secureBoot(p);
     case ScriptKind::SecureBootRegistry:
       if (!p.secureBootRegistry) return line("Unknown");
       return line(*p.secureBootRegistry == "1" ? "Enabled" : "Disabled");
@@ -268,6 +332,7 @@ Answer answerScript(const Profile& p, const Request& r) {
       return line("Explorer=" + orEmpty(p.smartScreenExplorer) + ";AppHost=" + orEmpty(p.smartScreenAppHost));
     case ScriptKind::Tamper: return line(p.tamperProtection.value_or("Unknown"));
     case ScriptKind::Antivirus: return antivirus(p);
+    case ScriptKind::ActiveAntivirus: return activeAntivirus(p);
     case ScriptKind::Cpu: return cpu(p);
     case ScriptKind::HypervisorPresent: return boolean(p.hypervisorPresent);
     case ScriptKind::Vbs: return vbs(p);

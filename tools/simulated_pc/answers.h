@@ -13,7 +13,16 @@ struct Answer {
   std::string err;  // standard error
   int exitCode = 0;
   bool refused = false;  // a script the program must never send here; no fault applies
+  bool errFirst = false;  // err is written before out (an error record, then the answer)
 };
+
+// Writes an answer's two streams in the order the answer says.
+template <class WriteOut, class WriteErr>
+void writeAnswer(const Answer& a, WriteOut writeOut, WriteErr writeErr) {
+  if (a.errFirst) writeErr(a.err);
+  writeOut(a.out);
+  if (!a.errFirst) writeErr(a.err);
+}
 
 // The machine's own answer to a recognised script, faults not applied.
 Answer answerScript(const Profile& profile, const Request& request);

@@ -248,8 +248,7 @@ int run(const std::vector<std::string>& args) {
   const Answer answer = answerScript(profile, *request);
   const auto fault = profile.faults.find(request->id);
   if (answer.refused || fault == profile.faults.end()) {
-    writeOut(answer.out);
-    writeErr(answer.err);
+    writeAnswer(answer, writeOut, writeErr);
     return answer.exitCode;
   }
 
@@ -261,8 +260,7 @@ int run(const std::vector<std::string>& args) {
   writeErr(f.stderrText);
   hang(f.hangSeconds);
   if (slowOnly) {
-    writeOut(answer.out);
-    writeErr(answer.err);
+    writeAnswer(answer, writeOut, writeErr);
     return answer.exitCode;
   }
   return f.exitCode.value_or(0);

@@ -150,11 +150,14 @@ void readProfile(const json& root, Profile& p) {
       "secureBootRegistry", "tpm",          "tpmRegistry",    "defender",           "smartScreen",
       "tamperProtection", "antivirusProducts", "processor",  "hypervisorPresent",  "deviceGuard",
       "vbsRegistry",     "hvciRegistry",   "optionalFeatures", "services",         "processes",
-      "faults"};
+      "faults",          "firmware",       "installedMemoryBytes"};
   std::set<std::string> required = known;
   required.erase("description");
   required.erase("decimalComma");
   required.erase("faults");
+  required.erase("firmware");
+  required.erase("installedMemoryBytes");
+  bool installedGiven = false;
 
   forEachKey(root, "profile", known, required, [&](const std::string& key, const json& v) {
     const std::string at = key;
@@ -167,6 +170,14 @@ void readProfile(const json& root, Profile& p) {
     } else if (key == "memoryBytes") {
       if (!v.is_number_unsigned()) fail(at, "expected a byte count");
       p.memoryBytes = v.get<std::uint64_t>();
+    } else if (key == "installedMemoryBytes") {
+      if (!v.is_number_unsigned()) fail(at, "expected a byte count");
+      p.installedMemoryBytes = v.get<std::uint64_t>();
+      installedGiven = true;
+    } else if (key == "firmware") {
+      const std::string firmware = getString(v, at);
+      if (firmware != "UEFI" && firmware != "BIOS") fail(at, "expected UEFI or BIOS");
+      p.legacyBios = firmware == "BIOS";
     } else if (key == "decimalComma") {
       p.decimalComma = getBool(v, at);
     } else if (key == "bootDiskPartitionStyle") {
@@ -210,7 +221,25 @@ void readProfile(const json& root, Profile& p) {
     } else if (key == "tamperProtection") {
       p.tamperProtection = getPrintable(v, at);
     } else if (key == "antivirusProducts") {
-      p.antivirusProducts = getStringList(v, at);
+      if (!v.is_array()) fail(at, "expected an array");
+      for (const json& item : v) {
+        AntivirusProduct product;
+        if (item.is_string()) {
+          product.displayName = item.get<std::string>();
+        } else {
+          forEachKey(item, at + "[]", {"displayName", "productState"}, {"displayName", "productState"},
+                     [&](const std::string& k, const json& x) {
+                       if (k == "displayName") {
+                         product.displayName = getString(x, at + "[]." + k);
+                       } else {
+                         const std::int64_t state = getInteger(x, at + "[]." + k);
+                         if (state < 0 || state > 0xFFFFFFFF) fail(at + "[]." + k, "expected a 32-bit productState");
+                         product.productState = static_cast<std::uint32_t>(state);
+                       }
+                     });
+        }
+        p.antivirusProducts.push_back(std::move(product));
+      }
     } else if (key == "processor") {
       p.processor =
           getRecord(v, at, {"Name", "VirtualizationFirmwareEnabled", "SecondLevelAddressTranslationExtensions"});
@@ -246,6 +275,11 @@ void readProfile(const json& root, Profile& p) {
       }
     }
   });
+  // Not given: the usable amount rounded up to whole GiB, as modules are sized.
+  if (!installedGiven) {
+    constexpr std::uint64_t kGiB = 1073741824;
+    p.installedMemoryBytes = (p.memoryBytes / kGiB + (p.memoryBytes % kGiB != 0 ? 1 : 0)) * kGiB;
+  }
 }
 
 }  // namespace

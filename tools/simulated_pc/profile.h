@@ -28,12 +28,20 @@ struct Fault {
 // boolean, a number or a string.
 using Record = std::vector<std::pair<std::string, nlohmann::json>>;
 
+// One AntiVirusProduct instance in root/SecurityCenter2.
+struct AntivirusProduct {
+  std::string displayName;
+  std::uint32_t productState = 0x41000;  // bit 0x1000: the product is on
+};
+
 struct Profile {
   std::string description;
   bool admin = false;
 
   Record windowsVersion;  // ProductName, DisplayVersion, CurrentBuild, UBR, EditionID
-  std::uint64_t memoryBytes = 0;
+  bool legacyBios = false;  // "firmware": "BIOS" rather than "UEFI"
+  std::uint64_t memoryBytes = 0;         // usable: Win32_ComputerSystem TotalPhysicalMemory
+  std::uint64_t installedMemoryBytes = 0;  // installed: Win32_PhysicalMemory Capacity summed
   bool decimalComma = false;                          // a culture that writes 15,9
   std::optional<std::string> bootDiskPartitionStyle;  // nothing: no boot or system disk
 
@@ -56,7 +64,7 @@ struct Profile {
   std::optional<std::string> smartScreenExplorer;
   std::optional<std::string> smartScreenAppHost;
   std::optional<std::string> tamperProtection;
-  std::vector<std::string> antivirusProducts;  // as registered, Windows Defender included
+  std::vector<AntivirusProduct> antivirusProducts;  // as registered, Windows Defender included
 
   Record processor;  // Name, VirtualizationFirmwareEnabled, SecondLevelAddressTranslationExtensions (firmware truth)
   bool hypervisorPresent = false;

@@ -13,10 +13,11 @@ struct FixedScript {
   std::string_view id;
 };
 
-constexpr std::array<FixedScript, 18> kFixedScripts = {{
+constexpr std::array<FixedScript, 20> kFixedScripts = {{
     {kAdminScript, false, ScriptKind::Admin, "admin"},
     {kWindowsVersionScript, true, ScriptKind::WindowsVersion, "windows-version"},
     {kRamScript, false, ScriptKind::Ram, "ram"},
+    {kInstalledRamScript, false, ScriptKind::InstalledRam, "ram-installed"},
     {kDiskScript, false, ScriptKind::Disk, "disk"},
     {kDismScript, false, ScriptKind::Dism, "dism"},
     {kServicesScript, false, ScriptKind::Services, "services"},
@@ -28,6 +29,7 @@ constexpr std::array<FixedScript, 18> kFixedScripts = {{
     {kSmartScreenScript, false, ScriptKind::SmartScreen, "smartscreen"},
     {kTamperScript, false, ScriptKind::Tamper, "tamper"},
     {kAntivirusScript, false, ScriptKind::Antivirus, "antivirus"},
+    {kActiveAntivirusScript, false, ScriptKind::ActiveAntivirus, "antivirus-active"},
     {kCpuScript, true, ScriptKind::Cpu, "cpu"},
     {kHypervisorScript, false, ScriptKind::HypervisorPresent, "hypervisor"},
     {kVbsScript, false, ScriptKind::Vbs, "vbs"},
@@ -130,6 +132,18 @@ std::optional<Request> recogniseOverlay(std::string_view script) {
   return r;
 }
 
+std::optional<Request> recogniseServiceStart(std::string_view script) {
+  std::size_t pos = 0;
+  Request r;
+  r.kind = ScriptKind::ServiceStart;
+  if (!consume(script, pos, kServiceStartHead) || !parseQuotedList(script, pos, r.names) ||
+      script.substr(pos) != kServiceStartTail) {
+    return std::nullopt;
+  }
+  r.id = std::string(kServiceStartId);
+  return r;
+}
+
 }  // namespace
 
 std::optional<Request> recogniseScript(std::string_view script) {
@@ -148,15 +162,17 @@ std::optional<Request> recogniseScript(std::string_view script) {
   if (auto r = recogniseFeature(script)) return r;
   if (auto r = recogniseAntiCheat(script)) return r;
   if (auto r = recogniseOverlay(script)) return r;
+  if (auto r = recogniseServiceStart(script)) return r;
   return std::nullopt;
 }
 
 const std::vector<std::string_view>& fixedScriptIds() {
   static const std::vector<std::string_view> ids = [] {
     std::vector<std::string_view> v;
-    v.reserve(std::size(kFixedScripts) + 1);
+    v.reserve(std::size(kFixedScripts) + 2);
     for (const FixedScript& f : kFixedScripts) v.push_back(f.id);
     v.push_back(kHypervisorFallbackId);
+    v.push_back(kServiceStartId);
     return v;
   }();
   return ids;

@@ -29,6 +29,10 @@ inline constexpr std::string_view kWindowsVersionScript =
 inline constexpr std::string_view kRamScript =
     R"ps([math]::Round((Get-CimInstance Win32_ComputerSystem).TotalPhysicalMemory/1GB,1))ps";
 
+// The RAM check's follow-up when the usable amount reads below 8 GB.
+inline constexpr std::string_view kInstalledRamScript =
+    R"ps((Get-CimInstance Win32_PhysicalMemory | Measure-Object -Property Capacity -Sum).Sum)ps";
+
 inline constexpr std::string_view kDiskScript =
     R"ps($d=Get-Disk | Where-Object {$_.IsBoot -or $_.IsSystem} | Select-Object -First 1; if($d){$d.PartitionStyle}else{'Unknown'})ps";
 
@@ -37,6 +41,12 @@ inline constexpr std::string_view kDismScript =
 
 inline constexpr std::string_view kServicesScript =
     R"ps($svcNames=@('wuauserv','BITS','TrustedInstaller','WaaSMedicSvc','SecurityHealthService','mpssvc','WinDefend','WdNisSvc'); $svc=@(); foreach($n in $svcNames){$x=Get-CimInstance Win32_Service -Filter ("Name='"+$n+"'") -ErrorAction SilentlyContinue; if($x){$svc+=($n+'='+$x.StartMode)}else{$svc+=($n+'=Missing')}}; $pol=@(); $tests=@(@('WU.DisableAccess','HKLM:\SOFTWARE\Policies\Microsoft\Windows\WindowsUpdate','DisableWindowsUpdateAccess'),@('WU.NoAutoUpdate','HKLM:\SOFTWARE\Policies\Microsoft\Windows\WindowsUpdate\AU','NoAutoUpdate'),@('Defender.DisableAntiSpyware','HKLM:\SOFTWARE\Policies\Microsoft\Windows Defender','DisableAntiSpyware'),@('Defender.DisableRealtime','HKLM:\SOFTWARE\Policies\Microsoft\Windows Defender\Real-Time Protection','DisableRealtimeMonitoring'),@('Security.DisableNotifications','HKLM:\SOFTWARE\Policies\Microsoft\Windows Defender Security Center\Notifications','DisableNotifications')); foreach($t in $tests){$v=(Get-ItemProperty -LiteralPath $t[1] -Name $t[2] -ErrorAction SilentlyContinue).($t[2]); if($null -ne $v){$pol+=($t[0]+'='+$v)}}; 'Services=' + ($svc -join ',') + '; Policies=' + ($pol -join ','))ps";
+
+// The services check's follow-up without elevation, for the services the answer
+// listed as Missing: kServiceStartHead, quoted name list, kServiceStartTail.
+inline constexpr std::string_view kServiceStartHead = R"ps($r=@(); foreach($n in @()ps";
+inline constexpr std::string_view kServiceStartTail =
+    R"ps()){$v=(Get-ItemProperty -LiteralPath ('HKLM:\SYSTEM\CurrentControlSet\Services\'+$n) -Name Start -ErrorAction SilentlyContinue).Start; if($null -eq $v){$r+=($n+'=Missing')}else{$r+=($n+'='+$v)}}; $r -join ',')ps";
 
 inline constexpr std::string_view kSecureBootScript =
     R"ps(try { if (Confirm-SecureBootUEFI) {'Enabled'} else {'Disabled'} } catch { if ($_.FullyQualifiedErrorId -like '*NotSupported*') {'NotSupported'} else {'Unavailable'} })ps";
@@ -63,6 +73,11 @@ inline constexpr std::string_view kTamperScript =
 
 inline constexpr std::string_view kAntivirusScript =
     R"ps($x=Get-CimInstance -Namespace root/SecurityCenter2 -ClassName AntiVirusProduct -ErrorAction SilentlyContinue | Where-Object {$_.displayName -notmatch 'Windows Defender|Microsoft Defender'} | Select-Object -ExpandProperty displayName; if($x){$x -join ', '}else{'NOT FOUND'})ps";
+
+// The Defender check's follow-up when a protection is off: third-party products
+// whose productState has the "on" bit 0x1000.
+inline constexpr std::string_view kActiveAntivirusScript =
+    R"ps($x=Get-CimInstance -Namespace root/SecurityCenter2 -ClassName AntiVirusProduct -ErrorAction SilentlyContinue | Where-Object {$_.displayName -notmatch 'Windows Defender|Microsoft Defender' -and ($_.productState -band 0x1000)} | Select-Object -ExpandProperty displayName; if($x){$x -join ', '}else{'NOT FOUND'})ps";
 
 // JSON (sent with kJsonSuffix).
 inline constexpr std::string_view kCpuScript =
@@ -98,9 +113,11 @@ enum class ScriptKind {
   Admin,
   WindowsVersion,
   Ram,
+  InstalledRam,
   Disk,
   Dism,
   Services,
+  ServiceStart,
   SecureBoot,
   SecureBootRegistry,
   Tpm,
@@ -109,6 +126,7 @@ enum class ScriptKind {
   SmartScreen,
   Tamper,
   Antivirus,
+  ActiveAntivirus,
   Cpu,
   HypervisorPresent,
   Vbs,
@@ -125,7 +143,8 @@ struct Request {
   // HypervisorPresent script this is "hypervisor"; the caller decides whether the
   // call is really the firmware check's fallback.
   std::string id;
-  // Feature: the feature name. Anti-cheat: the service names. Overlay: the process names.
+  // Feature: the feature name. Anti-cheat and service start: the service names.
+  // Overlay: the process names.
   std::vector<std::string> names;
   // Anti-cheat: the process names.
   std::vector<std::string> processNames;
@@ -135,9 +154,13 @@ struct Request {
 // script is not one the program sends.
 std::optional<Request> recogniseScript(std::string_view script);
 
-// Every fixed id (those without a name part); fault keys are checked against
-// these and the "feature:", "anticheat:" and "overlay:" forms.
+// Every fixed id (those without a name part, and "services-registry", whose names
+// stay out of its id); fault keys are checked against these and the "feature:",
+// "anticheat:" and "overlay:" forms.
 const std::vector<std::string_view>& fixedScriptIds();
+
+// The id of the services check's registry follow-up, whatever names it asks for.
+inline constexpr std::string_view kServiceStartId = "services-registry";
 
 // The id the simulated PC uses for the firmware check's HypervisorPresent fallback.
 inline constexpr std::string_view kHypervisorFallbackId = "cpu-hypervisor-fallback";
