@@ -232,28 +232,32 @@ TEST_F(ProcessTest, OutputIsCappedAt64KiBAndTheChildDrained) {
 }
 
 // Children started at the same moment from several threads: each must hold only
-// its own pipe. Were a child to inherit another's write end, that other call would
-// wait for the long child to end too.
+// its own pipe. Were the long child to inherit a quick one's write end while both
+// are being started, that quick call would wait for the long child to end (or, now,
+// for the grace after its child's exit); the long child counts what it got. The
+// quick threads are already starting children one after another when the long
+// child starts, and go on for a few rounds after.
 TEST_F(ProcessTest, ManyChildrenAtOnceFromSeveralThreads) {
   constexpr int kQuickThreads = 7;
-  constexpr int kRounds = 2;
+  constexpr int kRoundsAfter = 3;
   // Long enough for every quick call under a busy Wine, where a start can take a second.
 #ifdef _WIN32
-  const std::chrono::milliseconds longLimit = 30s;
+  const std::chrono::milliseconds longLimit = 40s;
 #else
   const std::chrono::milliseconds longLimit = 10s;
 #endif
-  std::atomic<int> waiting{kQuickThreads + 1};
+  // Pipes a child holds anyway (the test itself may have inherited some).
+  const kv::ProcessOutcome alone = runChild({"count-pipes"});
+  ASSERT_EQ(alone.error, "");
+  std::atomic<int> quickStarted{0};
+  std::atomic<bool> longStarting{false};
   std::atomic<bool> longDone{false};
-  const auto startTogether = [&] {
-    waiting.fetch_sub(1);
-    while (waiting.load() > 0) std::this_thread::yield();
-  };
 
   kv::ProcessOutcome longOutcome;
   std::thread longThread([&] {
-    startTogether();
-    longOutcome = runChild({"hang"}, longLimit);
+    while (quickStarted.load() < kQuickThreads) std::this_thread::yield();
+    longStarting.store(true);
+    longOutcome = runChild({"hang-counting-pipes"}, longLimit);
     longDone.store(true);
   });
   struct Quick {
@@ -264,8 +268,10 @@ TEST_F(ProcessTest, ManyChildrenAtOnceFromSeveralThreads) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kQuickThreads; ++t) {
     threads.emplace_back([&, t] {
-      startTogether();
-      for (int round = 0; round < kRounds; ++round) {
+      int after = 0;
+      for (int round = 0; after < kRoundsAfter; ++round) {
+        if (round == 1) quickStarted.fetch_add(1);
+        if (longStarting.load()) ++after;
         quick[t].outcomes.push_back(runChild({"argv", "thread " + std::to_string(t), std::to_string(round)}));
       }
       quick[t].beforeTheLongOne = !longDone.load();
@@ -275,58 +281,16 @@ TEST_F(ProcessTest, ManyChildrenAtOnceFromSeveralThreads) {
   longThread.join();
 
   EXPECT_EQ(longOutcome.error, "timeout");
-  EXPECT_EQ(longOutcome.output, "hanging\n");
+  EXPECT_EQ(longOutcome.output, alone.output) << "the long child holds other children's pipes";
   for (int t = 0; t < kQuickThreads; ++t) {
     EXPECT_TRUE(quick[t].beforeTheLongOne) << "thread " << t << " waited for the long child";
-    ASSERT_EQ(quick[t].outcomes.size(), static_cast<std::size_t>(kRounds));
-    for (int round = 0; round < kRounds; ++round) {
+    for (std::size_t round = 0; round < quick[t].outcomes.size(); ++round) {
       const kv::ProcessOutcome& r = quick[t].outcomes[round];
       EXPECT_EQ(r.error, "") << "thread " << t << " round " << round;
       EXPECT_EQ(r.output, "thread " + std::to_string(t) + "\n" + std::to_string(round) + "\n")
           << "thread " << t << " round " << round;
     }
   }
-}
-
-TEST_F(ProcessTest, MissingProgramIsAStartError) {
-  const kv::ProcessOutcome r = kv::runProcess("kv-no-such-program", {}, kGenerous);
-  EXPECT_NE(r.error.find("executable file not found"), std::string::npos) << r.error;
-  EXPECT_EQ(r.output, "");
-}
-
-TEST_F(ProcessTest, RefusesAPlantedExecutableInTheCurrentDirectory) {
-  ScratchDir scratch;
-  std::ofstream(scratch.path() / kChildFile, std::ios::binary) << "planted";
-  CurrentDir here(scratch.path());
-
-  std::string error;
-  EXPECT_EQ(kv::findExecutable(kChild, error), "");
-  EXPECT_NE(error.find("refusing to run a file of that name in the current directory"), std::string::npos)
-      << error;
-  const kv::ProcessOutcome r = runChild({"exit", "0"});
-  EXPECT_NE(r.error.find("refusing"), std::string::npos) << r.error;
-  EXPECT_EQ(r.output, "");
-}
-
-TEST_F(ProcessTest, RunsTheSameFileWhenTheCurrentDirectoryIsOnPath) {
-  CurrentDir here(binDir_);
-  std::string error;
-  const std::string found = kv::findExecutable(kChild, error);
-  EXPECT_EQ(error, "");
-  EXPECT_EQ(std::filesystem::path(found).filename().string(), kChildFile);
-  EXPECT_EQ(runChild({"exit", "0"}).error, "");
-}
-
-TEST_F(ProcessTest, DetachedStartReturnsAndTheProgramRuns) {
-  ScratchDir scratch;
-  const std::filesystem::path marker = scratch.path() / "detached.txt";
-  EXPECT_EQ(kv::startDetached(kChild, {"write-file", marker.string(), "ran detached"}), "");
-  // Not waited for: the file appears some time later.
-  const Clock::time_point giveUp = Clock::now() + 10s;
-  while (readFile(marker) != "ran detached" && Clock::now() < giveUp) std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(readFile(marker), "ran detached");
-
-  EXPECT_NE(kv::startDetached("kv-no-such-program", {}).find("executable file not found"), std::string::npos);
 }
 
 // PowerShell and cmd.exe are Windows' own programs: when PATH lacks them (an

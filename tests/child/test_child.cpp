@@ -3,6 +3,9 @@
 //   interleave N           writes "out i" to stdout and "err i" to stderr, N times
 //   exit N                 prints a line, then exits with status N
 //   hang                   prints a line, then blocks until killed
+//   count-pipes            prints "other pipes: N" (pipes it holds besides its
+//                          standard output and error) and exits
+//   hang-counting-pipes    prints the same line, then hangs like "hang"
 //   grandchild PIDFILE     starts a copy of itself that hangs, writes that copy's
 //                          process id to PIDFILE, then hangs too
 //   flood N [then]         writes N bytes to stdout: byte k is 'a' + k % 26; then
@@ -25,6 +28,7 @@
 //   read-stdin             reads standard input to its end, prints "read N bytes"
 // Output goes straight to the system handles, unbuffered and untranslated.
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
@@ -45,6 +49,7 @@
 #else
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -95,6 +100,20 @@ void closeStandardOutputs() {
 }
 
 long ownId() { return static_cast<long>(GetCurrentProcessId()); }
+
+// Inherited handles keep their values, which are small multiples of 4: every pipe
+// among them that is not our standard output or error came from someone else.
+int otherPipes() {
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  int count = 0;
+  for (std::uintptr_t value = 4; value < 65536; value += 4) {
+    const auto h = reinterpret_cast<HANDLE>(value);
+    if (h == out || h == err) continue;
+    if (GetFileType(h) == FILE_TYPE_PIPE) ++count;
+  }
+  return count;
+}
 
 // Returns a waiter for the end of process `pid`, taken while it is known to run.
 std::function<void()> endWaiter(long pid) {
@@ -185,6 +204,15 @@ void closeStandardOutputs() {
 
 long ownId() { return static_cast<long>(::getpid()); }
 
+int otherPipes() {
+  int count = 0;
+  for (int fd = 3; fd < 1024; ++fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) ++count;
+  }
+  return count;
+}
+
 // Our parent is the process to wait for: its end makes another process our parent.
 std::function<void()> endWaiter(long pid) {
   return [pid] {
@@ -240,6 +268,11 @@ int main(int argc, char** argv) {
   if (mode == "exit") {
     writeAll(Stream::out, "partial output\n");
     return static_cast<int>(number(args, 1, 0));
+  }
+  if (mode == "count-pipes" || mode == "hang-counting-pipes") {
+    writeAll(Stream::out, "other pipes: " + std::to_string(otherPipes()) + "\n");
+    if (mode == "count-pipes") return 0;
+    blockForever();
   }
   if (mode == "hang") {
     writeAll(Stream::out, "hanging\n");
