@@ -242,7 +242,7 @@ TEST_F(ProcessTest, ManyChildrenAtOnceFromSeveralThreads) {
   constexpr int kRoundsAfter = 3;
   // Long enough for every quick call under a busy Wine, where a start can take a second.
 #ifdef _WIN32
-  const std::chrono::milliseconds longLimit = 40s;
+  const std::chrono::milliseconds longLimit = 30s;
 #else
   const std::chrono::milliseconds longLimit = 10s;
 #endif
