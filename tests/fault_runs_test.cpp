@@ -31,6 +31,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "powershell/runner.h"
+#include "powershell/text.h"
 #include "results/results.h"
 #include "test_support.h"
 
@@ -379,10 +380,12 @@ TEST(FaultProfile, WholeRunEndsWithEveryFaultInItsResult) {
   for (const std::string& block : blocks) EXPECT_NE(report.find(block), std::string::npos) << block;
 }
 
-// 10 MB from the DISM query, whose verdict is in its last words: the check can only
-// warn if the whole stream arrived, and keeps the first 700 bytes as evidence. One
-// call rather than a whole run: the simulated PC reads its 10 MB profile on every start.
-TEST(FloodingPowerShell, TenMegabytesAreReadWhole) {
+// 10 MB from the DISM query, whose verdict would be in its last words: the runner
+// keeps the first 64 KiB, reads the rest to let the child end, and reports the cut,
+// so the check gives its unavailable outcome with the kept part as evidence rather
+// than a verdict on a part of the answer. One call rather than a whole run: the
+// simulated PC reads its 10 MB profile on every start.
+TEST(FloodingPowerShell, TenMegabytesAreCutAt64KiB) {
   std::string flood = "0|";
   while (flood.size() < 10u * 1024 * 1024) flood += "Image Version: 10.0.22631.4317 ";
   flood += "The component store is repairable.";
@@ -397,9 +400,9 @@ TEST(FloodingPowerShell, TenMegabytesAreReadWhole) {
   const CheckResult r = checkWindowsIntegrity(app);
   std::cout << "[ measured ] 10 MB from the DISM query: "
             << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count() << " ms\n";
-  EXPECT_EQ(r.Status, "WARN");
-  EXPECT_EQ(r.DetectedValue, "DISM reported a possible Windows component issue");
-  EXPECT_EQ(r.Technical, flood.substr(0, 700) + "...");
+  EXPECT_EQ(r.Status, "INFO");
+  EXPECT_EQ(r.DetectedValue, "DISM check is unavailable");
+  EXPECT_EQ(r.Technical, oneLine(flood.substr(0, 65536)));
   EXPECT_EQ(pc.calls(), std::vector<std::string>{"dism"});
 }
 

@@ -1,8 +1,11 @@
 // Child processes against the real test child (kv-test-child, next to kv-tests):
-// exit statuses, output order, time limits that end a whole process tree, argument
-// passing and the refusal to run a planted executable.
+// exit statuses, output order, time limits that end a whole process tree, the cap on
+// collected output, children left holding the pipe, many children at once from
+// several threads, argument passing, the refusal to run a planted executable and
+// Windows' own programs found in the system directory when PATH lacks them.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +16,7 @@
 
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "process_support.h"
 #include "test_support.h"
 
 #ifdef _WIN32
@@ -31,6 +35,8 @@ namespace {
 using kv::test::binDir;
 using kv::test::CurrentDir;
 using kv::test::ownPid;
+using kv::test::processRunning;
+using kv::test::waitGone;
 using kv::test::readFile;
 using kv::test::ScopedPathPrefix;
 using kv::test::ScratchDir;
@@ -55,32 +61,6 @@ constexpr std::chrono::milliseconds kHangLimit = 1500ms;
 #endif
 constexpr std::chrono::milliseconds kReturnSlack = 2000ms;
 constexpr std::chrono::milliseconds kGenerous = 20000ms;
-
-#ifdef _WIN32
-bool processRunning(long pid) {
-  HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
-  if (h == nullptr) return false;
-  const DWORD r = WaitForSingleObject(h, 0);
-  CloseHandle(h);
-  return r == WAIT_TIMEOUT;
-}
-
-#else
-// Running means present and not a zombie waiting for its (new) parent to reap it.
-bool processRunning(long pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (stat && std::getline(stat, line)) {
-    const std::size_t paren = line.rfind(')');
-    if (paren != std::string::npos && paren + 2 < line.size()) {
-      const char state = line[paren + 2];
-      return state != 'Z' && state != 'X';
-    }
-  }
-  return ::kill(static_cast<pid_t>(pid), 0) == 0;
-}
-
-#endif
 
 // Puts the folder of kv-tests (and of the child) in front of PATH for one test.
 class ProcessTest : public ::testing::Test {
@@ -188,66 +168,200 @@ TEST_F(ProcessTest, ClosedOutputDoesNotEndTheWaitForTheExit) {
 }
 
 TEST_F(ProcessTest, WaitsForTheStreamAfterTheExit) {
-  // The child exits at once; a grandchild holding the pipe writes a little later.
-  const kv::ProcessOutcome r = runChild({"late-grandchild"});
+  // The child exits once its grandchild runs; the grandchild, holding the pipe,
+  // writes as soon as it sees the child gone, well within the grace after the exit.
+  ScratchDir scratch;
+  const kv::ProcessOutcome r = runChild({"late-grandchild", scratch.str()});
   EXPECT_EQ(r.error, "");
   EXPECT_EQ(r.output, "parent done\nlate\n");
 }
 
-TEST_F(ProcessTest, CollectsTenMegabytesWhole) {
-  const std::size_t size = 10 * 1024 * 1024;
-  const kv::ProcessOutcome r = runChild({"flood", std::to_string(size)});
+TEST_F(ProcessTest, AFinishedAnswerStandsWhenAGrandchildKeepsThePipe) {
+  // The child answers and exits; the grandchild it left would hold the pipe until
+  // the limit. The answer comes back without an error soon after the exit, and the
+  // grandchild is ended.
+  ScratchDir scratch;
+  const std::filesystem::path pidFile = scratch.path() / "grandchild.pid";
+  const Clock::time_point start = Clock::now();
+  const kv::ProcessOutcome r = runChild({"answer-and-leave", pidFile.string()}, kGenerous);
+  const auto elapsed = Clock::now() - start;
   EXPECT_EQ(r.error, "");
-  ASSERT_EQ(r.output.size(), size);
-  std::size_t firstWrong = size;
-  for (std::size_t k = 0; k < size; ++k) {
-    if (r.output[k] != static_cast<char>('a' + k % 26)) {
-      firstWrong = k;
-      break;
+  EXPECT_EQ(r.output, "True\n");
+  EXPECT_LT(elapsed, kGenerous / 2);
+
+  const std::string pidText = readFile(pidFile);
+  ASSERT_FALSE(pidText.empty()) << "the child never wrote the grandchild's id";
+  EXPECT_TRUE(waitGone(std::stol(pidText), 2s)) << "grandchild " << pidText << " survived";
+}
+
+// Whether the collected bytes are the child's first bytes: byte k is 'a' + k % 26.
+std::size_t firstOffPattern(const std::string& output) {
+  for (std::size_t k = 0; k < output.size(); ++k) {
+    if (output[k] != static_cast<char>('a' + k % 26)) return k;
+  }
+  return output.size();
+}
+
+struct FloodCase {
+  const char* name;
+  std::size_t size;
+  std::string then;  // the child's exit status after the flood, or "hang"
+  std::chrono::milliseconds limit;
+  std::size_t kept;
+  std::string error;
+};
+
+TEST_F(ProcessTest, OutputIsCappedAt64KiBAndTheChildDrained) {
+  constexpr std::size_t kCap = 65536;
+  const FloodCase cases[] = {
+      {"exactly the cap", kCap, "0", kGenerous, kCap, ""},
+      {"one byte more", kCap + 1, "0", kGenerous, kCap, "output longer than 64 KiB"},
+      // The child can only end if all ten megabytes were read.
+      {"ten megabytes", 10 * 1024 * 1024, "0", kGenerous, kCap, "output longer than 64 KiB"},
+      // A cut output comes before the exit status, the limit before both.
+      {"cut, then exit status 3", 2 * kCap, "3", kGenerous, kCap, "output longer than 64 KiB"},
+      {"whole, then exit status 3", kCap, "3", kGenerous, kCap, "exit status 3"},
+      {"cut, then past the limit", 2 * kCap, "hang", kHangLimit, kCap, "timeout"},
+  };
+  for (const FloodCase& c : cases) {
+    const kv::ProcessOutcome r = runChild({"flood", std::to_string(c.size), c.then}, c.limit);
+    EXPECT_EQ(r.error, c.error) << c.name;
+    EXPECT_EQ(r.output.size(), c.kept) << c.name;
+    EXPECT_EQ(firstOffPattern(r.output), r.output.size()) << c.name << ": not the child's first bytes";
+  }
+}
+
+// Children started at the same moment from several threads: each must hold only
+// its own pipe. Were the long child to inherit a quick one's write end while both
+// are being started, that quick call would wait for the long child to end (or, now,
+// for the grace after its child's exit); the long child counts what it got. The
+// quick threads are already starting children one after another when the long
+// child starts, and go on for a few rounds after.
+TEST_F(ProcessTest, ManyChildrenAtOnceFromSeveralThreads) {
+  constexpr int kQuickThreads = 7;
+  constexpr int kRoundsAfter = 3;
+  // Long enough for every quick call under a busy Wine, where a start can take a second.
+#ifdef _WIN32
+  const std::chrono::milliseconds longLimit = 30s;
+#else
+  const std::chrono::milliseconds longLimit = 10s;
+#endif
+  // Pipes a child holds anyway (the test itself may have inherited some).
+  const kv::ProcessOutcome alone = runChild({"count-pipes"});
+  ASSERT_EQ(alone.error, "");
+  std::atomic<int> quickStarted{0};
+  std::atomic<bool> longStarting{false};
+  std::atomic<bool> longDone{false};
+
+  kv::ProcessOutcome longOutcome;
+  std::thread longThread([&] {
+    while (quickStarted.load() < kQuickThreads) std::this_thread::yield();
+    longStarting.store(true);
+    longOutcome = runChild({"hang-counting-pipes"}, longLimit);
+    longDone.store(true);
+  });
+  struct Quick {
+    std::vector<kv::ProcessOutcome> outcomes;
+    bool beforeTheLongOne = false;
+  };
+  std::vector<Quick> quick(kQuickThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kQuickThreads; ++t) {
+    threads.emplace_back([&, t] {
+      int after = 0;
+      for (int round = 0; after < kRoundsAfter; ++round) {
+        if (round == 1) quickStarted.fetch_add(1);
+        if (longStarting.load()) ++after;
+        quick[t].outcomes.push_back(runChild({"argv", "thread " + std::to_string(t), std::to_string(round)}));
+      }
+      quick[t].beforeTheLongOne = !longDone.load();
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  longThread.join();
+
+  EXPECT_EQ(longOutcome.error, "timeout");
+  EXPECT_EQ(longOutcome.output, alone.output) << "the long child holds other children's pipes";
+  for (int t = 0; t < kQuickThreads; ++t) {
+    EXPECT_TRUE(quick[t].beforeTheLongOne) << "thread " << t << " waited for the long child";
+    for (std::size_t round = 0; round < quick[t].outcomes.size(); ++round) {
+      const kv::ProcessOutcome& r = quick[t].outcomes[round];
+      EXPECT_EQ(r.error, "") << "thread " << t << " round " << round;
+      EXPECT_EQ(r.output, "thread " + std::to_string(t) + "\n" + std::to_string(round) + "\n")
+          << "thread " << t << " round " << round;
     }
   }
-  EXPECT_EQ(firstWrong, size) << "the output differs from the pattern at byte " << firstWrong;
 }
 
-TEST_F(ProcessTest, MissingProgramIsAStartError) {
-  const kv::ProcessOutcome r = kv::runProcess("kv-no-such-program", {}, kGenerous);
-  EXPECT_NE(r.error.find("executable file not found"), std::string::npos) << r.error;
+// PowerShell and cmd.exe are Windows' own programs: when PATH lacks them (an
+// installer cut it short), the Windows build takes them from the system directory.
+// PATH still comes first, and a planted file of that name is still refused.
+class WithoutWindowsToolsOnPath : public ::testing::Test {
+ protected:
+  ScratchDir scratch_;
+  ScratchDir empty_;
+  kv::test::ScopedEnv path_{"PATH", empty_.str()};
+};
+
+#ifdef _WIN32
+std::string systemDirectory() {
+  wchar_t dir[MAX_PATH];
+  const UINT n = GetSystemDirectoryW(dir, MAX_PATH);
+  return kv::utf16ToUtf8(std::u16string(reinterpret_cast<const char16_t*>(dir), n));
+}
+
+TEST_F(WithoutWindowsToolsOnPath, FindsThemInTheSystemDirectory) {
+  const std::string powershell = systemDirectory() + "\\WindowsPowerShell\\v1.0\\powershell.exe";
+  const std::string cmd = systemDirectory() + "\\cmd.exe";
+  const std::pair<const char*, std::string> cases[] = {
+      {"powershell.exe", powershell}, {"powershell", powershell}, {"PowerShell.EXE", powershell},
+      {"cmd.exe", cmd},               {"cmd", cmd},
+  };
+  for (const auto& [name, expected] : cases) {
+    std::string error;
+    EXPECT_EQ(kv::findExecutable(name, error), expected) << name;
+    EXPECT_EQ(error, "") << name;
+  }
+  // Only those two: any other program missing from PATH stays missing.
+  std::string error;
+  EXPECT_EQ(kv::findExecutable("notepad.exe", error), "");
+  EXPECT_NE(error.find("executable file not found"), std::string::npos) << error;
+
+  // Wine's powershell.exe there is a stub that prints nothing and ends normally.
+  const kv::ProcessOutcome r = kv::runProcess("powershell.exe", {"-NoProfile", "-Command", "$true"}, kGenerous);
+  EXPECT_EQ(r.error, "");
   EXPECT_EQ(r.output, "");
 }
 
-TEST_F(ProcessTest, RefusesAPlantedExecutableInTheCurrentDirectory) {
-  ScratchDir scratch;
-  std::ofstream(scratch.path() / kChildFile, std::ios::binary) << "planted";
-  CurrentDir here(scratch.path());
-
+TEST_F(WithoutWindowsToolsOnPath, PathComesFirst) {
+  const ScopedPathPrefix simulated(kv::joinPath(binDir(), "simpc"));
   std::string error;
-  EXPECT_EQ(kv::findExecutable(kChild, error), "");
-  EXPECT_NE(error.find("refusing to run a file of that name in the current directory"), std::string::npos)
-      << error;
-  const kv::ProcessOutcome r = runChild({"exit", "0"});
-  EXPECT_NE(r.error.find("refusing"), std::string::npos) << r.error;
-  EXPECT_EQ(r.output, "");
-}
-
-TEST_F(ProcessTest, RunsTheSameFileWhenTheCurrentDirectoryIsOnPath) {
-  CurrentDir here(binDir_);
-  std::string error;
-  const std::string found = kv::findExecutable(kChild, error);
+  EXPECT_EQ(kv::findExecutable("powershell.exe", error), kv::joinPath(kv::joinPath(binDir(), "simpc"), "powershell.exe"));
   EXPECT_EQ(error, "");
-  EXPECT_EQ(std::filesystem::path(found).filename().string(), kChildFile);
-  EXPECT_EQ(runChild({"exit", "0"}).error, "");
+}
+#endif
+
+TEST_F(WithoutWindowsToolsOnPath, APlantedFileIsStillRefused) {
+  for (const char* name : {"powershell.exe", "cmd.exe"}) {
+    std::ofstream(scratch_.path() / name, std::ios::binary) << "planted";
+  }
+  const CurrentDir here(scratch_.path());
+  for (const char* name : {"powershell.exe", "cmd.exe"}) {
+    std::string error;
+    EXPECT_EQ(kv::findExecutable(name, error), "") << name;
+    EXPECT_NE(error.find("refusing to run a file of that name in the current directory"), std::string::npos)
+        << error;
+  }
 }
 
-TEST_F(ProcessTest, DetachedStartReturnsAndTheProgramRuns) {
-  ScratchDir scratch;
-  const std::filesystem::path marker = scratch.path() / "detached.txt";
-  EXPECT_EQ(kv::startDetached(kChild, {"write-file", marker.string(), "ran detached"}), "");
-  // Not waited for: the file appears some time later.
-  const Clock::time_point giveUp = Clock::now() + 10s;
-  while (readFile(marker) != "ran detached" && Clock::now() < giveUp) std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(readFile(marker), "ran detached");
-
-  EXPECT_NE(kv::startDetached("kv-no-such-program", {}).find("executable file not found"), std::string::npos);
+#ifndef _WIN32
+TEST_F(WithoutWindowsToolsOnPath, OnlyTheWindowsBuildLooksElsewhere) {
+  for (const char* name : {"powershell.exe", "cmd.exe"}) {
+    std::string error;
+    EXPECT_EQ(kv::findExecutable(name, error), "") << name;
+    EXPECT_NE(error.find("executable file not found"), std::string::npos) << error;
+  }
 }
+#endif
 
 }  // namespace

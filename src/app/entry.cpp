@@ -7,6 +7,7 @@
 #include "app/language.h"
 #include "app/options.h"
 #include "console/console.h"
+#include "platform/interrupt.h"
 #include "platform/unicode.h"
 #include "powershell/runner.h"
 #include "results/results.h"
@@ -20,6 +21,7 @@ int runProgram(const std::vector<std::string>& args, ByteSource input) {
     writeStandardError(parsed.errorText);
     return parsed.exitStatus;
   }
+  installInterruptCleanup();
 
   setupConsoleUTF8();
 

@@ -1,5 +1,8 @@
 // Child processes: one run with a time limit and captured output, and a detached
-// start that is not waited for. The program is looked up on PATH only.
+// start that is not waited for. The program is looked up on PATH only (and, on
+// Windows, PowerShell and cmd.exe in the system directory when PATH lacks them).
+// Every function here may be called from several threads at once: each child
+// inherits only its own standard handles, and nothing is shared between calls.
 #pragma once
 
 #include <chrono>
@@ -10,10 +13,17 @@
 namespace kv {
 
 struct ProcessOutcome {
-  std::string output;  // standard output and standard error, in the order written
-  // Empty, or by precedence: "timeout" (the limit had passed when the wait ended),
-  // a start error, "exit status N" (N unsigned decimal; on Linux "signal: killed"
-  // and the like for a signal), or an error collecting the output.
+  // Standard output and standard error, in the order written: the first 64 KiB
+  // (65536 bytes) of it. The rest is read and dropped, so the child never blocks.
+  std::string output;
+  // Empty, or by precedence:
+  //   1. "timeout": the limit had passed when the wait ended, whatever else happened;
+  //   2. a start error (no output then);
+  //   3. "output longer than 64 KiB": the output above is cut, whatever the exit
+  //      status says, and the reader must know that before anything else;
+  //   4. "exit status N" (N unsigned decimal; on Linux "signal: killed" and the like
+  //      for a signal);
+  //   5. an error collecting the output.
   std::string error;
 };
 
@@ -28,12 +38,17 @@ std::string findExecutable(std::string_view name, std::string& error);
 // Runs `program` (looked up with findExecutable) with `args`, standard input on the
 // null device, no console window. The limit counts from the call and covers the
 // start, the run and the collection of output; when it expires the whole process
-// tree is killed and the error is "timeout".
+// tree is killed and the error is "timeout". Once the child itself has exited, its
+// output gets 500 ms more to end; a process it started that still holds the output
+// then is ended with the rest of its tree, and the call returns what was collected
+// with the child's own outcome (a finished answer is not a timeout). The child
+// belongs to the interrupt clean-up (platform/interrupt.h) while it runs.
 ProcessOutcome runProcess(std::string_view program, const std::vector<std::string>& args,
                           std::chrono::milliseconds limit);
 
 // Starts `program` with `args` and returns at once; standard handles on the null
-// device. Returns the start error, or an empty text.
+// device. Returns the start error, or an empty text. The program is meant to
+// outlive us: the interrupt clean-up leaves it alone.
 std::string startDetached(std::string_view program, const std::vector<std::string>& args);
 
 }  // namespace kv

@@ -1,6 +1,7 @@
 // Child processes on Linux: posix_spawn into a process group of its own, one pipe
 // for standard output and standard error, and a single poll() loop that watches the
-// pipe, the child's exit and the deadline together.
+// pipe, the child's exit and the deadline together. A run is four steps: spawn,
+// pump until the deadline, kill and drain, classify the error.
 #include "platform/process.h"
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -19,15 +21,18 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/interrupt.h"
+#include "platform/process_common.h"
+
 namespace kv {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Time the pipe may stay open after the child has been killed: a process that left
-// the group can hold it open for ever, so we stop reading after this.
-constexpr std::chrono::milliseconds kDrainGrace{250};
+using process_detail::CappedOutput;
+using process_detail::CollectedEnd;
+using process_detail::GroupSlot;
+using process_detail::WaitEnd;
 
 class Fd {
  public:
@@ -90,6 +95,27 @@ class SpawnAttrs {
   bool ok_ = false;
 };
 
+// Blocks SIGINT, SIGTERM and SIGHUP in this thread while a child is started and
+// registered, so the interrupt handler never runs here half-way through (it runs
+// on another thread and waits for the registration instead).
+class InterruptsBlocked {
+ public:
+  InterruptsBlocked() {
+    sigset_t block;
+    sigemptyset(&block);
+    sigaddset(&block, SIGINT);
+    sigaddset(&block, SIGTERM);
+    sigaddset(&block, SIGHUP);
+    ::pthread_sigmask(SIG_BLOCK, &block, &saved_);
+  }
+  ~InterruptsBlocked() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+  InterruptsBlocked(const InterruptsBlocked&) = delete;
+  InterruptsBlocked& operator=(const InterruptsBlocked&) = delete;
+
+ private:
+  sigset_t saved_{};
+};
+
 std::string quoted(std::string_view s) {
   std::string out = "\"";
   out += s;
@@ -97,7 +123,11 @@ std::string quoted(std::string_view s) {
   return out;
 }
 
-std::string errnoText(int err) { return std::strerror(err); }
+// strerror and strsignal may share a buffer between threads; these do not.
+std::string errnoText(int err) {
+  char buffer[256];
+  return ::strerror_r(err, buffer, sizeof buffer);
+}
 
 // A child writing to a closed pipe of ours must never take the program down, so
 // SIGPIPE is ignored once (unless someone already installed a handler). Children
@@ -127,6 +157,8 @@ Fd aboveStdio(Fd fd) {
   return moved;
 }
 
+Fd openNull(int flags) { return aboveStdio(Fd(::open("/dev/null", flags | O_CLOEXEC))); }
+
 std::vector<char*> argvOf(const std::string& argv0, const std::vector<std::string>& args) {
   std::vector<char*> argv;
   argv.reserve(args.size() + 2);
@@ -142,7 +174,7 @@ std::string describeStatus(int status) {
     return code == 0 ? std::string() : "exit status " + std::to_string(code);
   }
   if (WIFSIGNALED(status)) {
-    const char* name = strsignal(WTERMSIG(status));
+    const char* name = ::sigdescr_np(WTERMSIG(status));
     std::string text = name != nullptr ? name : "signal " + std::to_string(WTERMSIG(status));
     for (char& c : text) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -152,68 +184,40 @@ std::string describeStatus(int status) {
   return "wait status " + std::to_string(status);
 }
 
-int waitChild(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return 0;
-  }
-  return status;
-}
-
-// Tells the poll loop when the child has ended. A pidfd becomes readable at the
-// exit; without one (kernels before 5.3) a thread blocks in waitpid and writes a
-// byte to a pipe of ours.
-class ExitWatch {
- public:
-  explicit ExitWatch(pid_t pid) : pid_(pid) {
-#ifdef SYS_pidfd_open
-    pidfd_.reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-    if (pidfd_.valid()) {
-      ::fcntl(pidfd_.get(), F_SETFD, FD_CLOEXEC);
-      return;
-    }
-#endif
-    int p[2];
-    if (::pipe2(p, O_CLOEXEC) == 0) {
-      signalRead_.reset(p[0]);
-      int writeEnd = p[1];
-      waiter_ = std::thread([this, writeEnd] {
-        status_ = waitChild(pid_);
-        char byte = 1;
-        while (::write(writeEnd, &byte, 1) < 0 && errno == EINTR) {
-        }
-        ::close(writeEnd);
-      });
-    }
-  }
-  ExitWatch(const ExitWatch&) = delete;
-  ExitWatch& operator=(const ExitWatch&) = delete;
-  ~ExitWatch() { reap(); }
-
-  // The descriptor to poll for the exit; -1 when neither way could be set up, in
-  // which case the caller can only reap by blocking.
-  int fd() const { return pidfd_.valid() ? pidfd_.get() : signalRead_.get(); }
-
-  // Collects the exit status; blocks until the child has ended.
-  int reap() {
-    if (reaped_) return status_;
-    reaped_ = true;
-    if (waiter_.joinable()) {
-      waiter_.join();
-    } else {
-      status_ = waitChild(pid_);
-    }
-    return status_;
-  }
-
- private:
-  pid_t pid_;
-  Fd pidfd_;
-  Fd signalRead_;
-  std::thread waiter_;
-  int status_ = 0;
-  bool reaped_ = false;
+// Where the child's three standard handles go, and how it is set apart from us.
+struct SpawnPlan {
+  int input = -1;
+  int output = -1;  // standard output and standard error
+  bool ownSession = false;  // a session of its own, else a process group of its own
 };
+
+// The one spawn set-up of both kinds of start. Every descriptor of ours is
+// close-on-exec, so the child gets exactly the three it is given here.
+std::string spawnChild(const std::string& path, std::string_view program, const std::vector<std::string>& args,
+                       const SpawnPlan& plan, pid_t& pid) {
+  SpawnActions actions;
+  SpawnAttrs attrs;
+  if (!actions.ok() || !attrs.ok()) return "start " + quoted(path) + ": cannot prepare the process attributes";
+  posix_spawn_file_actions_adddup2(actions.get(), plan.input, 0);
+  posix_spawn_file_actions_adddup2(actions.get(), plan.output, 1);
+  posix_spawn_file_actions_adddup2(actions.get(), plan.output, 2);
+
+  sigset_t noSignals;
+  sigemptyset(&noSignals);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  const short grouping = plan.ownSession ? POSIX_SPAWN_SETSID : POSIX_SPAWN_SETPGROUP;
+  posix_spawnattr_setflags(attrs.get(), static_cast<short>(grouping | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+  if (!plan.ownSession) posix_spawnattr_setpgroup(attrs.get(), 0);  // a new group led by the child
+  posix_spawnattr_setsigmask(attrs.get(), &noSignals);
+  posix_spawnattr_setsigdefault(attrs.get(), &defaults);
+
+  const std::string argv0(program);
+  std::vector<char*> argv = argvOf(argv0, args);
+  const int rc = ::posix_spawn(&pid, path.c_str(), actions.get(), attrs.get(), argv.data(), environ);
+  return rc == 0 ? std::string() : "start " + quoted(path) + ": " + errnoText(rc);
+}
 
 int pollMillis(Clock::duration d) {
   auto ms = std::chrono::ceil<std::chrono::milliseconds>(d).count();
@@ -221,21 +225,168 @@ int pollMillis(Clock::duration d) {
   return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
 }
 
-// Reads what is there; returns false at the end of the stream or on an error.
-bool readSome(int fd, std::string& out, std::string& error) {
-  char buf[65536];
-  while (true) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n > 0) {
-      out.append(buf, static_cast<std::size_t>(n));
-      return true;
-    }
-    if (n == 0) return false;
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN) return true;
-    error = "read output: " + errnoText(errno);
-    return false;
+// A started child of runProcess: its id (which is also its group's), the read end
+// of its output pipe and its slot in the interrupt table.
+struct RunningChild {
+  pid_t pid = 0;
+  Fd output;
+  GroupSlot slot;
+};
+
+// Step 1: the pipe, the null input and the spawn, registered for the interrupt
+// clean-up before any signal can come in between.
+std::string spawnStep(const std::string& path, std::string_view program, const std::vector<std::string>& args,
+                      RunningChild& child) {
+  Fd nullIn = openNull(O_RDONLY);
+  if (!nullIn.valid()) return "open /dev/null: " + errnoText(errno);
+  int p[2];
+  if (::pipe2(p, O_CLOEXEC) != 0) return "pipe: " + errnoText(errno);
+  Fd readEnd = aboveStdio(Fd(p[0]));
+  Fd writeEnd = aboveStdio(Fd(p[1]));
+  if (!readEnd.valid() || !writeEnd.valid()) return "pipe: " + errnoText(errno);
+
+  const InterruptsBlocked blocked;
+  if (child.slot.reserve() == GroupSlot::Reserve::ending) return "start " + quoted(path) + ": the program is ending";
+  std::string error = spawnChild(path, program, args, SpawnPlan{nullIn.get(), writeEnd.get(), false}, child.pid);
+  if (!error.empty()) {
+    child.slot.release();
+    return error;
   }
+  child.slot.publish(child.pid);
+  // Only the child may hold the write end now, so its end (and its children's)
+  // is the end of the stream.
+  child.output = std::move(readEnd);
+  return {};
+}
+
+// Tells the poll loop when the child has ended without reaping it: until we reap,
+// its id (and its group's) cannot be reused, so killing the group stays safe. A
+// pidfd becomes readable at the exit; without one (kernels before 5.3) the loop
+// looks every few milliseconds.
+class ExitWatch {
+ public:
+  explicit ExitWatch(pid_t pid) : pid_(pid) {
+#ifdef SYS_pidfd_open
+    pidfd_.reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));  // close-on-exec by default
+#endif
+  }
+
+  int fd() const { return pidfd_.get(); }
+
+  // Whether the child has ended (without collecting it).
+  bool ended() const {
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) < 0) {
+      if (errno != EINTR) return true;  // nothing left to wait for
+    }
+    return info.si_pid == pid_;
+  }
+
+  // Collects the exit status; blocks until the child has ended.
+  int reap() const {
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0) {
+      if (errno != EINTR) return 0;
+    }
+    return status;
+  }
+
+ private:
+  pid_t pid_;
+  Fd pidfd_;
+};
+
+// Step 2: reads the pipe into `out` and watches the child's end until both the
+// child and its output have ended, the deadline passes, or the child has been gone
+// kExitGrace while something it started still holds the output open.
+class Pump {
+ public:
+  Pump(const RunningChild& child, const ExitWatch& watch, CappedOutput& out)
+      : child_(child), watch_(watch), out_(out) {}
+
+  bool exited() const { return exited_; }
+  const std::string& error() const { return error_; }
+
+  WaitEnd run(Clock::time_point deadline) {
+    Clock::time_point until = deadline;
+    while (!(exited_ && streamEnded_)) {
+      const Clock::duration remaining = until - Clock::now();
+      if (remaining <= Clock::duration::zero()) return until < deadline ? WaitEnd::exitGrace : WaitEnd::deadline;
+      pollfd fds[2];
+      nfds_t count = 0;
+      int pipeSlot = -1;
+      int exitSlot = -1;
+      if (!streamEnded_) {
+        pipeSlot = static_cast<int>(count);
+        fds[count++] = pollfd{child_.output.get(), POLLIN, 0};
+      }
+      int wait = pollMillis(remaining);
+      if (!exited_) {
+        if (watch_.fd() >= 0) {
+          exitSlot = static_cast<int>(count);
+          fds[count++] = pollfd{watch_.fd(), POLLIN, 0};
+        } else {
+          wait = std::min(wait, 5);
+        }
+      }
+      const int ready = ::poll(fds, count, wait);
+      if (ready < 0) {
+        if (errno == EINTR) continue;
+        error_ = "poll: " + errnoText(errno);
+        return WaitEnd::failed;
+      }
+      if (pipeSlot >= 0 && fds[pipeSlot].revents != 0) streamEnded_ = !readSome();
+      if (!exited_ && (exitSlot >= 0 ? fds[exitSlot].revents != 0 : watch_.ended())) {
+        exited_ = true;
+        until = std::min(deadline, Clock::now() + process_detail::kExitGrace);
+      }
+    }
+    return WaitEnd::finished;
+  }
+
+  // Step 3's second half: what the pipe still gives within the drain grace.
+  void drain() {
+    const Clock::time_point until = Clock::now() + process_detail::kDrainGrace;
+    while (!streamEnded_) {
+      const Clock::duration left = until - Clock::now();
+      if (left <= Clock::duration::zero()) return;
+      pollfd fd{child_.output.get(), POLLIN, 0};
+      const int ready = ::poll(&fd, 1, pollMillis(left));
+      if (ready < 0 && errno != EINTR) return;
+      if (ready > 0) streamEnded_ = !readSome();
+    }
+  }
+
+ private:
+  // Reads what is there; false at the end of the stream or on an error.
+  bool readSome() {
+    char buf[65536];
+    while (true) {
+      const ssize_t n = ::read(child_.output.get(), buf, sizeof buf);
+      if (n > 0) {
+        out_.append(buf, static_cast<std::size_t>(n));
+        return true;
+      }
+      if (n == 0) return false;
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) return true;
+      if (error_.empty()) error_ = "read output: " + errnoText(errno);
+      return false;
+    }
+  }
+
+  const RunningChild& child_;
+  const ExitWatch& watch_;
+  CappedOutput& out_;
+  bool exited_ = false;
+  bool streamEnded_ = false;
+  std::string error_;
+};
+
+// Step 3's first half: ends the child and everything in its group.
+void killTree(pid_t pid) {
+  ::kill(-pid, SIGKILL);
+  ::kill(pid, SIGKILL);  // in case it left its group
 }
 
 }  // namespace
@@ -312,131 +463,32 @@ ProcessOutcome runProcess(std::string_view program, const std::vector<std::strin
     return outcome;
   }
 
-  Fd nullIn = aboveStdio(Fd(::open("/dev/null", O_RDONLY | O_CLOEXEC)));
-  if (!nullIn.valid()) {
-    outcome.error = "open /dev/null: " + errnoText(errno);
-    return outcome;
-  }
-  int p[2];
-  if (::pipe2(p, O_CLOEXEC) != 0) {
-    outcome.error = "pipe: " + errnoText(errno);
-    return outcome;
-  }
-  Fd readEnd = aboveStdio(Fd(p[0]));
-  Fd writeEnd = aboveStdio(Fd(p[1]));
-  if (!readEnd.valid() || !writeEnd.valid()) {
-    outcome.error = "pipe: " + errnoText(errno);
-    return outcome;
-  }
+  RunningChild child;
+  outcome.error = spawnStep(path, program, args, child);
+  if (!outcome.error.empty()) return outcome;
 
-  SpawnActions actions;
-  SpawnAttrs attrs;
-  if (!actions.ok() || !attrs.ok()) {
-    outcome.error = "start " + quoted(path) + ": cannot prepare the process attributes";
-    return outcome;
+  const ExitWatch watch(child.pid);
+  CappedOutput output;
+  Pump pump(child, watch, output);
+  const WaitEnd end = pump.run(deadline);
+  const bool timedOut = Clock::now() >= deadline;
+
+  if (end != WaitEnd::finished) {
+    // Out of time, the wait failed, or the child is gone and something it started
+    // still holds the output: end all of them, then take what the pipe still holds.
+    killTree(child.pid);
+    pump.drain();
   }
-  posix_spawn_file_actions_adddup2(actions.get(), nullIn.get(), 0);
-  posix_spawn_file_actions_adddup2(actions.get(), writeEnd.get(), 1);
-  posix_spawn_file_actions_adddup2(actions.get(), writeEnd.get(), 2);
+  child.slot.release();
+  const int status = watch.reap();
 
-  sigset_t noSignals;
-  sigemptyset(&noSignals);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setflags(attrs.get(), POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  posix_spawnattr_setpgroup(attrs.get(), 0);  // a new group led by the child
-  posix_spawnattr_setsigmask(attrs.get(), &noSignals);
-  posix_spawnattr_setsigdefault(attrs.get(), &defaults);
-
-  const std::string argv0(program);
-  std::vector<char*> argv = argvOf(argv0, args);
-  pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, path.c_str(), actions.get(), attrs.get(), argv.data(), environ);
-  if (rc != 0) {
-    outcome.error = "start " + quoted(path) + ": " + errnoText(rc);
-    return outcome;
-  }
-  // Only the child may hold the write end now, so its end (and its children's)
-  // is the end of the stream.
-  writeEnd.reset();
-  nullIn.reset();
-
-  ExitWatch watch(pid);
-  bool exited = false;
-  bool streamEnded = false;
-  bool expired = false;
-  std::string collectError;
-  int status = 0;
-
-  while (!(exited && streamEnded)) {
-    const Clock::duration remaining = deadline - Clock::now();
-    if (remaining <= Clock::duration::zero()) {
-      expired = true;
-      break;
-    }
-    pollfd fds[2];
-    nfds_t count = 0;
-    int pipeSlot = -1;
-    int exitSlot = -1;
-    if (!streamEnded) {
-      pipeSlot = static_cast<int>(count);
-      fds[count++] = pollfd{readEnd.get(), POLLIN, 0};
-    }
-    if (!exited) {
-      if (watch.fd() < 0) {
-        // No way to be told of the exit: once the stream is over, block for it.
-        if (streamEnded) {
-          status = watch.reap();
-          exited = true;
-          continue;
-        }
-      } else {
-        exitSlot = static_cast<int>(count);
-        fds[count++] = pollfd{watch.fd(), POLLIN, 0};
-      }
-    }
-    int ready = ::poll(fds, count, pollMillis(remaining));
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      collectError = "poll: " + errnoText(errno);
-      break;
-    }
-    if (pipeSlot >= 0 && fds[pipeSlot].revents != 0) {
-      if (!readSome(readEnd.get(), outcome.output, collectError)) streamEnded = true;
-    }
-    if (exitSlot >= 0 && fds[exitSlot].revents != 0) {
-      status = watch.reap();
-      exited = true;
-    }
-  }
-
-  if (!(exited && streamEnded)) {
-    // Out of time (or the wait itself failed): end the child and everything it
-    // started in its group, then take what is still in the pipe.
-    ::kill(-pid, SIGKILL);
-    if (!exited) {
-      ::kill(pid, SIGKILL);
-      status = watch.reap();
-    }
-    const Clock::time_point drainUntil = Clock::now() + kDrainGrace;
-    while (!streamEnded) {
-      const Clock::duration left = drainUntil - Clock::now();
-      if (left <= Clock::duration::zero()) break;
-      pollfd fd{readEnd.get(), POLLIN, 0};
-      int ready = ::poll(&fd, 1, pollMillis(left));
-      if (ready < 0 && errno != EINTR) break;
-      if (ready > 0 && !readSome(readEnd.get(), outcome.output, collectError)) streamEnded = true;
-    }
-  }
-
-  if (expired || Clock::now() >= deadline) {
-    outcome.error = "timeout";
-  } else if (std::string exitError = describeStatus(status); !exitError.empty()) {
-    outcome.error = exitError;
-  } else {
-    outcome.error = collectError;
-  }
+  CollectedEnd collected;
+  collected.timedOut = timedOut;
+  collected.overflow = output.overflow();
+  collected.exitError = describeStatus(status);
+  collected.collectError = pump.error();
+  outcome.output = output.take();
+  outcome.error = process_detail::outcomeError(collected);
   return outcome;
 }
 
@@ -446,35 +498,22 @@ std::string startDetached(std::string_view program, const std::vector<std::strin
   const std::string path = findExecutable(program, lookupError);
   if (!lookupError.empty()) return lookupError;
 
-  Fd nullIn = aboveStdio(Fd(::open("/dev/null", O_RDONLY | O_CLOEXEC)));
-  Fd nullOut = aboveStdio(Fd(::open("/dev/null", O_WRONLY | O_CLOEXEC)));
+  Fd nullIn = openNull(O_RDONLY);
+  Fd nullOut = openNull(O_WRONLY);
   if (!nullIn.valid() || !nullOut.valid()) return "open /dev/null: " + errnoText(errno);
 
-  SpawnActions actions;
-  SpawnAttrs attrs;
-  if (!actions.ok() || !attrs.ok()) return "start " + quoted(path) + ": cannot prepare the process attributes";
-  posix_spawn_file_actions_adddup2(actions.get(), nullIn.get(), 0);
-  posix_spawn_file_actions_adddup2(actions.get(), nullOut.get(), 1);
-  posix_spawn_file_actions_adddup2(actions.get(), nullOut.get(), 2);
-
-  sigset_t noSignals;
-  sigemptyset(&noSignals);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  // A session of its own: our terminal's signals do not reach it.
-  posix_spawnattr_setflags(attrs.get(), POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  posix_spawnattr_setsigmask(attrs.get(), &noSignals);
-  posix_spawnattr_setsigdefault(attrs.get(), &defaults);
-
-  const std::string argv0(program);
-  std::vector<char*> argv = argvOf(argv0, args);
+  // A session of its own: our terminal's signals do not reach it, and the
+  // interrupt clean-up leaves it alone (it is meant to outlive us).
   pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, path.c_str(), actions.get(), attrs.get(), argv.data(), environ);
-  if (rc != 0) return "start " + quoted(path) + ": " + errnoText(rc);
+  std::string error = spawnChild(path, program, args, SpawnPlan{nullIn.get(), nullOut.get(), true}, pid);
+  if (!error.empty()) return error;
 
   // Not waited for, but reaped when it ends, so it never lingers as a zombie.
-  std::thread([pid] { waitChild(pid); }).detach();
+  std::thread([pid] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
   return {};
 }
 

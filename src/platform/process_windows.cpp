@@ -1,13 +1,17 @@
 // Child processes on Windows: the program is found on PATH by us and passed as the
 // application name, its output and errors go to one pipe that we read with
 // overlapped I/O, and it runs in a job object so a time limit ends everything it
-// started as well.
+// started as well. A run is four steps: spawn, pump until the deadline, kill and
+// drain, classify the error.
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
+#include "platform/interrupt.h"
 #include "platform/process.h"
+#include "platform/process_common.h"
 #include "platform/unicode.h"
 #include "platform/winargs.h"
 
@@ -16,10 +20,10 @@ namespace kv {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using process_detail::CappedOutput;
+using process_detail::CollectedEnd;
+using process_detail::WaitEnd;
 
-// How long the pipe may stay open once the child tree has been killed: a process
-// outside the job could hold it open for ever, so reading stops after this.
-constexpr std::chrono::milliseconds kDrainGrace{250};
 constexpr DWORD kReadChunk = 65536;
 
 class Handle {
@@ -158,8 +162,36 @@ bool fileIdentity(const std::wstring& path, FileId& id) {
   return true;
 }
 
-// Finds the file in PATH and returns its wide path; the UTF-8 form goes to `error`
-// callers through findExecutable.
+bool equalsAsciiFold(std::wstring_view a, std::wstring_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](wchar_t x, wchar_t y) {
+    const auto lower = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; };
+    return lower(x) == lower(y);
+  });
+}
+
+// Installers that cut PATH short leave Windows' own programs off it; the two the
+// program relies on are then taken from the system directory, where Windows keeps
+// them. Empty when `file` is neither or the file is not there.
+std::wstring systemFallback(const std::wstring& file) {
+  const wchar_t* under = nullptr;
+  if (equalsAsciiFold(file, L"powershell.exe")) {
+    under = L"\\WindowsPowerShell\\v1.0\\powershell.exe";
+  } else if (equalsAsciiFold(file, L"cmd.exe")) {
+    under = L"\\cmd.exe";
+  } else {
+    return {};
+  }
+  wchar_t dir[MAX_PATH];
+  const UINT n = GetSystemDirectoryW(dir, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return {};
+  std::wstring candidate(dir, n);
+  if (candidate.back() == L'\\') candidate.pop_back();
+  candidate += under;
+  return isRegularFile(candidate) ? candidate : std::wstring();
+}
+
+// Finds the file in PATH (then, for PowerShell and cmd.exe, in the system
+// directory) and returns its wide path; findExecutable gives callers the UTF-8 form.
 std::wstring lookPath(std::string_view name, std::string& error) {
   error.clear();
   const std::string shown = quoted(name);
@@ -203,6 +235,8 @@ std::wstring lookPath(std::string_view name, std::string& error) {
     }
   }
 
+  if (found.empty()) found = systemFallback(file);
+
   // A file of that name in the current directory is refused unless it is the very
   // file found on PATH: someone may have planted it there.
   if (isRegularFile(file)) {
@@ -240,7 +274,7 @@ class PipeReader {
   const std::string& error() const { return error_; }
 
   // Starts a read; data that is already there is appended at once.
-  void start(std::string& out) {
+  void start(CappedOutput& out) {
     if (ended_ || pending_) return;
     DWORD got = 0;
     if (ReadFile(pipe_.get(), buffer_.data(), kReadChunk, nullptr, &overlapped_)) {
@@ -260,7 +294,7 @@ class PipeReader {
   }
 
   // Takes the result of the read in flight after its event was signalled.
-  void finish(std::string& out) {
+  void finish(CappedOutput& out) {
     if (!pending_) return;
     pending_ = false;
     DWORD got = 0;
@@ -272,7 +306,7 @@ class PipeReader {
   }
 
   // Gives up on the read in flight; anything it had already received is kept.
-  void cancel(std::string* out = nullptr) {
+  void cancel(CappedOutput* out = nullptr) {
     if (!pending_) return;
     pending_ = false;
     CancelIoEx(pipe_.get(), &overlapped_);
@@ -328,6 +362,171 @@ DWORD waitMillis(Clock::duration d) {
   return ms >= static_cast<long long>(INFINITE) ? INFINITE - 1 : static_cast<DWORD>(ms);
 }
 
+// The one spawn set-up of both kinds of start: the child inherits exactly its own
+// standard handles (a handle list), so a child started by another thread at the
+// same moment never gets our pipe's write end, nor ours its. Returns 0 or the
+// system's error code.
+DWORD spawnChild(const std::wstring& path, const std::vector<std::string>& args, HANDLE input, HANDLE output,
+                 DWORD flags, PROCESS_INFORMATION& info) {
+  std::vector<HANDLE> handles{input};
+  if (output != input) handles.push_back(output);
+  InheritList inherit(std::move(handles));
+  if (!inherit.ok()) return GetLastError();
+
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = input;
+  startup.StartupInfo.hStdOutput = output;
+  startup.StartupInfo.hStdError = output;
+  startup.lpAttributeList = inherit.get();
+
+  std::wstring commandLine = wide(buildWindowsCommandLine(narrow(path), args));  // CreateProcessW may write into it
+  const DWORD allFlags = flags | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
+  if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE, allFlags, nullptr, nullptr,
+                      &startup.StartupInfo, &info)) {
+    return GetLastError();
+  }
+  return 0;
+}
+
+// A job registered with the interrupt clean-up for as long as it lives.
+class JobRegistration {
+ public:
+  JobRegistration() = default;
+  ~JobRegistration() {
+    if (job_ != nullptr) process_detail::unregisterJob(job_);
+  }
+  JobRegistration(const JobRegistration&) = delete;
+  JobRegistration& operator=(const JobRegistration&) = delete;
+  void set(HANDLE job) {
+    job_ = job;
+    process_detail::registerJob(job);
+  }
+
+ private:
+  HANDLE job_ = nullptr;
+};
+
+// A started child of runProcess. The registration is declared after the job so it
+// ends first: the clean-up must never see a closed (and perhaps reused) handle.
+struct RunningChild {
+  Handle process;
+  Handle job;
+  JobRegistration registration;
+  bool inJob = false;
+  Handle output;
+  Handle outputEvent;
+};
+
+// Step 1: the pipe and the null input, the child created suspended, put in a job
+// that ends the whole tree on expiry and whatever is left of it when the handle
+// closes (our end included), then resumed. Should the process not go into the job,
+// the child alone is ended on expiry.
+std::string spawnStep(const std::wstring& path, const std::vector<std::string>& args, RunningChild& child) {
+  const std::string startPrefix = "start " + quoted(narrow(path)) + ": ";
+  Handle nul = openNul(GENERIC_READ);
+  if (!nul.valid()) return "open NUL: " + systemMessage(GetLastError());
+  Handle writeEnd;
+  std::string error;
+  if (!makeOutputPipe(child.output, writeEnd, error)) return error;
+  child.outputEvent = Handle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  if (!child.outputEvent.valid()) return "create event: " + systemMessage(GetLastError());
+
+  child.job = Handle(CreateJobObjectW(nullptr, nullptr));
+  bool jobReady = false;
+  if (child.job.valid()) {
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    jobReady = SetInformationJobObject(child.job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits) != 0;
+  }
+
+  PROCESS_INFORMATION info{};
+  {
+    // From the creation until the job is registered, the console control handler
+    // waits for us rather than miss this child.
+    const process_detail::SpawnGate gate;
+    if (const DWORD code = spawnChild(path, args, nul.get(), writeEnd.get(), CREATE_SUSPENDED, info); code != 0) {
+      return startPrefix + systemMessage(code);
+    }
+    child.process = Handle(info.hProcess);
+    child.inJob = jobReady && AssignProcessToJobObject(child.job.get(), child.process.get());
+    if (child.inJob) child.registration.set(child.job.get());
+  }
+  Handle thread(info.hThread);
+  // The child holds its own copies now; ours would keep the pipe open for ever.
+  writeEnd.reset();
+  nul.reset();
+  if (ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
+    const DWORD code = GetLastError();
+    TerminateProcess(child.process.get(), 1);
+    return startPrefix + systemMessage(code);
+  }
+  return {};
+}
+
+// Step 2: reads the pipe into `out` and waits on the process, until both the
+// child and its output have ended, the deadline passes, or the child has been gone
+// kExitGrace while something it started still holds the output open.
+class Pump {
+ public:
+  Pump(RunningChild& child, CappedOutput& out)
+      : process_(child.process.get()), reader_(std::move(child.output), std::move(child.outputEvent)), out_(out) {}
+
+  bool exited() const { return exited_; }
+  const std::string& error() const { return waitError_.empty() ? reader_.error() : waitError_; }
+
+  WaitEnd run(Clock::time_point deadline) {
+    Clock::time_point until = deadline;
+    const auto stopped = [&] { return until < deadline ? WaitEnd::exitGrace : WaitEnd::deadline; };
+    while (!(exited_ && reader_.ended())) {
+      reader_.start(out_);
+      if (!reader_.pending() && !reader_.ended()) {
+        // Data was there at once; read on, but keep an eye on the clock.
+        if (Clock::now() >= until) return stopped();
+        continue;
+      }
+      const Clock::duration remaining = until - Clock::now();
+      if (remaining <= Clock::duration::zero()) return stopped();
+      HANDLE waits[2];
+      DWORD count = 0;
+      if (!exited_) waits[count++] = process_;
+      if (reader_.pending()) waits[count++] = reader_.event();
+      if (count == 0) continue;
+      const DWORD r = WaitForMultipleObjects(count, waits, FALSE, waitMillis(remaining));
+      if (r == WAIT_TIMEOUT) continue;
+      if (r >= WAIT_OBJECT_0 && r < WAIT_OBJECT_0 + count) {
+        if (waits[r - WAIT_OBJECT_0] == process_) {
+          exited_ = true;
+          until = std::min(deadline, Clock::now() + process_detail::kExitGrace);
+        } else {
+          reader_.finish(out_);
+        }
+        continue;
+      }
+      waitError_ = "wait: " + systemMessage(GetLastError());
+      return WaitEnd::failed;
+    }
+    return WaitEnd::finished;
+  }
+
+  // Step 3's second half: what the pipe still gives within the drain grace; a read
+  // still in flight after that is given up.
+  void drain() {
+    const std::string saved = waitError_;
+    run(Clock::now() + process_detail::kDrainGrace);
+    waitError_ = saved;
+    reader_.cancel(&out_);
+  }
+
+ private:
+  HANDLE process_;
+  PipeReader reader_;
+  CappedOutput& out_;
+  bool exited_ = false;
+  std::string waitError_;
+};
+
 }  // namespace
 
 std::string findExecutable(std::string_view name, std::string& error) {
@@ -342,128 +541,37 @@ ProcessOutcome runProcess(std::string_view program, const std::vector<std::strin
 
   const std::wstring path = lookPath(program, outcome.error);
   if (!outcome.error.empty()) return outcome;
-  const std::string startPrefix = "start " + quoted(narrow(path)) + ": ";
 
-  Handle nul = openNul(GENERIC_READ);
-  if (!nul.valid()) {
-    outcome.error = "open NUL: " + systemMessage(GetLastError());
-    return outcome;
-  }
-  Handle readEnd;
-  Handle writeEnd;
-  if (!makeOutputPipe(readEnd, writeEnd, outcome.error)) return outcome;
-  Handle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  if (!event.valid()) {
-    outcome.error = "create event: " + systemMessage(GetLastError());
-    return outcome;
-  }
+  RunningChild child;
+  outcome.error = spawnStep(path, args, child);
+  if (!outcome.error.empty()) return outcome;
 
-  InheritList inherit({nul.get(), writeEnd.get()});
-  if (!inherit.ok()) {
-    outcome.error = startPrefix + systemMessage(GetLastError());
-    return outcome;
-  }
-  STARTUPINFOEXW startup{};
-  startup.StartupInfo.cb = sizeof startup;
-  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-  startup.StartupInfo.hStdInput = nul.get();
-  startup.StartupInfo.hStdOutput = writeEnd.get();
-  startup.StartupInfo.hStdError = writeEnd.get();
-  startup.lpAttributeList = inherit.get();
+  CappedOutput output;
+  Pump pump(child, output);
+  const WaitEnd end = pump.run(deadline);
+  const bool timedOut = Clock::now() >= deadline;
 
-  std::wstring commandLine = wide(buildWindowsCommandLine(narrow(path), args));
-  PROCESS_INFORMATION info{};
-  const DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
-  if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
-                      &startup.StartupInfo, &info)) {
-    outcome.error = startPrefix + systemMessage(GetLastError());
-    return outcome;
-  }
-  Handle process(info.hProcess);
-  Handle thread(info.hThread);
-  // The child holds its own copies now; ours would keep the pipe open for ever.
-  writeEnd.reset();
-  nul.reset();
-
-  // The job ends the whole tree when the limit expires, and whatever is left of it
-  // when the handle closes. Should the process not go into the job, the child
-  // alone is ended on expiry.
-  Handle job(CreateJobObjectW(nullptr, nullptr));
-  bool inJob = false;
-  if (job.valid()) {
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    inJob = SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits) &&
-            AssignProcessToJobObject(job.get(), process.get());
-  }
-  if (ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
-    const DWORD code = GetLastError();
-    TerminateProcess(process.get(), 1);
-    outcome.error = startPrefix + systemMessage(code);
-    return outcome;
-  }
-  thread.reset();
-
-  PipeReader reader(std::move(readEnd), std::move(event));
-  bool exited = false;
-  std::string waitError;
-
-  // Reads and waits until the process has ended and the stream is closed, or until
-  // `until`. Returns true when both have happened.
-  auto pump = [&](Clock::time_point until) {
-    while (!(exited && reader.ended())) {
-      reader.start(outcome.output);
-      if (!reader.pending() && !reader.ended()) {
-        // Data was there at once; read on, but keep an eye on the clock.
-        if (Clock::now() >= until) return false;
-        continue;
-      }
-      const Clock::duration remaining = until - Clock::now();
-      if (remaining <= Clock::duration::zero()) return false;
-      HANDLE waits[2];
-      DWORD count = 0;
-      if (!exited) waits[count++] = process.get();
-      if (reader.pending()) waits[count++] = reader.event();
-      if (count == 0) continue;
-      const DWORD r = WaitForMultipleObjects(count, waits, FALSE, waitMillis(remaining));
-      if (r == WAIT_TIMEOUT) continue;
-      if (r >= WAIT_OBJECT_0 && r < WAIT_OBJECT_0 + count) {
-        if (waits[r - WAIT_OBJECT_0] == process.get()) {
-          exited = true;
-        } else {
-          reader.finish(outcome.output);
-        }
-        continue;
-      }
-      waitError = "wait: " + systemMessage(GetLastError());
-      return false;
-    }
-    return true;
-  };
-
-  if (!pump(deadline)) {
-    // Out of time (or the wait failed): end the child and what it started, then
-    // take what the pipe still holds for a short while.
-    if (inJob) {
-      TerminateJobObject(job.get(), 1);
+  if (end != WaitEnd::finished) {
+    // Out of time, the wait failed, or the child is gone and something it started
+    // still holds the output: end the tree, then take what the pipe still holds.
+    if (child.inJob) {
+      TerminateJobObject(child.job.get(), 1);
     } else {
-      TerminateProcess(process.get(), 1);
+      TerminateProcess(child.process.get(), 1);
     }
-    pump(Clock::now() + kDrainGrace);
-    reader.cancel(&outcome.output);
+    pump.drain();
   }
 
+  CollectedEnd collected;
+  collected.timedOut = timedOut;
+  collected.overflow = output.overflow();
   DWORD exitCode = 0;
-  const bool haveExitCode = exited && GetExitCodeProcess(process.get(), &exitCode);
-  if (Clock::now() >= deadline) {
-    outcome.error = "timeout";
-  } else if (haveExitCode && exitCode != 0) {
-    outcome.error = "exit status " + std::to_string(exitCode);
-  } else if (!waitError.empty()) {
-    outcome.error = waitError;
-  } else {
-    outcome.error = reader.error();
+  if (pump.exited() && GetExitCodeProcess(child.process.get(), &exitCode) && exitCode != 0) {
+    collected.exitError = "exit status " + std::to_string(exitCode);
   }
+  collected.collectError = pump.error();
+  outcome.output = output.take();
+  outcome.error = process_detail::outcomeError(collected);
   return outcome;
 }
 
@@ -475,31 +583,18 @@ std::string startDetached(std::string_view program, const std::vector<std::strin
 
   Handle nul = openNul(GENERIC_READ | GENERIC_WRITE);
   if (!nul.valid()) return "open NUL: " + systemMessage(GetLastError());
-  InheritList inherit({nul.get()});
-  if (!inherit.ok()) return startPrefix + systemMessage(GetLastError());
 
-  STARTUPINFOEXW startup{};
-  startup.StartupInfo.cb = sizeof startup;
-  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-  startup.StartupInfo.hStdInput = nul.get();
-  startup.StartupInfo.hStdOutput = nul.get();
-  startup.StartupInfo.hStdError = nul.get();
-  startup.lpAttributeList = inherit.get();
-
-  const std::wstring commandLine = wide(buildWindowsCommandLine(narrow(path), args));
-  const DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
-  PROCESS_INFORMATION info{};
   // When we run inside a job that would end its members with it, the started
-  // program leaves the job if the job allows that.
+  // program leaves the job if the job allows that. It is meant to outlive us, so
+  // the interrupt clean-up does not know it.
   for (DWORD extra : {static_cast<DWORD>(CREATE_BREAKAWAY_FROM_JOB), static_cast<DWORD>(0)}) {
-    std::wstring line = commandLine;  // CreateProcessW may write into it
-    if (CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE, flags | extra, nullptr, nullptr,
-                       &startup.StartupInfo, &info)) {
+    PROCESS_INFORMATION info{};
+    const DWORD code = spawnChild(path, args, nul.get(), nul.get(), extra, info);
+    if (code == 0) {
       CloseHandle(info.hThread);
       CloseHandle(info.hProcess);
       return {};
     }
-    const DWORD code = GetLastError();
     if (extra == 0 || code != ERROR_ACCESS_DENIED) return startPrefix + systemMessage(code);
   }
   return startPrefix + "cannot start";

@@ -3,21 +3,42 @@
 //   interleave N           writes "out i" to stdout and "err i" to stderr, N times
 //   exit N                 prints a line, then exits with status N
 //   hang                   prints a line, then blocks until killed
+//   count-pipes            prints "other pipes: N" (pipes it holds besides its
+//                          standard output and error) and exits
+//   hang-counting-pipes    prints the same line, then hangs like "hang"
 //   grandchild PIDFILE     starts a copy of itself that hangs, writes that copy's
 //                          process id to PIDFILE, then hangs too
-//   flood N                writes N bytes to stdout: byte k is 'a' + k % 26
+//   flood N [then]         writes N bytes to stdout: byte k is 'a' + k % 26; then
+//                          exits with status `then` (a number), or hangs ("hang")
 //   close-early            prints a line, closes stdout and stderr, keeps running a
 //                          little, then exits with status 3
-//   late-grandchild        starts a copy of itself in "late" mode and exits at once
-//   late                   waits a little, then prints a line and exits
+//   late-grandchild DIR    starts a copy of itself in "late" mode, waits until that
+//                          copy runs (it creates DIR/ready), prints a line, exits
+//   late PARENT READY      creates the file READY, waits until process PARENT has
+//                          ended, then prints a line and exits
+//   answer-and-leave PIDFILE  starts a copy that hangs silently, writes its id to PIDFILE,
+//                          prints "True" and exits at once (the copy keeps the
+//                          output open)
+//   tree PIDFILE           starts a copy that hangs silently, writes "<own id> <copy's id>"
+//                          to PIDFILE, then hangs too
+//   interrupt-host N DIR [no-cleanup]  installs the interrupt clean-up (unless
+//                          told not to), then runs N children at once from N
+//                          threads, child i in "tree DIR/i.pid" mode, and waits
 //   write-file PATH TEXT   writes TEXT to the file PATH and exits
 //   read-stdin             reads standard input to its end, prints "read N bytes"
 // Output goes straight to the system handles, unbuffered and untranslated.
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/interrupt.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -28,6 +49,7 @@
 #else
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -77,6 +99,32 @@ void closeStandardOutputs() {
   CloseHandle(GetStdHandle(STD_ERROR_HANDLE));
 }
 
+long ownId() { return static_cast<long>(GetCurrentProcessId()); }
+
+// Inherited handles keep their values, which are small multiples of 4: every pipe
+// among them that is not our standard output or error came from someone else.
+int otherPipes() {
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  int count = 0;
+  for (std::uintptr_t value = 4; value < 65536; value += 4) {
+    const auto h = reinterpret_cast<HANDLE>(value);
+    if (h == out || h == err) continue;
+    if (GetFileType(h) == FILE_TYPE_PIPE) ++count;
+  }
+  return count;
+}
+
+// Returns a waiter for the end of process `pid`, taken while it is known to run.
+std::function<void()> endWaiter(long pid) {
+  HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+  return [h] {
+    if (h == nullptr) return;
+    WaitForSingleObject(h, INFINITE);
+    CloseHandle(h);
+  };
+}
+
 // The C runtime's argv is in the ANSI code page; the wide command line keeps
 // every character.
 std::vector<std::string> arguments(int, char**) {
@@ -89,13 +137,13 @@ std::vector<std::string> arguments(int, char**) {
   return args;
 }
 
-// Starts this program again in the given mode, sharing our output handles.
-long startCopy(const std::string& mode) {
+// Starts this program again with these arguments, sharing our output handles.
+long startCopy(const std::vector<std::string>& copyArgs) {
   wchar_t self[32768];
   const DWORD n = GetModuleFileNameW(nullptr, self, 32768);
   if (n == 0 || n >= 32768) return -1;
   const std::u16string selfPath(reinterpret_cast<const char16_t*>(self), n);
-  const std::string line = kv::buildWindowsCommandLine(kv::utf16ToUtf8(selfPath), {mode});
+  const std::string line = kv::buildWindowsCommandLine(kv::utf16ToUtf8(selfPath), copyArgs);
   const std::u16string wideLine16 = kv::utf8ToUtf16(line);
   std::wstring wideLine(wideLine16.begin(), wideLine16.end());
 
@@ -154,17 +202,36 @@ void closeStandardOutputs() {
   ::close(2);
 }
 
+long ownId() { return static_cast<long>(::getpid()); }
+
+int otherPipes() {
+  int count = 0;
+  for (int fd = 3; fd < 1024; ++fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) ++count;
+  }
+  return count;
+}
+
+// Our parent is the process to wait for: its end makes another process our parent.
+std::function<void()> endWaiter(long pid) {
+  return [pid] {
+    while (static_cast<long>(::getppid()) == pid) ::usleep(1000);
+  };
+}
+
 std::vector<std::string> arguments(int argc, char** argv) { return std::vector<std::string>(argv + 1, argv + argc); }
 
-long startCopy(const std::string& mode) {
+long startCopy(std::vector<std::string> copyArgs) {
   char self[PATH_MAX + 1];
   const ssize_t n = ::readlink("/proc/self/exe", self, PATH_MAX);
   if (n <= 0) return -1;
   self[n] = '\0';
-  std::string modeArg = mode;
-  char* argv[] = {self, modeArg.data(), nullptr};
+  std::vector<char*> argv{self};
+  for (std::string& a : copyArgs) argv.push_back(a.data());
+  argv.push_back(nullptr);
   pid_t pid = 0;
-  if (posix_spawn(&pid, self, nullptr, nullptr, argv, environ) != 0) return -1;
+  if (posix_spawn(&pid, self, nullptr, nullptr, argv.data(), environ) != 0) return -1;
   return static_cast<long>(pid);
 }
 
@@ -202,12 +269,17 @@ int main(int argc, char** argv) {
     writeAll(Stream::out, "partial output\n");
     return static_cast<int>(number(args, 1, 0));
   }
+  if (mode == "count-pipes" || mode == "hang-counting-pipes") {
+    writeAll(Stream::out, "other pipes: " + std::to_string(otherPipes()) + "\n");
+    if (mode == "count-pipes") return 0;
+    blockForever();
+  }
   if (mode == "hang") {
     writeAll(Stream::out, "hanging\n");
     blockForever();
   }
   if (mode == "grandchild" && args.size() >= 2) {
-    const long pid = startCopy("hang");
+    const long pid = startCopy({"hang"});
     if (pid < 0) {
       writeAll(Stream::err, "cannot start the grandchild\n");
       return 1;
@@ -232,7 +304,8 @@ int main(int argc, char** argv) {
       if (!writeAll(Stream::out, chunk.substr(0, n))) return 1;
       left -= static_cast<long long>(n);
     }
-    return 0;
+    if (args.size() >= 3 && args[2] == "hang") blockForever();
+    return static_cast<int>(number(args, 2, 0));
   }
   if (mode == "close-early") {
     writeAll(Stream::out, "closing\n");
@@ -240,17 +313,53 @@ int main(int argc, char** argv) {
     pauseBriefly();
     return 3;
   }
-  if (mode == "late-grandchild") {
-    writeAll(Stream::out, "parent done\n");
-    if (startCopy("late") < 0) {
+  if (mode == "late-grandchild" && args.size() >= 2) {
+    const std::filesystem::path ready = std::filesystem::path(args[1]) / "ready";
+    if (startCopy({"late", std::to_string(ownId()), ready.string()}) < 0) {
       writeAll(Stream::err, "cannot start the grandchild\n");
       return 1;
     }
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::error_code ec;
+    while (!std::filesystem::exists(ready, ec) && std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    writeAll(Stream::out, "parent done\n");
     return 0;
   }
-  if (mode == "late") {
-    pauseBriefly();
+  if (mode == "late" && args.size() >= 3) {
+    const std::function<void()> waitForParent = endWaiter(std::strtol(args[1].c_str(), nullptr, 10));
+    if (!kv::writeWholeFile(args[2], "ready").empty()) return 1;
+    waitForParent();
     writeAll(Stream::out, "late\n");
+    return 0;
+  }
+  if (mode == "answer-and-leave" && args.size() >= 2) {
+    const long pid = startCopy({"flood", "0", "hang"});  // silent
+    if (pid < 0 || !kv::writeWholeFile(args[1], std::to_string(pid)).empty()) return 1;
+    writeAll(Stream::out, "True\n");
+    return 0;
+  }
+  if (mode == "tree" && args.size() >= 2) {
+    const long pid = startCopy({"flood", "0", "hang"});  // silent: it never meets a closed pipe
+    if (pid < 0) return 1;
+    // Written under another name first, so a reader never sees half of it.
+    const std::string partial = args[1] + ".partial";
+    if (!kv::writeWholeFile(partial, std::to_string(ownId()) + " " + std::to_string(pid)).empty()) return 1;
+    std::error_code ec;
+    std::filesystem::rename(partial, args[1], ec);
+    if (ec) return 1;
+    blockForever();
+  }
+  if (mode == "interrupt-host" && args.size() >= 3) {
+    if (args.size() < 4 || args[3] != "no-cleanup") kv::installInterruptCleanup();
+    const long long count = number(args, 1, 1);
+    std::vector<std::thread> threads;
+    for (long long i = 0; i < count; ++i) {
+      const std::string pidFile = (std::filesystem::path(args[2]) / (std::to_string(i) + ".pid")).string();
+      threads.emplace_back([pidFile] { kv::runProcess("kv-test-child", {"tree", pidFile}, std::chrono::minutes(10)); });
+    }
+    for (std::thread& t : threads) t.join();
     return 0;
   }
   if (mode == "read-stdin") {

@@ -1,0 +1,75 @@
+// The interrupt clean-up on Windows. Every child already runs in a job object that
+// ends its members when the job's last handle closes, and the end of the program
+// closes it whatever way the program ends. The console control handler (Ctrl+C,
+// Ctrl+Break, closing the window, logoff, shutdown) ends the jobs straight away,
+// before the process begins to exit, and then lets the default handler end the
+// program as before.
+#include <windows.h>
+
+#include <algorithm>
+#include <mutex>
+#include <shared_mutex>
+#include <vector>
+
+#include "platform/interrupt.h"
+
+namespace kv {
+
+namespace {
+
+// Spawns share the gate; the handler takes it alone, so it sees every child that
+// has been created, and no new one is created after it.
+std::shared_mutex& spawnGate() {
+  static std::shared_mutex gate;
+  return gate;
+}
+
+std::mutex& jobsMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::vector<HANDLE>& jobs() {
+  static std::vector<HANDLE> list;
+  return list;
+}
+
+BOOL WINAPI onConsoleControl(DWORD) {
+  // Held until the program has ended: no child may start any more.
+  spawnGate().lock();
+  const std::lock_guard<std::mutex> lock(jobsMutex());
+  for (HANDLE job : jobs()) TerminateJobObject(job, STATUS_CONTROL_C_EXIT);
+  return FALSE;  // the next handler (the default one) ends the program
+}
+
+}  // namespace
+
+void installInterruptCleanup() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // Created before the handler can run, so it never constructs them itself.
+    spawnGate();
+    jobsMutex();
+    jobs();
+    SetConsoleCtrlHandler(onConsoleControl, TRUE);
+  });
+}
+
+namespace process_detail {
+
+SpawnGate::SpawnGate() { spawnGate().lock_shared(); }
+SpawnGate::~SpawnGate() { spawnGate().unlock_shared(); }
+
+void registerJob(void* job) {
+  const std::lock_guard<std::mutex> lock(jobsMutex());
+  jobs().push_back(job);
+}
+
+void unregisterJob(void* job) {
+  const std::lock_guard<std::mutex> lock(jobsMutex());
+  std::vector<HANDLE>& list = jobs();
+  list.erase(std::remove(list.begin(), list.end(), job), list.end());
+}
+
+}  // namespace process_detail
+}  // namespace kv
