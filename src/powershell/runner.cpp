@@ -6,6 +6,7 @@
 
 #include "platform/process.h"
 #include "platform/unicode.h"
+#include "powershell/call_gate.h"
 
 namespace kv {
 namespace {
@@ -22,7 +23,8 @@ constexpr std::string_view kElevationScript =
 
 void setPowerShellHook(PowerShellHook hook) { hookSlot() = std::move(hook); }
 
-PowerShellResult runPowerShell(std::string_view script, std::chrono::seconds limit) {
+// One attempt: the test hook when one is set, otherwise a PowerShell process.
+static PowerShellResult runPowerShellOnce(std::string_view script, std::chrono::seconds limit) {
   if (const PowerShellHook& hook = hookSlot()) {
     PowerShellResult answer = hook(script, limit);
     answer.output = std::string(trimSpace(answer.output));
@@ -43,6 +45,10 @@ PowerShellResult runPowerShell(std::string_view script, std::chrono::seconds lim
   result.output = std::string(trimSpace(outcome.output));
   result.error = std::move(outcome.error);
   return result;
+}
+
+PowerShellResult runPowerShell(std::string_view script, std::chrono::seconds limit) {
+  return callThroughGate([&] { return runPowerShellOnce(script, limit); });
 }
 
 bool isAdministrator() {

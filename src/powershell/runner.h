@@ -27,7 +27,7 @@ bool isAdministrator();
 
 // For tests: while set, runPowerShell hands the script (without the prefix) and the
 // limit to the hook instead of starting a process. The hook's output is trimmed like
-// a child's.
+// a child's. The scan's workers call it from several threads at once.
 using PowerShellHook = std::function<PowerShellResult(std::string_view script, std::chrono::seconds limit)>;
 void setPowerShellHook(PowerShellHook hook);
 

@@ -154,9 +154,8 @@ std::optional<Request> recogniseScript(std::string_view script) {
 const std::vector<std::string_view>& fixedScriptIds() {
   static const std::vector<std::string_view> ids = [] {
     std::vector<std::string_view> v;
-    v.reserve(std::size(kFixedScripts) + 1);
+    v.reserve(std::size(kFixedScripts));
     for (const FixedScript& f : kFixedScripts) v.push_back(f.id);
-    v.push_back(kHypervisorFallbackId);
     return v;
   }();
   return ids;
