@@ -36,7 +36,9 @@ struct ProfileCase {
   std::string profile;
   // One letter per catalogue row: O=OK W=WARN E=ERROR I=INFO, A=OK when the CPU has AES-NI.
   std::string statuses;
-  // The simulated PC's log: one script id per PowerShell call, in order.
+  // The simulated PC's log: one script id per PowerShell call. The elevation query
+  // comes first; the scan's calls overlap, so their order is not compared. The
+  // firmware check's fallback sends the hypervisor query's text: "hypervisor" twice.
   std::vector<std::string> calls;
   // Problems listed in English and in Russian (IDs, in order; the AES row is left out).
   std::vector<std::string> problemsEn, problemsRu;
@@ -71,7 +73,7 @@ const std::vector<ProfileCase>& profileCases() {
        "WOOAOWW" "WOWWWO" "WOOO" "OOOII" "OOW" "OIOOOOI",
        // Defender is off, so the check asks whether another antivirus is on; none is.
        calls({"admin", "windows-version", "ram", "disk", "dism", "services", "secureboot", "tpm", "defender",
-              "antivirus-active", "smartscreen", "tamper", "antivirus", "cpu", "cpu-hypervisor-fallback",
+              "antivirus-active", "smartscreen", "tamper", "antivirus", "cpu", "hypervisor",
               "hypervisor", "vbs", "hvci"}),
        {"system.windows-version", "system.windows-integrity", "system.windows-environment", "security.secure-boot",
         "security.defender-realtime", "security.smartscreen", "security.tamper-protection",
@@ -85,7 +87,7 @@ const std::vector<ProfileCase>& profileCases() {
        "OOOAOOO" "OOWOOI" "OIII" "IIIWI" "WWW" "IIIIIIO",
        // Defender is off, so the check asks whether another antivirus is on; none is.
        calls({"admin", "windows-version", "ram", "disk", "dism", "services", "secureboot", "tpm", "defender",
-              "antivirus-active", "smartscreen", "tamper", "antivirus", "cpu", "cpu-hypervisor-fallback",
+              "antivirus-active", "smartscreen", "tamper", "antivirus", "cpu", "hypervisor",
               "hypervisor", "vbs", "hvci"}),
        {"security.defender-realtime", "security.third-party-av", "virt.vbs", "virt.memory-integrity",
         "virt.hyperv-all", "virt.virtual-machine-platform", "virt.wsl", "virt.sandbox", "virt.hypervisor-platform",
@@ -103,16 +105,17 @@ const std::vector<ProfileCase>& profileCases() {
        // fallbacks run. 3,8 GB usable asks what is installed: 4 GB, still a warning.
        calls({"admin", "windows-version", "ram", "ram-installed", "disk", "services", "services-registry",
               "secureboot", "secureboot-registry", "tpm", "tpm-registry", "defender", "smartscreen", "tamper",
-              "antivirus", "cpu", "cpu-hypervisor-fallback", "hypervisor", "vbs", "hvci"}),
+              "antivirus", "cpu", "hypervisor", "hypervisor", "vbs", "hvci"}),
        {"system.admin", "system.ram", "security.tpm", "virt.bios-virtualization"},
        {"system.admin", "system.ram", "security.tpm", "virt.bios-virtualization"},
        "security.tpm",
        "tpm.msc"},
       {"broken",
        "EOEAIWI" "OWIOII" "IIOI" "IWOOO" "IOO" "IOOOOOO",
-       calls({"admin", "windows-version", "ram", "disk", "dism", "services", "secureboot", "secureboot-registry",
-              "tpm", "tpm-registry", "defender", "smartscreen", "tamper", "antivirus", "cpu", "hypervisor", "vbs",
-              "hvci"}),
+       // The three hangs time out while other calls run, so each is asked once more alone.
+       calls({"admin", "windows-version", "ram", "disk", "dism", "services", "secureboot", "secureboot",
+              "secureboot-registry", "tpm", "tpm-registry", "tpm-registry", "defender", "smartscreen", "tamper",
+              "tamper", "antivirus", "cpu", "hypervisor", "vbs", "hvci"}),
        {"system.windows-version", "system.ram", "system.windows-integrity", "security.tpm", "virt.memory-integrity",
         "virt.virtual-machine-platform"},
        {"system.windows-version", "system.ram", "system.windows-integrity", "security.tpm", "virt.memory-integrity",
@@ -236,7 +239,12 @@ void checkRun(const ProfileCase& c, const std::string& lang) {
   const std::string command = c.openId.empty() ? "" : "/C | start | <empty> | " + c.openTarget;
   Run run = runProfile(c.profile, {"-lang", lang, "-no-color", "-save-report"}, input, command);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.calls, c.calls);
+  ASSERT_FALSE(run.calls.empty());
+  EXPECT_EQ(run.calls.front(), "admin");
+  std::vector<std::string> made = run.calls, expectedCalls = c.calls;
+  std::sort(made.begin(), made.end());
+  std::sort(expectedCalls.begin(), expectedCalls.end());
+  EXPECT_EQ(made, expectedCalls);
 
   // 32 progress lines whose labels carry the expected statuses.
   std::vector<std::string> progress;

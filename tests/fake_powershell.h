@@ -11,6 +11,8 @@
 // Several answers for one script are given out in order; the last one repeats. A
 // script with no answer, or a call whose limit differs from the one registered, is
 // reported as a test failure and answered with the error "unexpected script".
+// Calls may come from several threads at once (the scan's workers): the table and
+// the log are guarded, and a fallback from onAny runs outside the guard.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,6 +49,7 @@ class FakePowerShell {
   // Answer for runPowerShell(script, limit): the output as the "child" printed it
   // (the runner trims it) and the runner error ("" for none).
   void on(std::string_view script, std::chrono::seconds limit, std::string output, std::string error = "") {
+    const std::lock_guard<std::mutex> lock(mutex_);
     Entry& e = table_[std::string(script)];
     e.limit = limit;
     e.answers.push_back(PowerShellResult{std::move(output), std::move(error)});
@@ -60,6 +64,7 @@ class FakePowerShell {
   // Answers every script that has no table entry (its limit is not checked). Useful
   // when scripts are built at run time and only their shape matters to a test.
   void onAny(std::function<PowerShellResult(std::string_view script, std::chrono::seconds limit)> fallback) {
+    const std::lock_guard<std::mutex> lock(mutex_);
     fallback_ = std::move(fallback);
   }
 
@@ -92,10 +97,15 @@ class FakePowerShell {
   };
 
   PowerShellResult answer(std::string_view script, std::chrono::seconds limit) {
+    std::unique_lock<std::mutex> lock(mutex_);
     calls_.push_back(FakeCall{std::string(script), limit});
     auto it = table_.find(std::string(script));
     if (it == table_.end()) {
-      if (fallback_) return fallback_(script, limit);
+      if (fallback_) {
+        const auto fallback = fallback_;
+        lock.unlock();
+        return fallback(script, limit);
+      }
       ADD_FAILURE() << "unexpected PowerShell script: " << script;
       return PowerShellResult{"", "unexpected script"};
     }
@@ -112,6 +122,7 @@ class FakePowerShell {
   std::map<std::string, Entry, std::less<>> table_;
   std::function<PowerShellResult(std::string_view, std::chrono::seconds)> fallback_;
   std::vector<FakeCall> calls_;
+  std::mutex mutex_;
 };
 
 }  // namespace kv::test

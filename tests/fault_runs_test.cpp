@@ -350,11 +350,12 @@ TEST(FaultProfile, WholeRunEndsWithEveryFaultInItsResult) {
   // As on the healthy machine, except the three faulted rows.
   expectCompleteScreen(run.output, "en", "EOOAOOO" "OOIOIO" "OOOO" "OOOOO" "OOO" "IIOOOOO");
 
+  // The two hangs timed out while other calls ran, so each was asked once more alone.
   const std::vector<std::string> calls = pc.calls();
-  for (const char* id : {"windows-version", "tamper", "defender"}) {
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), id), 1) << id;
+  for (const auto& [id, times] : {std::pair<const char*, int>{"windows-version", 2}, {"tamper", 2}, {"defender", 1}}) {
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), id), times) << id;
   }
-  EXPECT_EQ(calls.size(), 31u);
+  EXPECT_EQ(calls.size(), 33u);
 
   // The report holds each result's technical data unshortened, so it shows what the
   // runner handed each check.

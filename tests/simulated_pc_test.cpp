@@ -362,41 +362,21 @@ TEST_F(SimulatedPcTest, LogsEveryCallByScriptId) {
                                                   "unknown", "services-registry"}));
 }
 
-// The firmware check's fallback sends the hypervisor query's very text; the log
-// tells it apart when it follows a processor answer that asks for it, so a fault
-// can be aimed at the fallback alone.
-TEST_F(SimulatedPcTest, HypervisorQueryAfterTheProcessorQueryIsTheFallback) {
-  const nlohmann::json fallbackSaysTrue = {{"stdout", "True\n"}};
-  const struct {
-    const char* name;
-    nlohmann::json changes;
-    std::vector<std::string> calls;
-    std::string firstHypervisorAnswer;
-  } cases[] = {
-      {"firmware flag false",
-       {{"processor", {{"VirtualizationFirmwareEnabled", false}}},
-        {"faults", {{"cpu-hypervisor-fallback", fallbackSaysTrue}}}},
-       {"cpu", "cpu-hypervisor-fallback", "hypervisor"},
-       "True"},
-      {"firmware flag true: no fallback",
-       {{"faults", {{"cpu-hypervisor-fallback", fallbackSaysTrue}}}},
-       {"cpu", "hypervisor", "hypervisor"},
-       "False"},
-      {"processor query failed: no fallback",
-       {{"processor", {{"VirtualizationFirmwareEnabled", false}}},
-        {"faults", {{"cpu", {{"exit", 1}}}, {"cpu-hypervisor-fallback", fallbackSaysTrue}}}},
-       {"cpu", "hypervisor", "hypervisor"},
-       "False"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::filesystem::remove(log_);
-    useProfile(writeProfile(c.changes));
-    kv::runPowerShell(json(kCpuScript), 20s);
-    EXPECT_EQ(kv::runPowerShell(kHypervisorScript, 20s).output, c.firstHypervisorAnswer);
-    EXPECT_EQ(kv::runPowerShell(kHypervisorScript, 20s).output, "False");
-    EXPECT_EQ(logLines(), c.calls);
-  }
+// The firmware check's fallback sends the hypervisor query's very text, and calls
+// overlap, so nothing tells the two apart: both are "hypervisor", a fault on that id
+// answers both, and the fallback has no fault key of its own.
+TEST_F(SimulatedPcTest, TheFirmwareFallbackIsTheHypervisorQuery) {
+  useProfile(writeProfile({{"processor", {{"VirtualizationFirmwareEnabled", false}}},
+                           {"faults", {{"hypervisor", {{"stdout", "True\n"}}}}}}));
+  kv::runPowerShell(json(kCpuScript), 20s);
+  EXPECT_EQ(kv::runPowerShell(kHypervisorScript, 4s).output, "True");
+  EXPECT_EQ(kv::runPowerShell(kHypervisorScript, 20s).output, "True");
+  EXPECT_EQ(logLines(), (std::vector<std::string>{"cpu", "hypervisor", "hypervisor"}));
+
+  useProfile(writeProfile({{"faults", {{"cpu-hypervisor-fallback", {{"stdout", "True\n"}}}}}}));
+  const kv::PowerShellResult r = kv::runPowerShell(kHypervisorScript, 20s);
+  EXPECT_EQ(r.error, "exit status 66");
+  EXPECT_NE(r.output.find("unknown script id \"cpu-hypervisor-fallback\""), std::string::npos) << r.output;
 }
 
 // Started any other way than the runner starts PowerShell: a message and status 64.

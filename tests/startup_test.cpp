@@ -1,6 +1,7 @@
 // Start-up: the command line, the language prompt, the banner, colours and the scan loop.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -285,7 +286,7 @@ class ScanTest : public ::testing::Test {
     });
   }
   void TearDown() override { setPowerShellHook(nullptr); }
-  int calls = 0;
+  std::atomic<int> calls{0};  // the scan's workers call the hook side by side
 };
 
 TEST_F(ScanTest, ProgressLinesAndResultsFollowTheCatalogue) {

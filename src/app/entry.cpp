@@ -1,5 +1,6 @@
 #include "app/entry.h"
 
+#include <future>
 #include <memory>
 #include <utility>
 
@@ -23,6 +24,10 @@ int runProgram(const std::vector<std::string>& args, ByteSource input) {
   }
   installInterruptCleanup();
 
+  // The elevation query only starts PowerShell: it runs while the language prompt
+  // waits for the player, and the banner waits for its answer.
+  std::future<bool> elevated = std::async(std::launch::async | std::launch::deferred, isAdministrator);
+
   setupConsoleUTF8();
 
   App app;
@@ -31,7 +36,7 @@ int runProgram(const std::vector<std::string>& args, ByteSource input) {
   app.reader = std::make_shared<LineReader>(std::move(input));
 
   if (app.lang != "ru" && app.lang != "en") app.lang = chooseLanguage(app);
-  app.admin = isAdministrator();
+  app.admin = elevated.get();
 
   banner(app);
   scan(app);

@@ -1,7 +1,80 @@
+#include <array>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
+
 #include "app/app.h"
+#include "app/scan_queue.h"
 #include "console/console.h"
 
 namespace kv {
+namespace {
+
+// Most of a check's time is spent waiting for Windows services, not on our
+// processor; four calls at a time keep a typical PC busy without crowding it.
+constexpr std::size_t kScanWorkers = 4;
+
+// KV_SCAN_ONE_WORKER=1 runs the rows one at a time in catalogue order, on the
+// calling thread. It exists for the benchmark and the tests, which compare the two
+// ways; it is no option of the program.
+bool oneWorker() {
+  const char* v = std::getenv("KV_SCAN_ONE_WORKER");
+  return v != nullptr && std::string_view(v) == "1";
+}
+
+// The rows' results as the workers finish them; the main thread takes them in order.
+struct ScanRun {
+  explicit ScanRun(const App& a) : app(a) {}
+  const App& app;
+  std::mutex mutex;
+  std::condition_variable finished;
+  ScanQueue queue = makeScanQueue();
+  std::array<std::optional<CheckResult>, kCheckCount> results;
+};
+
+void work(ScanRun& run) {
+  std::unique_lock<std::mutex> lock(run.mutex);
+  while (const std::optional<std::size_t> row = takeRow(run.queue)) {
+    lock.unlock();
+    CheckResult result = catalogue[*row].Run(run.app);
+    lock.lock();
+    run.results[*row] = std::move(result);
+    finishRow(run.queue, *row);
+    run.finished.notify_all();
+  }
+}
+
+// The row's title in the run's language, printed as its progress text.
+std::string announce(const App& app, std::size_t row) {
+  const CheckSpec& spec = catalogue[row];
+  std::string title = app.t(spec.TitleRu, spec.TitleEn);
+  // The progress text stays on screen while the check runs.
+  consolePrintf("[%02d/%02d] %-38s ", static_cast<int>(row + 1), catalogue.size(), title);
+  return title;
+}
+
+void record(App& app, std::size_t row, CheckResult result, std::string title) {
+  const CheckSpec& spec = catalogue[row];
+  result.ID = std::string(spec.ID);
+  result.Title = std::move(title);
+  result.Category = app.t(spec.CategoryRu, spec.CategoryEn);
+  app.results.push_back(result);
+  consolePrintln(statusLabel(app, result.Status));
+}
+
+void scanOneAtATime(App& app) {
+  for (std::size_t row = 0; row < catalogue.size(); ++row) {
+    std::string title = announce(app, row);
+    record(app, row, catalogue[row].Run(app), std::move(title));
+  }
+}
+
+}  // namespace
 
 std::string statusLabel(const App& app, std::string_view status) {
   if (status == "OK") return app.color("32;1", app.t("[ OK ]", "[ OK ]"));
@@ -15,19 +88,36 @@ void scan(App& app) {
   consolePrintf(app.t("Проверок: %d. Подождите, это может занять несколько секунд.\n\n",
                       "Checks: %d. Please wait, this may take a few seconds.\n\n"),
                 catalogue.size());
-  int n = 0;
-  for (const CheckSpec& row : catalogue) {
-    ++n;
-    const std::string title = app.t(row.TitleRu, row.TitleEn);
-    // The progress text stays on screen while the check runs.
-    consolePrintf("[%02d/%02d] %-38s ", n, catalogue.size(), title);
-    CheckResult result = row.Run(app);
-    result.ID = std::string(row.ID);
-    result.Title = title;
-    result.Category = app.t(row.CategoryRu, row.CategoryEn);
-    app.results.push_back(result);
-    consolePrintln(statusLabel(app, result.Status));
+  if (oneWorker()) {
+    scanOneAtATime(app);
+    return;
   }
+
+  // The checks only read the App's language and elevation flag, which no longer
+  // change; this thread alone prints and appends to app.results.
+  ScanRun run(app);
+  std::vector<std::thread> workers;
+  for (std::size_t i = 0; i < kScanWorkers; ++i) {
+    try {
+      workers.emplace_back(work, std::ref(run));
+    } catch (const std::system_error&) {
+      break;  // fewer workers; none at all: one at a time below
+    }
+  }
+  if (workers.empty()) {
+    scanOneAtATime(app);
+    return;
+  }
+
+  for (std::size_t row = 0; row < catalogue.size(); ++row) {
+    std::string title = announce(app, row);
+    std::unique_lock<std::mutex> lock(run.mutex);
+    run.finished.wait(lock, [&] { return run.results[row].has_value(); });
+    CheckResult result = std::move(*run.results[row]);
+    lock.unlock();
+    record(app, row, std::move(result), std::move(title));
+  }
+  for (std::thread& w : workers) w.join();
 }
 
 }  // namespace kv

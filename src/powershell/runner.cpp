@@ -7,6 +7,7 @@
 #include "platform/elevation.h"
 #include "platform/process.h"
 #include "platform/unicode.h"
+#include "powershell/call_gate.h"
 
 namespace kv {
 namespace {
@@ -32,7 +33,8 @@ PowerShellResult settle(std::string_view output, std::string error) {
 
 void setPowerShellHook(PowerShellHook hook) { hookSlot() = std::move(hook); }
 
-PowerShellResult runPowerShell(std::string_view script, std::chrono::seconds limit) {
+// One attempt: the test hook when one is set, otherwise a PowerShell process.
+static PowerShellResult runPowerShellOnce(std::string_view script, std::chrono::seconds limit) {
   if (const PowerShellHook& hook = hookSlot()) {
     PowerShellResult answer = hook(script, limit);
     return settle(answer.output, std::move(answer.error));
@@ -48,6 +50,10 @@ PowerShellResult runPowerShell(std::string_view script, std::chrono::seconds lim
   // error, otherwise nothing. The output comes back in every case.
   ProcessOutcome outcome = runProcess("powershell.exe", args, limit);
   return settle(outcome.output, std::move(outcome.error));
+}
+
+PowerShellResult runPowerShell(std::string_view script, std::chrono::seconds limit) {
+  return callThroughGate([&] { return runPowerShellOnce(script, limit); });
 }
 
 bool isAdministrator() {

@@ -35,7 +35,8 @@ bool isAdministrator();
 
 // For tests: while set, runPowerShell hands the script (without the prefix) and the
 // limit to the hook instead of starting a process. The hook's answer is cleaned,
-// trimmed and checked for emptiness like a child's.
+// trimmed and checked for emptiness like a child's. The scan's workers call it from
+// several threads at once.
 using PowerShellHook = std::function<PowerShellResult(std::string_view script, std::chrono::seconds limit)>;
 void setPowerShellHook(PowerShellHook hook);
 

@@ -344,38 +344,4 @@ Answer answerScript(const Profile& p, const Request& r) {
   return Answer{"", "simulated-pc: no answer for this script\n", 70};
 }
 
-bool cpuAnswerAsksForFallback(const Profile& p) {
-  Request request;
-  request.kind = ScriptKind::Cpu;
-  request.id = "cpu";
-  const Answer normal = answerScript(p, request);
-  std::string out = normal.out;
-  int exitCode = normal.exitCode;
-  if (auto it = p.faults.find("cpu"); it != p.faults.end()) {
-    const Fault& f = it->second;
-    if (f.hangSeconds > 0 || !f.stderrText.empty()) return false;
-    if (f.stdoutText || f.exitCode) {
-      out = f.stdoutText.value_or("");
-      exitCode = f.exitCode.value_or(0);
-    }
-  }
-  if (exitCode != 0) return false;
-  const json doc = json::parse(out, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) return false;
-  // The member is matched like the program's decoder does: exact, then ignoring case.
-  const json* flag = nullptr;
-  if (doc.contains("VirtualizationFirmwareEnabled")) {
-    flag = &doc.at("VirtualizationFirmwareEnabled");
-  } else {
-    for (auto it = doc.begin(); it != doc.end(); ++it) {
-      if (equalsIgnoreCase(it.key(), "VirtualizationFirmwareEnabled")) {
-        flag = &it.value();
-        break;
-      }
-    }
-  }
-  if (!flag || flag->is_null()) return true;
-  return flag->is_boolean() && !flag->get<bool>();
-}
-
 }  // namespace kv::simpc

@@ -31,10 +31,4 @@ Answer answerScript(const Profile& profile, const Request& request);
 // writes it (members in order, <>&' escaped as \u003c and the like).
 std::string toPowerShellJson(const Record& record);
 
-// Whether the firmware check, after its Win32_Processor query on this machine,
-// goes on to ask for HypervisorPresent: the answer, or the fault that replaces it,
-// ends normally and decodes with VirtualizationFirmwareEnabled false or missing.
-// A hang on that query is taken as a time-out.
-bool cpuAnswerAsksForFallback(const Profile& profile);
-
 }  // namespace kv::simpc

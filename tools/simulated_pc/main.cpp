@@ -28,6 +28,7 @@
 #include "answers.h"
 #include "profile.h"
 #include "scripts.h"
+#include "timing.h"
 
 namespace kv::simpc {
 namespace {
@@ -151,25 +152,8 @@ std::optional<std::string> logPath() {
 void appendLog(std::string_view id) {
   const auto path = logPath();
   if (!path) return;
-  std::FILE* f = openFile(*path, "ab");
-  if (!f) {
-    writeErr("simulated-pc: cannot open the call log " + *path + "\n");
-    return;
-  }
-  const std::string entry = std::string(id) + "\n";
-  std::fwrite(entry.data(), 1, entry.size(), f);
-  std::fclose(f);
-}
-
-std::string lastLogEntry() {
-  const auto path = logPath();
-  if (!path) return {};
-  const auto data = readWholeFile(*path);
-  if (!data) return {};
-  std::string_view s = *data;
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.remove_suffix(1);
-  const std::size_t nl = s.find_last_of('\n');
-  return std::string(nl == std::string_view::npos ? s : s.substr(nl + 1));
+  // Calls run side by side: one append each, so lines never mix or overwrite.
+  if (!appendToFile(*path, std::string(id) + "\n")) writeErr("simulated-pc: cannot open the call log " + *path + "\n");
 }
 
 // SIMULATED_PC_PROFILE as given, else under the profiles folder beside the
@@ -238,12 +222,11 @@ int run(const std::vector<std::string>& args) {
     writeErr("simulated-pc: " + error + "\n");
     return 66;
   }
-  // The firmware check's fallback sends the very text of the hypervisor query;
-  // it is the call that directly follows a Win32_Processor answer that asks for it.
-  if (request->kind == ScriptKind::HypervisorPresent && lastLogEntry() == "cpu" && cpuAnswerAsksForFallback(profile)) {
-    request->id = std::string(kHypervisorFallbackId);
-  }
   appendLog(request->id);
+  if (const std::string error = spendSimulatedTime(profile.timing, profile.admin, request->id, logPath());
+      !error.empty()) {
+    writeErr("simulated-pc: " + error + "\n");
+  }
 
   const Answer answer = answerScript(profile, *request);
   const auto fault = profile.faults.find(request->id);

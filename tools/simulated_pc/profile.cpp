@@ -150,11 +150,12 @@ void readProfile(const json& root, Profile& p) {
       "secureBootRegistry", "tpm",          "tpmRegistry",    "defender",           "smartScreen",
       "tamperProtection", "antivirusProducts", "processor",  "hypervisorPresent",  "deviceGuard",
       "vbsRegistry",     "hvciRegistry",   "optionalFeatures", "services",         "processes",
-      "faults",          "firmware",       "installedMemoryBytes"};
+      "faults",          "firmware",       "installedMemoryBytes", "timing"};
   std::set<std::string> required = known;
   required.erase("description");
   required.erase("decimalComma");
   required.erase("faults");
+  required.erase("timing");
   required.erase("firmware");
   required.erase("installedMemoryBytes");
   bool installedGiven = false;
@@ -267,6 +268,8 @@ void readProfile(const json& root, Profile& p) {
       p.services = getStringMap(v, at);
     } else if (key == "processes") {
       p.processes = getStringList(v, at);
+    } else if (key == "timing") {
+      if (const std::string error = parseTiming(v, p.timing); !error.empty()) fail(at, error);
     } else if (key == "faults") {
       requireObject(v, at);
       for (auto it = v.begin(); it != v.end(); ++it) {

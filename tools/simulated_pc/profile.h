@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "timing.h"
+
 namespace kv::simpc {
 
 // What goes wrong with one script on this machine.
@@ -79,6 +81,7 @@ struct Profile {
   std::vector<std::string> processes;                                  // running process names
 
   std::map<std::string, Fault> faults;  // by script id
+  Timing timing;                        // nothing given: every answer comes at once
 };
 
 // Fills `out` from the JSON text. Returns the error text, or "" on success. Unknown

@@ -169,9 +169,8 @@ std::optional<Request> recogniseScript(std::string_view script) {
 const std::vector<std::string_view>& fixedScriptIds() {
   static const std::vector<std::string_view> ids = [] {
     std::vector<std::string_view> v;
-    v.reserve(std::size(kFixedScripts) + 2);
+    v.reserve(std::size(kFixedScripts) + 1);
     for (const FixedScript& f : kFixedScripts) v.push_back(f.id);
-    v.push_back(kHypervisorFallbackId);
     v.push_back(kServiceStartId);
     return v;
   }();

@@ -84,7 +84,7 @@ inline constexpr std::string_view kCpuScript =
     R"ps(Get-CimInstance Win32_Processor | Select-Object -First 1 Name,VirtualizationFirmwareEnabled,SecondLevelAddressTranslationExtensions)ps";
 
 // Sent by the hypervisor check and, with a shorter limit, as the firmware check's
-// fallback; the text is the same, so only the order of calls tells them apart.
+// fallback. The text is the same and calls overlap, so both are "hypervisor".
 inline constexpr std::string_view kHypervisorScript = R"ps((Get-CimInstance Win32_ComputerSystem).HypervisorPresent)ps";
 
 inline constexpr std::string_view kVbsScript =
@@ -139,9 +139,8 @@ enum class ScriptKind {
 // One recognised script.
 struct Request {
   ScriptKind kind = ScriptKind::Admin;
-  // The short id used in the call log and as the fault key. For the
-  // HypervisorPresent script this is "hypervisor"; the caller decides whether the
-  // call is really the firmware check's fallback.
+  // The short id used in the call log and as the fault key. The firmware check's
+  // fallback and the hypervisor check send the same script: both are "hypervisor".
   std::string id;
   // Feature: the feature name. Anti-cheat and service start: the service names.
   // Overlay: the process names.
@@ -161,8 +160,5 @@ const std::vector<std::string_view>& fixedScriptIds();
 
 // The id of the services check's registry follow-up, whatever names it asks for.
 inline constexpr std::string_view kServiceStartId = "services-registry";
-
-// The id the simulated PC uses for the firmware check's HypervisorPresent fallback.
-inline constexpr std::string_view kHypervisorFallbackId = "cpu-hypervisor-fallback";
 
 }  // namespace kv::simpc
