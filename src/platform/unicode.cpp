@@ -251,7 +251,7 @@ std::string cleanText(std::string_view s) {
     i += len;
   }
   if (copied == 0) return std::string(s);
-  out.append(s, copied, std::string_view::npos);
+  out.append(s.substr(copied));
   return out;
 }
 
