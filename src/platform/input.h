@@ -25,7 +25,7 @@ class LineReader {
 
   // At most this much of a line is kept; the rest of it, up to its line feed, is
   // read and dropped, so a huge line costs no memory.
-  static constexpr std::size_t kMaxLineBytes = 64 * 1024;
+  static constexpr std::size_t kMaxLineBytes = std::size_t{64} * 1024;
   // A line still running after this many dropped bytes never ends (/dev/zero, say):
   // it is taken as the end of input, so the program does not read for ever.
   static constexpr std::size_t kMaxDroppedBytes = std::size_t{1} << 30;

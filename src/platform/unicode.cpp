@@ -229,8 +229,7 @@ bool equalFold(std::string_view a, std::string_view b) {
 }
 
 std::string cleanText(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
+  std::string out;          // filled only once something must be replaced
   std::size_t copied = 0;  // bytes of s already in out
   for (std::size_t i = 0; i < s.size();) {
     const auto b = static_cast<unsigned char>(s[i]);
@@ -244,6 +243,7 @@ std::string cleanText(std::string_view s) {
     const bool invalid = c == kReplacement && len == 1;
     const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
     if (invalid || control) {
+      if (copied == 0) out.reserve(s.size() + 16);
       out.append(s, copied, i - copied);
       appendUtf8(out, kReplacement);
       copied = i + len;
@@ -251,7 +251,7 @@ std::string cleanText(std::string_view s) {
     i += len;
   }
   if (copied == 0) return std::string(s);
-  out.append(s, copied, std::string_view::npos);
+  out.append(s.substr(copied));
   return out;
 }
 

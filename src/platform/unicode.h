@@ -1,5 +1,6 @@
 // Unicode text helpers shared by the whole program. Texts are UTF-8; an
-// invalid byte counts as one character of its own and is never altered.
+// invalid byte counts as one character of its own and is never altered, except by
+// cleanText, which makes text from outside safe to show.
 #pragma once
 
 #include <cstddef>

@@ -139,7 +139,7 @@ SavedReport saveReportIn(const App& app, std::optional<std::string> exeDir, cons
                                       firstError, fallback)};
   }
   if (!own.error.empty()) return SavedReport{"", firstError};
-  const SavedReport saved = writeNewReport(fallback, now, bytes);
+  SavedReport saved = writeNewReport(fallback, now, bytes);
   if (saved.error.empty()) return saved;
   return SavedReport{"", firstError};
 }
