@@ -452,13 +452,14 @@ TEST(ReportBlocked, RunGoesOnWithTheFirstError) {
 
   ProcessOutcome outcome;
   {
+#ifdef _WIN32
+    // Made before TMP and TEMP point at a file: it lives in the temporary folder.
+    const NoSystemPowerShell noSystemPowerShell;
+#endif
     ScopedEnv path("PATH", empty.string());
     ScopedEnv tmpdir("TMPDIR", tempFile.string());
     ScopedEnv tmp("TMP", tempFile.string());
     ScopedEnv temp("TEMP", tempFile.string());
-#ifdef _WIN32
-    const NoSystemPowerShell noSystemPowerShell;
-#endif
     outcome = program.run({"-lang", "en", "-no-color", "-save-report"});
   }
   EXPECT_EQ(outcome.error, "");  // exit status 0
