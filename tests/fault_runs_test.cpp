@@ -218,6 +218,24 @@ std::string lettersWithoutPowerShell() {
   return letters;
 }
 
+#ifdef _WIN32
+// Without PowerShell on PATH the Windows build takes Windows' own from the system
+// directory (under Wine a stub that prints nothing). A file of that name in the
+// current directory makes every lookup refuse at once instead, so PowerShell is
+// missing for good while this lives.
+class NoSystemPowerShell {
+ public:
+  NoSystemPowerShell() { std::ofstream(dir_.path() / "powershell.exe", std::ios::binary) << "planted"; }
+
+ private:
+  ScratchDir dir_{"kv-planted"};
+  test::CurrentDir here_{dir_.path()};
+};
+constexpr const char* kMissingPowerShell = "refusing to run a file of that name in the current directory";
+#else
+constexpr const char* kMissingPowerShell = "executable file not found";
+#endif
+
 // PATH holds an empty folder and the recording cmd.exe, nothing else.
 class WithoutPowerShell : public ::testing::Test {
  protected:
@@ -230,6 +248,9 @@ class WithoutPowerShell : public ::testing::Test {
   }();
   ScopedEnv path_{"PATH", empty_.string() + test::kPathListSeparator + joinPath(binDir(), "fakecmd")};
   ScopedEnv cmdLog_{"RECORDING_CMD_LOG", cmdLog().string()};
+#ifdef _WIN32
+  NoSystemPowerShell noSystemPowerShell_;
+#endif
 };
 
 TEST_F(WithoutPowerShell, EveryCheckGivesItsFailureOutcome) {
@@ -318,7 +339,7 @@ TEST_F(WithoutPowerShell, DetailsShowTheStartErrorAndNothingIsOpened) {
   ASSERT_NE(details, std::string::npos) << run.screen;
   const std::size_t technical = run.screen.find("\nTechnical data: exec: \"powershell.exe", details);
   ASSERT_NE(technical, std::string::npos) << run.screen.substr(details);
-  EXPECT_NE(run.screen.find("executable file not found", technical), std::string::npos);
+  EXPECT_NE(run.screen.find(kMissingPowerShell, technical), std::string::npos);
 
   // A start made now must be the log's only line.
   ASSERT_EQ(openURI("marker"), "");
@@ -448,6 +469,10 @@ TEST(ReportBlocked, RunGoesOnWithTheFirstError) {
 
   ProcessOutcome outcome;
   {
+#ifdef _WIN32
+    // Made before TMP and TEMP point at a file: it lives in the temporary folder.
+    const NoSystemPowerShell noSystemPowerShell;
+#endif
     ScopedEnv path("PATH", empty.string());
     ScopedEnv tmpdir("TMPDIR", tempFile.string());
     ScopedEnv tmp("TMP", tempFile.string());

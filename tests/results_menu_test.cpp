@@ -279,6 +279,15 @@ TEST_F(MenuTest, OpenURIReportsAMissingCommandInterpreter) {
   const fs::path empty = scratch_.path() / "empty-bin";
   fs::create_directories(empty);
   test::ScopedEnv onlyEmpty("PATH", empty.string());
+#ifdef _WIN32
+  // Windows' own cmd.exe in the system directory stands in for one missing from
+  // PATH; a file of that name in the current directory is refused, so the start
+  // still fails (and nothing is opened).
+  const fs::path here = scratch_.path() / "planted";
+  fs::create_directories(here);
+  std::ofstream(here / "cmd.exe", std::ios::binary) << "planted";
+  const test::CurrentDir inPlanted(here);
+#endif
   EXPECT_NE(openURI("tpm.msc"), "");
 }
 

@@ -46,7 +46,7 @@ class GroupSlot {
 
   enum class Reserve { ok, full, ending };
   Reserve reserve();
-  void publish(int pgid);
+  void publish(int pgid) const;
   void release();
 
  private:

@@ -2,11 +2,11 @@
 // async-signal-safe handler that kills each group and then lets the signal take
 // its default action.
 #include <poll.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <mutex>
 
 #include "platform/interrupt.h"
@@ -97,7 +97,7 @@ GroupSlot::Reserve GroupSlot::reserve() {
   return ending.load() ? Reserve::ending : Reserve::full;
 }
 
-void GroupSlot::publish(int pgid) {
+void GroupSlot::publish(int pgid) const {
   if (index_ >= 0) groups[index_].store(pgid);
 }
 
