@@ -56,7 +56,7 @@ class AppendFile {
   AppendFile(const AppendFile&) = delete;
   AppendFile& operator=(const AppendFile&) = delete;
 
-  bool write(std::string_view text) {
+  bool write(std::string_view text) const {
 #ifdef _WIN32
     if (handle_ == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
