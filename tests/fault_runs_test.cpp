@@ -273,6 +273,38 @@ TEST_F(WithoutPowerShell, EveryCheckGivesItsFailureOutcome) {
   EXPECT_EQ(countOf(run.screen, menuHeading("en")), 1u);
 }
 
+#ifdef _WIN32
+// PATH without PowerShell: the Windows build falls back to the system directory's
+// powershell.exe, which under Wine is a stub that exits 0 having printed nothing.
+// An answer that says nothing is no evidence, so every check must end in the same
+// outcome as with no PowerShell at all, never in a finding.
+class WithSilentSystemPowerShell : public ::testing::Test {
+ protected:
+  ScratchDir scratch_{"kv-silent-powershell"};
+  fs::path empty_ = [this] {
+    fs::create_directories(scratch_.path() / "empty");
+    return scratch_.path() / "empty";
+  }();
+  ScopedEnv path_{"PATH", empty_.string() + test::kPathListSeparator + joinPath(binDir(), "fakecmd")};
+  ScopedEnv cmdLog_{"RECORDING_CMD_LOG", (scratch_.path() / "cmd.log").string()};
+};
+
+TEST_F(WithSilentSystemPowerShell, EveryCheckGivesItsFailureOutcome) {
+  std::string error;
+  ASSERT_FALSE(findExecutable("powershell.exe", error).empty()) << error;
+  const ProgramRun run = runInProcess({"-lang", "en", "-no-color"}, "");
+  EXPECT_EQ(run.status, 0);
+  expectCompleteScreen(run.screen, "en", lettersWithoutPowerShell());
+  for (std::size_t row = 0; row < kCheckCount; ++row) {
+    const Failure f = withoutPowerShell(row);
+    if (f.state == nullptr) continue;
+    EXPECT_NE(run.screen.find(f.state), std::string::npos) << f.state;
+  }
+  EXPECT_EQ(run.screen.find("Detected"), std::string::npos);
+  EXPECT_EQ(run.screen.find("Running:"), std::string::npos);
+}
+#endif
+
 // Standard input ends at each prompt in turn, or brings garbage and a 1 MB line to
 // the menu. The menu must end at the end of input instead of asking again for ever.
 struct InputCase {
