@@ -415,16 +415,19 @@ TEST_F(SaveReportTest, FirstFolderThatCannotTakeTheFileFallsBack) {
   const SavedReport saved = saveReportIn(app_, program.string(), tempDir_.string(), kMoscowMorning);
   ASSERT_EQ(saved.error, "");
   EXPECT_EQ(saved.path, (tempDir_ / "KVOR-VOZOVOD-reports" / kFileName).string());
+}
 
-  // The same with a read-only folder, for an ordinary user.
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders; the long path above covered the case";
+// The same with a read-only folder, for an ordinary user.
+TEST_F(SaveReportTest, ReadOnlyFirstFolderFallsBack) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders; the long-path test covers the case";
   const fs::path reports = exeDir_ / "reports";
   fs::create_directories(reports);
   fs::permissions(reports, fs::perms::owner_read | fs::perms::owner_exec);
-  const SavedReport second = saveReportIn(app_, exeDir_.string(), tempDir_.string(), kMoscowMorning);
+  const SavedReport saved = saveReportIn(app_, exeDir_.string(), tempDir_.string(), kMoscowMorning);
   fs::permissions(reports, fs::perms::owner_all);
-  ASSERT_EQ(second.error, "");
-  EXPECT_EQ(second.path, (tempDir_ / "KVOR-VOZOVOD-reports" / "kvor-checker-report-20250314-092653-2.txt").string());
+  ASSERT_EQ(saved.error, "");
+  EXPECT_EQ(saved.path, (tempDir_ / "KVOR-VOZOVOD-reports" / kFileName).string());
+  EXPECT_TRUE(fs::is_empty(reports));
 }
 
 // A temporary folder that another user could have planted or can write into is
@@ -461,7 +464,8 @@ TEST_F(SaveReportTest, ForeignTemporaryFolderIsLeftAlone) {
        [&] {
          fs::create_directories(fallback);
          fs::permissions(fallback, fs::perms::owner_all);
-         return chown(fallback.c_str(), 65534, 65534) == 0;
+         const uid_t other = geteuid() == 65534 ? 65533 : 65534;
+         return chown(fallback.c_str(), other, other) == 0;
        }},
   };
   for (const Case& c : cases) {
