@@ -67,10 +67,9 @@ struct Row {
 constexpr Row kRows[] = {
     {"system.windows-version", "EEEEEEEEEE"},
     {"system.admin", "----------"},
-    // An amount that is no finite number above 0 becomes ERROR "Could not detect
-    // RAM amount" with the RAM change made beside this one; the lead fills in "E"
-    // for these eight columns once both are in.
-    {"system.ram", "EE********"},
+    // An amount that is no finite number above 0 says nothing: ERROR "Could not
+    // detect RAM amount".
+    {"system.ram", "EEEEEEEEEE"},
     {"system.cpu-aes", "----------"},
     {"system.disk-partition", "IIIIIIIIII"},
     {"system.windows-integrity", "IIWWWWWWWW"},
@@ -158,9 +157,7 @@ TEST(HostileAnswers, EveryCheckKeepsItsOutcomeTable) {
         continue;
       }
       EXPECT_GT(calls, 0u);
-      if (want != '*') {
-        EXPECT_EQ(letterOf(r.Status), want) << r.Status << ": " << r.DetectedValue.substr(0, 200);
-      }
+      EXPECT_EQ(letterOf(r.Status), want) << r.Status << ": " << r.DetectedValue.substr(0, 200);
 
       // What a child sent is shown cleaned and on one line, however it came.
       EXPECT_TRUE(isCleanOneLine(r.DetectedValue)) << r.DetectedValue;
