@@ -17,6 +17,7 @@
 #include "app/app.h"
 #include "app/catalogue.h"
 #include "fake_powershell.h"
+#include "platform/elevation.h"
 #include "platform/unicode.h"
 #include "powershell/json_record.h"
 #include "powershell/runner.h"
@@ -195,8 +196,9 @@ TEST(HostileAnswers, TheRunnerHandsOnCleanTextOrAnError) {
     } else {
       EXPECT_EQ(r.error, "");
     }
-    // The elevation query never takes any of these for a yes.
-    EXPECT_FALSE(isAdministrator());
+    // The elevation query never takes any of these for a yes; an answer that says
+    // nothing leaves it to the process token (false natively, true under Wine).
+    EXPECT_EQ(isAdministrator(), r.error.empty() ? false : tokenIsAdministrator());
   }
 }
 

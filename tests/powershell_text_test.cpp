@@ -452,12 +452,13 @@ TEST(IsAdministrator, AcceptsTrueInAnyCaseAndNothingElse) {
       {"tRuE", "", true},
       {"\u00A0True\u2003", "", true},
       {"False", "", false},
-      {"", "", false},
       {"Truee", "", false},
       {"True\r\nTrue", "", false},
       {"yes", "", false},
       // A failed query is no answer: the process token decides (false on POSIX, and
       // under Wine, whose CheckTokenMembership says yes, true), whatever was printed.
+      // Nothing printed is the runner's "no output" error: the token decides too.
+      {"", "", tokenIsAdministrator()},
       {"True", "timeout", tokenIsAdministrator()},
       {"True", "exit status 1", tokenIsAdministrator()},
       {"False", "timeout", tokenIsAdministrator()},

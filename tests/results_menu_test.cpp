@@ -297,6 +297,14 @@ TEST_F(MenuTest, APageThatCannotBeOpenedSaysSo) {
   const fs::path empty = scratch_.path() / "empty-bin";
   fs::create_directories(empty);
   test::ScopedEnv onlyEmpty("PATH", empty.string());
+#ifdef _WIN32
+  // Windows' own cmd.exe in the system directory stands in for a missing one; a
+  // planted file of that name in the current directory makes the lookup refuse.
+  const fs::path here = scratch_.path() / "planted-cmd";
+  fs::create_directories(here);
+  std::ofstream(here / "cmd.exe", std::ios::binary) << "planted";
+  const test::CurrentDir inPlanted(here);
+#endif
   const std::string startError = openURI("tpm.msc");
   ASSERT_NE(startError, "");
   ASSERT_EQ(startError.find('\n'), std::string::npos);
