@@ -438,6 +438,19 @@ TEST(PsJSON, AppendsTheSuffixAndFillsTheRecord) {
 constexpr std::string_view kElevationScript =
     R"($p=[Security.Principal.WindowsPrincipal][Security.Principal.WindowsIdentity]::GetCurrent(); $p.IsInRole([Security.Principal.WindowsBuiltInRole]::Administrator))";
 
+// What a failed query falls back on. POSIX has no such answer; Wine runs its user
+// as a member of Administrators, so CheckTokenMembership must say yes there.
+TEST(IsAdministrator, TheProcessTokenAnswersWhenTheQueryFails) {
+#ifdef _WIN32
+  EXPECT_TRUE(tokenIsAdministrator());
+#else
+  EXPECT_FALSE(tokenIsAdministrator());
+#endif
+  test::FakePowerShell ps;
+  ps.on(kElevationScript, 4s, "", "timeout");
+  EXPECT_EQ(isAdministrator(), tokenIsAdministrator());
+}
+
 TEST(IsAdministrator, AcceptsTrueInAnyCaseAndNothingElse) {
   struct Case {
     std::string output;
