@@ -275,36 +275,39 @@ TEST_F(MenuTest, OpenURIPassesTheTargetAsOneArgumentAfterAnEmptyTitle) {
   }
 }
 
-TEST_F(MenuTest, OpenURIReportsAMissingCommandInterpreter) {
-  const fs::path empty = scratch_.path() / "empty-bin";
-  fs::create_directories(empty);
-  test::ScopedEnv onlyEmpty("PATH", empty.string());
+// While it lives, no cmd.exe can be started: PATH holds only an empty folder, and
+// on Windows, where the system directory's own cmd.exe would stand in, a file of
+// that name in the current directory makes the lookup refuse.
+class NoCommandInterpreter {
+ public:
+  explicit NoCommandInterpreter(const fs::path& scratch) : scratch_(scratch) {}
+
+ private:
+  static fs::path made(const fs::path& dir) {
+    fs::create_directories(dir);
+    return dir;
+  }
+  fs::path scratch_;
+  test::ScopedEnv onlyEmpty_{"PATH", made(scratch_ / "empty-bin").string()};
 #ifdef _WIN32
-  // Windows' own cmd.exe in the system directory stands in for one missing from
-  // PATH; a file of that name in the current directory is refused, so the start
-  // still fails (and nothing is opened).
-  const fs::path here = scratch_.path() / "planted";
-  fs::create_directories(here);
-  std::ofstream(here / "cmd.exe", std::ios::binary) << "planted";
-  const test::CurrentDir inPlanted(here);
+  fs::path planted_ = [this] {
+    const fs::path here = made(scratch_ / "planted");
+    std::ofstream(here / "cmd.exe", std::ios::binary) << "planted";
+    return here;
+  }();
+  test::CurrentDir inPlanted_{planted_};
 #endif
+};
+
+TEST_F(MenuTest, OpenURIReportsAMissingCommandInterpreter) {
+  const NoCommandInterpreter noCmd(scratch_.path());
   EXPECT_NE(openURI("tpm.msc"), "");
 }
 
 // A yes answer whose command interpreter cannot be started says so in one line,
 // with the target and the start error, and the session goes on to the menu.
 TEST_F(MenuTest, APageThatCannotBeOpenedSaysSo) {
-  const fs::path empty = scratch_.path() / "empty-bin";
-  fs::create_directories(empty);
-  test::ScopedEnv onlyEmpty("PATH", empty.string());
-#ifdef _WIN32
-  // Windows' own cmd.exe in the system directory stands in for a missing one; a
-  // planted file of that name in the current directory makes the lookup refuse.
-  const fs::path here = scratch_.path() / "planted-cmd";
-  fs::create_directories(here);
-  std::ofstream(here / "cmd.exe", std::ios::binary) << "planted";
-  const test::CurrentDir inPlanted(here);
-#endif
+  const NoCommandInterpreter noCmd(scratch_.path());
   const std::string startError = openURI("tpm.msc");
   ASSERT_NE(startError, "");
   ASSERT_EQ(startError.find('\n'), std::string::npos);
