@@ -45,9 +45,9 @@ static PowerShellResult runPowerShellOnce(std::string_view script, std::chrono::
   const std::vector<std::string> args = {"-NoProfile", "-NonInteractive", "-Command", command};
 
   // runProcess starts its clock on entry, so the limit covers the start, the run and
-  // the collection of output. Its error already follows the order we need: "timeout"
-  // whenever the limit ran out before the wait ended, otherwise the start or exit
-  // error, otherwise nothing. The output comes back in every case.
+  // the collection of output. Its error already follows the order we need (process.h:
+  // "timeout", a start error, the 64 KiB cap, the exit status), and the output comes
+  // back in every case.
   ProcessOutcome outcome = runProcess("powershell.exe", args, limit);
   return settle(outcome.output, std::move(outcome.error));
 }
