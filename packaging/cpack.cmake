@@ -1,4 +1,5 @@
-# The Windows download: kvor-vozovod-1.2.3-win64.zip with the program, the README
+# The Windows download: kvor-vozovod-<version>-win64.zip (the version of project()
+# in CMakeLists.txt) with the program, the README
 # as text and the licence, all at the top level of the archive.
 if(NOT WIN32)
   return()

@@ -7,12 +7,10 @@
 #include <vector>
 
 #include "app/catalogue.h"
+#include "kv_version.h"  // kProductName, kVersionText (generated)
 #include "platform/input.h"
 
 namespace kv {
-
-inline constexpr std::string_view kProductName = "KVOR VOZOVOD";
-inline constexpr std::string_view kVersionText = "1.2.3 FIX";
 
 struct App {
   std::string lang;  // "ru" or "en" once start-up is done

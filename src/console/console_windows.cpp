@@ -3,9 +3,9 @@
 // output is a console, otherwise as UTF-8 bytes.
 #include <windows.h>
 
-#include "app/app.h"
 #include "console/console.h"
-#include "platform/unicode.h"
+#include "kv_version.h"
+#include "platform/win32.h"
 
 namespace kv {
 
@@ -125,8 +125,8 @@ void setupConsoleUTF8() {
     }
   }
   if (k.setConsoleTitleW != nullptr) {
-    const std::u16string title = utf8ToUtf16(std::string(kProductName) + " " + std::string(kVersionText));
-    k.setConsoleTitleW(reinterpret_cast<LPCWSTR>(title.c_str()));
+    const std::wstring title = wide(std::string(kProductName) + " " + std::string(kVersionText));
+    k.setConsoleTitleW(title.c_str());
   }
 }
 
@@ -140,9 +140,9 @@ void consoleWrite(std::string_view text) {
   HANDLE h = consoleHandle();
   DWORD mode = 0;
   if (validHandle(h) && k.getConsoleMode != nullptr && k.writeConsoleW != nullptr && k.getConsoleMode(h, &mode)) {
-    const std::u16string wide = utf8ToUtf16(text);
+    const std::wstring units = wide(text);
     DWORD written = 0;
-    if (k.writeConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr)) return;
+    if (k.writeConsoleW(h, units.data(), static_cast<DWORD>(units.size()), &written, nullptr)) return;
   }
   writeBytes(h, text);
 }

@@ -2,7 +2,7 @@
 #include <shellapi.h>
 
 #include "platform/args.h"
-#include "platform/unicode.h"
+#include "platform/win32.h"
 
 namespace kv {
 
@@ -11,13 +11,13 @@ namespace kv {
 std::vector<std::string> commandLineArguments(int argc, char** argv) {
   std::vector<std::string> args;
   int count = 0;
-  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (wide == nullptr) {
+  LPWSTR* wideArgs = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wideArgs == nullptr) {
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     return args;
   }
-  for (int i = 1; i < count; ++i) args.push_back(utf16ToUtf8(reinterpret_cast<const char16_t*>(wide[i])));
-  LocalFree(wide);
+  for (int i = 1; i < count; ++i) args.push_back(narrow(wideArgs[i]));
+  LocalFree(wideArgs);
   return args;
 }
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "platform/input.h"
-#include "platform/unicode.h"
+#include "platform/win32.h"
 
 namespace kv {
 
@@ -14,7 +14,7 @@ namespace {
 struct ConsoleInput {
   HANDLE handle;
   std::string pending;
-  char16_t highSurrogate = 0;
+  wchar_t highSurrogate = 0;
 
   long long read(char* buf, std::size_t cap) {
     while (pending.empty()) {
@@ -22,17 +22,17 @@ struct ConsoleInput {
       DWORD got = 0;
       if (!ReadConsoleW(handle, units, 1024, &got, nullptr)) return -1;
       if (got == 0) return 0;
-      std::u16string text;
+      std::wstring text;
       if (highSurrogate != 0) text.push_back(highSurrogate);
       highSurrogate = 0;
-      text.append(reinterpret_cast<const char16_t*>(units), got);
+      text.append(units, got);
       if (!text.empty() && text.back() >= 0xD800 && text.back() <= 0xDBFF) {
         highSurrogate = text.back();
         text.pop_back();
       }
       // Ctrl+Z at the start of a line is the console's end of input.
       if (!text.empty() && text[0] == 0x1A) return 0;
-      pending = utf16ToUtf8(text);
+      pending = narrow(text);
     }
     const std::size_t n = std::min(cap, pending.size());
     pending.copy(buf, n);

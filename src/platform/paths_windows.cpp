@@ -1,34 +1,15 @@
 #include <windows.h>
 
 #include "platform/paths.h"
-#include "platform/unicode.h"
+#include "platform/win32.h"
 
 namespace kv {
 
 namespace {
 
-std::wstring wide(std::string_view s) {
-  const std::u16string w = utf8ToUtf16(s);
-  return std::wstring(w.begin(), w.end());
-}
-
-std::string narrow(const wchar_t* s, std::size_t n) {
-  return utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(s), n));
-}
-
 std::string lastError(const std::string& op, const std::string& path) {
   const DWORD code = GetLastError();
-  wchar_t* msg = nullptr;
-  const DWORD len = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
-                                   reinterpret_cast<LPWSTR>(&msg), 0, nullptr);
-  std::string text = len > 0 ? narrow(msg, len) : "error " + std::to_string(code);
-  if (msg != nullptr) LocalFree(msg);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.')) {
-    text.pop_back();
-  }
-  return op + " " + path + ": " + text;
+  return op + " " + path + ": " + systemMessage(code);
 }
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
@@ -47,7 +28,7 @@ std::optional<std::string> executableDir() {
     if (buf.size() > 32768) return std::nullopt;
     buf.resize(buf.size() * 2);
   }
-  const std::string path = narrow(buf.data(), buf.size());
+  const std::string path = narrow(buf);
   const std::size_t sep = path.find_last_of("\\/");
   if (sep == std::string::npos) return std::nullopt;
   return path.substr(0, sep);
@@ -57,7 +38,7 @@ std::string tempDir() {
   wchar_t buf[MAX_PATH + 2];
   const DWORD n = GetTempPathW(MAX_PATH + 2, buf);
   if (n == 0 || n > MAX_PATH + 1) return ".";
-  std::string dir = narrow(buf, n);
+  std::string dir = narrow(std::wstring_view(buf, n));
   while (dir.size() > 3 && isSeparator(dir.back())) dir.pop_back();  // keep "C:\"
   return dir;
 }

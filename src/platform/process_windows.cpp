@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "platform/interrupt.h"
 #include "platform/process.h"
 #include "platform/process_common.h"
-#include "platform/unicode.h"
+#include "platform/win32.h"
 #include "platform/winargs.h"
 
 namespace kv {
@@ -25,34 +27,6 @@ using process_detail::CollectedEnd;
 using process_detail::WaitEnd;
 
 constexpr DWORD kReadChunk = 65536;
-
-class Handle {
- public:
-  Handle() = default;
-  explicit Handle(HANDLE h) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  Handle(Handle&& other) noexcept : h_(other.h_) { other.h_ = nullptr; }
-  Handle& operator=(Handle&& other) noexcept {
-    if (this != &other) {
-      reset();
-      h_ = other.h_;
-      other.h_ = nullptr;
-    }
-    return *this;
-  }
-  ~Handle() { reset(); }
-
-  HANDLE get() const { return h_; }
-  bool valid() const { return h_ != nullptr; }
-  void reset() {
-    if (h_ != nullptr) CloseHandle(h_);
-    h_ = nullptr;
-  }
-
- private:
-  HANDLE h_ = nullptr;
-};
 
 // The attribute list that limits inheritance to the handles we name.
 class InheritList {
@@ -82,41 +56,11 @@ class InheritList {
   bool ok_ = false;
 };
 
-std::wstring wide(std::string_view s) {
-  const std::u16string w = utf8ToUtf16(s);
-  return std::wstring(w.begin(), w.end());
-}
-
-std::string narrow(std::wstring_view s) {
-  return utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(s.data()), s.size()));
-}
-
 std::string quoted(std::string_view s) {
   std::string out = "\"";
   out += s;
   out += '"';
   return out;
-}
-
-// The system's text for an error code: English when the system has it, otherwise
-// the system's own language.
-std::string systemMessage(DWORD code) {
-  const DWORD languages[] = {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), 0};
-  for (DWORD language : languages) {
-    wchar_t* buffer = nullptr;
-    const DWORD n = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        code, language, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
-    if (n > 0 && buffer != nullptr) {
-      std::string text(trimSpace(narrow(std::wstring_view(buffer, n))));
-      LocalFree(buffer);
-      while (!text.empty() && text.back() == '.') text.pop_back();
-      if (!text.empty()) return text;
-    } else if (buffer != nullptr) {
-      LocalFree(buffer);
-    }
-  }
-  return "error " + std::to_string(code);
 }
 
 std::wstring environmentVariable(const wchar_t* name) {
@@ -169,9 +113,10 @@ bool equalsAsciiFold(std::wstring_view a, std::wstring_view b) {
   });
 }
 
-// Installers that cut PATH short leave Windows' own programs off it; the two the
-// program relies on are then taken from the system directory, where Windows keeps
-// them. Empty when `file` is neither or the file is not there.
+// Some installers cut PATH short, and Windows' own programs are then missing from
+// it. The program needs two of them, PowerShell and cmd.exe. For these two, this
+// returns their path in the system directory, where Windows keeps them. For any
+// other file, or when the file is not there, it returns an empty string.
 std::wstring systemFallback(const std::wstring& file) {
   const wchar_t* under = nullptr;
   if (equalsAsciiFold(file, L"powershell.exe")) {
