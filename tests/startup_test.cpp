@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/banner.h"
 #include "app/language.h"
 #include "app/options.h"
+#include "app/scan.h"
 #include "platform/unicode.h"
 #include "powershell/runner.h"
 #include "results_test_support.h"
@@ -18,6 +20,7 @@ namespace kv {
 namespace {
 
 using test::ConsoleCapture;
+using test::padRight;
 
 struct CommandLineCase {
   std::vector<std::string> args;

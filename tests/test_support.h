@@ -168,6 +168,15 @@ inline std::string waitForLogLine(const std::filesystem::path& log, const std::s
 }
 
 // Collects everything written to the console while it lives.
+// Pads `text` with spaces to `width` code points (left-aligned); longer texts stay
+// whole. The tests build expected "%-38s" columns with it.
+inline std::string padRight(std::string_view text, std::size_t width) {
+  std::string out(text);
+  const std::size_t len = codePointCount(text);
+  if (len < width) out.append(width - len, ' ');
+  return out;
+}
+
 class ConsoleCapture {
  public:
   ConsoleCapture() { setConsoleSink(&text_); }
