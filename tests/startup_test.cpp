@@ -59,6 +59,12 @@ TEST(CommandLine, OptionTable) {
       {{"-help"}, "", false, false, false, true, 0, usage},
       {{"--help"}, "", false, false, false, true, 0, usage},
       {{"-lang", "en", "-h"}, "", false, false, false, true, 0, usage},
+      {{"/?"}, "", false, false, false, true, 0, usage},  // the Windows way of asking for help
+      {{"-no-color", "/?", "-x"}, "", false, false, false, true, 0, usage},
+      {{"foo", "/?"}, "", false, false, false, false, 0, ""},            // after the first non-option: ignored
+      {{"-lang", "/?"}, "/?", false, false, false, false, 0, ""},        // the value of a text option
+      {{"/h", "-save-report"}, "", false, false, false, false, 0, ""},  // no other slash spelling is an option
+      {{"/??"}, "", false, false, false, false, 0, ""},
   };
   for (const auto& c : cases) {
     std::string line;

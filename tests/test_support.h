@@ -177,9 +177,11 @@ inline std::string padRight(std::string_view text, std::size_t width) {
   return out;
 }
 
+// Collects what the program prints. `columns` makes it stand for a console that
+// wide; 0, the default, for redirected output.
 class ConsoleCapture {
  public:
-  ConsoleCapture() { setConsoleSink(&text_); }
+  explicit ConsoleCapture(std::size_t columns = 0) { setConsoleSink(&text_, columns); }
   ~ConsoleCapture() { setConsoleSink(nullptr); }
   ConsoleCapture(const ConsoleCapture&) = delete;
   ConsoleCapture& operator=(const ConsoleCapture&) = delete;
