@@ -18,8 +18,9 @@ void consolePrintln() { consoleWrite("\n"); }
 
 void consolePrintWrapped(std::string_view lead, std::string_view text) {
   std::string out(lead);
-  // A line exactly as wide as the console leaves the cursor past its edge, and
-  // the line feed after it would show as an empty line; so one column stays free.
+  // A line exactly as wide as the console moves the cursor past its edge; a console
+  // without delayed wrapping (the legacy Windows console) then shows the line feed
+  // after it as an empty line. One column stays free.
   const std::size_t columns = consoleColumns();
   const std::vector<std::string> lines = wrapWords(text, codePointCount(lead), columns > 0 ? columns - 1 : 0);
   for (std::size_t i = 0; i < lines.size(); ++i) {
