@@ -25,6 +25,7 @@ namespace {
 
 using test::binDir;
 using test::ConsoleCapture;
+using test::padRight;
 using test::readFile;
 using test::ScopedEnv;
 using test::ScopedPathPrefix;

@@ -23,7 +23,7 @@
 #include "app/catalogue.h"
 #include "app/entry.h"
 #include "checks/checks.h"
-#include "console/format.h"
+#include "platform/format.h"
 #include "fault_support.h"
 #include "platform/cpuid.h"
 #include "platform/elevation.h"
@@ -42,6 +42,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using test::binDir;
 using test::ConsoleCapture;
+using test::padRight;
 using test::readFile;
 using test::ScopedEnv;
 using test::ScratchDir;

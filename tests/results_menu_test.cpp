@@ -233,6 +233,52 @@ TEST_F(MenuTest, TechnicalDataIsCutAfter500Bytes) {
   }
 }
 
+// On a console each text of the details wraps at words under its own first
+// character, no line reaching the last column; a label that leaves no room leaves
+// its text as it is.
+TEST_F(MenuTest, OnAConsoleTheDetailsWrapAtWords) {
+  CheckResult r;
+  r.ID = "overlay.steam";  // no system page, so no question follows
+  r.Title = "Steam";
+  r.DetectedValue = "Turned off: Kaspersky Free is\nthe active antivirus";
+  r.Explanation = "Short.";
+  r.Recommendation = "Nothing to do unless a game asks for it.";
+  r.Technical = "RealTime=False, Antivirus=False, Engine=1.1.24030.4";
+  const std::string head = "\n" + kDoubleRule + "\nISSUE DETAILS\n" + kSingleRule + "\nItem: Steam\n";
+  {
+    App app = test::makeApp("en", true, {});
+    ConsoleCapture out(40);
+    showProblemSolution(app, r);
+    EXPECT_EQ(out.text(), head +
+                              "State: Turned off: Kaspersky Free is\n"
+                              "       the active antivirus\n"
+                              "What it means: Short.\n"
+                              "What to do: Nothing to do unless a game\n"
+                              "            asks for it.\n"
+                              "Technical data: RealTime=False,\n"
+                              "                Antivirus=False,\n"
+                              "                Engine=1.1.24030.4\n");
+  }
+  {
+    App app = test::makeApp("en", true, {});
+    ConsoleCapture out;  // redirected: one line each, as always
+    showProblemSolution(app, r);
+    EXPECT_EQ(out.text(), head +
+                              "State: Turned off: Kaspersky Free is the active antivirus\n"
+                              "What it means: Short.\n"
+                              "What to do: Nothing to do unless a game asks for it.\n"
+                              "Technical data: RealTime=False, Antivirus=False, Engine=1.1.24030.4\n");
+  }
+  App app = test::makeApp("ru", true, {});
+  ConsoleCapture out(14);  // 13 columns usable: exactly "Что сделать: "
+  showProblemSolution(app, r);
+  EXPECT_NE(out.text().find("\nЧто сделать: Nothing to do unless a game asks for it.\n"), std::string::npos)
+      << out.text();
+  EXPECT_NE(out.text().find("\nТехнические данные: RealTime=False, Antivirus=False, Engine=1.1.24030.4\n"),
+            std::string::npos)
+      << out.text();
+}
+
 // Every yes answer starts cmd.exe /C start "" <target> once; every other answer
 // starts nothing. All sessions run first and the detached children are then awaited
 // together: each yes answer has a log of its own, the other answers share one log

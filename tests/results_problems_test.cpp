@@ -162,5 +162,53 @@ TEST(ProblemList, SecondLineIsRecommendationElseExplanationUnfolded) {
             "  [3] Bare: x y\n");
 }
 
+// On a console 30 columns wide the advice keeps a left edge under its indent and
+// breaks only at spaces, counting code points; the numbered lines are left alone.
+TEST(ProblemList, OnAConsoleTheAdviceWrapsAtWords) {
+  App app;
+  app.lang = "ru";
+  app.noColor = false;
+  CheckResult russian;
+  russian.ID = "a";
+  russian.Title = "Защита";
+  russian.Status = "WARN";
+  russian.DetectedValue = "Отключена";
+  russian.Recommendation = "Откройте Параметры и включите защиту в реальном времени";
+  CheckResult fits = russian;
+  fits.Recommendation.clear();
+  fits.Explanation = "only  this";
+  CheckResult longWord = russian;
+  longWord.Recommendation = "see https://example.invalid/a/very/long/path now";
+  CheckResult lineFeed = russian;
+  lineFeed.Recommendation = "do  this\nthen that";
+  app.results = {russian, fits, longWord, lineFeed};
+  const std::string expected =
+      "\n⟦33;1|Что важно исправить или проверить:⟧\n"
+      "  ⟦33;1|[1]⟧ Защита: Отключена\n"
+      "      Откройте Параметры и\n"
+      "      включите защиту в\n"
+      "      реальном времени\n"
+      "  ⟦33;1|[2]⟧ Защита: Отключена\n"
+      "      only  this\n"
+      "  ⟦33;1|[3]⟧ Защита: Отключена\n"
+      "      see https://example.inv\n"
+      "      alid/a/very/long/path\n"
+      "      now\n"
+      "  ⟦33;1|[4]⟧ Защита: Отключена\n"
+      "      do  this\n"
+      "      then that\n";
+  {
+    test::ConsoleCapture out(30);
+    printImportantIssues(app);
+    EXPECT_EQ(out.text(), test::renderMarks(expected, true));
+  }
+  // Redirected, every advice stays one piece as it is.
+  test::ConsoleCapture out;
+  printImportantIssues(app);
+  EXPECT_NE(out.text().find("      Откройте Параметры и включите защиту в реальном времени\n  "), std::string::npos);
+  EXPECT_NE(out.text().find("      see https://example.invalid/a/very/long/path now\n"), std::string::npos);
+  EXPECT_NE(out.text().find("      do  this\nthen that\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kv

@@ -23,6 +23,7 @@
 #include "app/app.h"
 #include "app/catalogue.h"
 #include "app/entry.h"
+#include "app/scan.h"
 #include "app/scan_queue.h"
 #include "fault_support.h"
 #include "platform/input.h"

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/banner.h"
 #include "app/language.h"
 #include "app/options.h"
+#include "app/scan.h"
 #include "platform/unicode.h"
 #include "powershell/runner.h"
 #include "results_test_support.h"
@@ -18,6 +20,7 @@ namespace kv {
 namespace {
 
 using test::ConsoleCapture;
+using test::padRight;
 
 struct CommandLineCase {
   std::vector<std::string> args;
@@ -56,6 +59,12 @@ TEST(CommandLine, OptionTable) {
       {{"-help"}, "", false, false, false, true, 0, usage},
       {{"--help"}, "", false, false, false, true, 0, usage},
       {{"-lang", "en", "-h"}, "", false, false, false, true, 0, usage},
+      {{"/?"}, "", false, false, false, true, 0, usage},  // the Windows way of asking for help
+      {{"-no-color", "/?", "-x"}, "", false, false, false, true, 0, usage},
+      {{"foo", "/?"}, "", false, false, false, false, 0, ""},            // after the first non-option: ignored
+      {{"-lang", "/?"}, "/?", false, false, false, false, 0, ""},        // the value of a text option
+      {{"/h", "-save-report"}, "", false, false, false, false, 0, ""},  // no other slash spelling is an option
+      {{"/??"}, "", false, false, false, false, 0, ""},
   };
   for (const auto& c : cases) {
     std::string line;

@@ -168,9 +168,20 @@ inline std::string waitForLogLine(const std::filesystem::path& log, const std::s
 }
 
 // Collects everything written to the console while it lives.
+// Pads `text` with spaces to `width` code points (left-aligned); longer texts stay
+// whole. The tests build expected "%-38s" columns with it.
+inline std::string padRight(std::string_view text, std::size_t width) {
+  std::string out(text);
+  const std::size_t len = codePointCount(text);
+  if (len < width) out.append(width - len, ' ');
+  return out;
+}
+
+// Collects what the program prints. `columns` makes it stand for a console that
+// wide; 0, the default, for redirected output.
 class ConsoleCapture {
  public:
-  ConsoleCapture() { setConsoleSink(&text_); }
+  explicit ConsoleCapture(std::size_t columns = 0) { setConsoleSink(&text_, columns); }
   ~ConsoleCapture() { setConsoleSink(nullptr); }
   ConsoleCapture(const ConsoleCapture&) = delete;
   ConsoleCapture& operator=(const ConsoleCapture&) = delete;

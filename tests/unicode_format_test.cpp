@@ -3,12 +3,16 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "console/format.h"
+#include "platform/format.h"
 #include "platform/unicode.h"
+#include "test_support.h"
 
 namespace kv {
 namespace {
+
+using test::padRight;
 
 TEST(Unicode, TrimRemovesEveryKindOfSpaceAtBothEnds) {
   EXPECT_EQ(trimSpace("  \t\r\n x y \v\f"), "x y");
@@ -120,6 +124,73 @@ TEST(Format, VerbsAndEscapes) {
   EXPECT_EQ(formatText("%v", 4317LL), "4317");
   EXPECT_EQ(formatText("a %s"), "a %!s(MISSING)");
   EXPECT_EQ(formatText("tail %"), "tail %");
+}
+
+TEST(Format, Repeat) {
+  EXPECT_EQ(repeat("═", 3), "═══");
+  EXPECT_EQ(repeat("ab", 2), "abab");
+  EXPECT_EQ(repeat("─", 0), "");
+}
+
+struct WrapCase {
+  const char* what;
+  std::string text;
+  std::size_t indent, limit;
+  std::vector<std::string> lines;
+};
+
+TEST(Format, WrapWords) {
+  const std::string in6(6, ' ');
+  const std::string in13(13, ' ');
+  const WrapCase cases[] = {
+      {"exactly the limit stays one line", "abcd efgh ijkl", 6, 20, {"abcd efgh ijkl"}},
+      {"one over the limit breaks at the last space", "abcd efgh ijklm", 6, 20, {"abcd efgh", in6 + "ijklm"}},
+      {"a word longer than a line fills it and is cut", "ab abcdefghijklm cd", 2, 8,
+       {"ab abc", "  defghi", "  jklm", "  cd"}},
+      {"a long word that ends at the limit leaves no empty line", "abcdefgh", 0, 4, {"abcd", "efgh"}},
+      {"spaces between words stay, those at a break and the end go", "a   b     c  dddddddd   ", 0, 10,
+       {"a   b", "c", "dddddddd"}},
+      {"leading spaces stay while they fit", "   ab cd", 0, 6, {"   ab", "cd"}},
+      {"Russian counts code points, not bytes", "Отключите гипервизор перед запуском игры", 13, 30,
+       {"Отключите", in13 + "гипервизор перед", in13 + "запуском игры"}},
+      {"a no-break space is part of the word", "aa 10\u00a0ГБ", 0, 6, {"aa", "10\u00a0ГБ"}},
+      {"a line feed ends a line", "ab\ncd ef", 2, 10, {"ab", "  cd ef"}},
+      {"a limit below the indent leaves the text alone", "abcd efgh ijkl", 20, 10, {"abcd efgh ijkl"}},
+      {"a limit equal to the indent leaves the text alone", "abcd efgh", 10, 10, {"abcd efgh"}},
+      {"no width known", "abcd efgh ijkl", 0, 0, {"abcd efgh ijkl"}},
+      {"an empty text", "", 4, 10, {""}},
+  };
+  for (const WrapCase& c : cases) {
+    EXPECT_EQ(wrapWords(c.text, c.indent, c.limit), c.lines) << c.what;
+  }
+}
+
+// Over many widths: no line is longer than the limit, every further line starts at
+// the indent, and the words read back whole and in order.
+TEST(Format, WrapWordsKeepsWordsWhole) {
+  const std::string text =
+      "Если игра не запускается из-за Hyper-V, временно отключите компоненты   виртуализации "
+      "(Hyper-V, Virtual Machine Platform, Windows Hypervisor Platform) и перезагрузите ПК.";
+  const std::vector<std::string_view> words = splitSpace(text);
+  for (std::size_t indent : {0u, 6u, 20u}) {
+    for (std::size_t limit = indent + 16; limit <= indent + 120; ++limit) {
+      const std::vector<std::string> lines = wrapWords(text, indent, limit);
+      std::vector<std::string_view> read;
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string where = "indent " + std::to_string(indent) + ", limit " + std::to_string(limit) +
+                                  ", line " + std::to_string(i);
+        // The first line follows `indent` code points already written; the others hold their indent.
+        EXPECT_LE((i == 0 ? indent : 0) + codePointCount(lines[i]), limit) << where;
+        if (i > 0) {
+          EXPECT_EQ(lines[i].substr(0, indent), std::string(indent, ' ')) << where;
+          EXPECT_NE(lines[i][indent], ' ') << where;
+        }
+        for (std::string_view w : splitSpace(lines[i])) read.push_back(w);
+      }
+      EXPECT_EQ(read, words) << "indent " << indent << ", limit " << limit;
+      EXPECT_EQ(lines.size() > 1, indent + codePointCount(text) > limit) << "indent " << indent << ", limit " << limit;
+    }
+  }
 }
 
 }  // namespace

@@ -1,15 +1,15 @@
-#include "app/language.h"
+#include "app/banner.h"
+
+#include <string>
+#include <string_view>
+
+#include "app/app.h"
 #include "console/console.h"
+#include "platform/format.h"
 
 namespace kv {
 
 namespace {
-
-std::string repeat(std::string_view piece, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out.append(piece);
-  return out;
-}
 
 // One line of the 78-column frame: the name centred between the borders.
 std::string frameLine(std::string_view text, int leftPad, int rightPad) {

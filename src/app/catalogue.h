@@ -1,4 +1,4 @@
-// Check results, the catalogue of 32 checks, and the scan that runs them.
+// Check results and the catalogue of 32 checks (the scan that runs them: app/scan.h).
 #pragma once
 
 #include <array>
@@ -39,10 +39,5 @@ struct CheckSpec {
 
 inline constexpr std::size_t kCheckCount = 32;
 extern const std::array<CheckSpec, kCheckCount> catalogue;
-
-// Runs every row in order with a progress line each; appends one result per row.
-void scan(App& app);
-// The coloured progress label of a status ("[ OK ]", "[ CHECK ]", ...).
-std::string statusLabel(const App& app, std::string_view status);
 
 }  // namespace kv

@@ -5,8 +5,10 @@
 #include <utility>
 
 #include "app/app.h"
+#include "app/banner.h"
 #include "app/language.h"
 #include "app/options.h"
+#include "app/scan.h"
 #include "console/console.h"
 #include "platform/interrupt.h"
 #include "platform/unicode.h"

@@ -1,4 +1,4 @@
-// The start screen: the language prompt and the banner.
+// The language prompt at start (the banner after it: app/banner.h).
 #pragma once
 
 #include <string>
@@ -9,6 +9,5 @@ namespace kv {
 
 // Asks for the language; "en" only for an answer of exactly 2, otherwise "ru".
 std::string chooseLanguage(App& app);
-void banner(const App& app);
 
 }  // namespace kv

@@ -8,14 +8,14 @@ namespace {
 
 enum class Kind { Text, Switch };
 
-struct OptionSpec {
+struct KnownOption {
   std::string_view name;
   Kind kind;
   std::string_view help;
 };
 
 // Registration order, which is also the order of the usage listing.
-constexpr OptionSpec kOptions[] = {
+constexpr KnownOption kOptions[] = {
     {"lang", Kind::Text, "language: ru or en"},
     {"save-report", Kind::Switch, "save report after scan"},
     {"non-interactive", Kind::Switch, "do not show action menu"},
@@ -52,6 +52,14 @@ void setSwitch(Options& o, std::string_view name, bool value) {
   if (name == "no-color") o.noColor = value;
 }
 
+ParsedCommandLine help() {
+  ParsedCommandLine p;
+  p.exit = true;
+  p.exitStatus = 0;
+  p.errorText = usage();
+  return p;
+}
+
 ParsedCommandLine fail(const std::string& line) {
   ParsedCommandLine p;
   p.exit = true;
@@ -66,6 +74,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
   ParsedCommandLine parsed;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
+    // Windows' own way to ask for help, which stands where an option could.
+    if (arg == "/?") return help();
     if (arg.size() < 2 || arg[0] != '-') break;  // the first non-option ends parsing
     std::size_t hyphens = 1;
     if (arg[1] == '-') {
@@ -84,21 +94,16 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
       hasValue = true;
     }
 
-    const OptionSpec* spec = nullptr;
+    const KnownOption* known = nullptr;
     for (const auto& o : kOptions) {
-      if (o.name == name) spec = &o;
+      if (o.name == name) known = &o;
     }
-    if (spec == nullptr) {
-      if (name == "h" || name == "help") {
-        parsed.exit = true;
-        parsed.exitStatus = 0;
-        parsed.errorText = usage();
-        return parsed;
-      }
+    if (known == nullptr) {
+      if (name == "h" || name == "help") return help();
       return fail("flag provided but not defined: -" + std::string(name));
     }
 
-    if (spec->kind == Kind::Switch) {
+    if (known->kind == Kind::Switch) {
       bool on = true;
       if (hasValue && !parseBool(value, on)) {
         return fail("invalid boolean value \"" + std::string(value) + "\" for -" + std::string(name) +

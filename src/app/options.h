@@ -1,4 +1,5 @@
-// The command line: four options, written with one or two leading hyphens.
+// The command line: four options, written with one or two leading hyphens; -h,
+// -help and the Windows spelling /? ask for the usage listing.
 #pragma once
 
 #include <string>

@@ -1,3 +1,5 @@
+#include "app/scan.h"
+
 #include <array>
 #include <condition_variable>
 #include <cstdlib>

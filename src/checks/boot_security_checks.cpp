@@ -6,7 +6,7 @@
 
 #include "app/app.h"
 #include "checks/checks.h"
-#include "console/format.h"
+#include "platform/format.h"
 #include "platform/unicode.h"
 #include "powershell/json_record.h"
 #include "powershell/runner.h"

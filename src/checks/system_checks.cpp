@@ -12,7 +12,7 @@
 
 #include "app/app.h"
 #include "checks/checks.h"
-#include "console/format.h"
+#include "platform/format.h"
 #include "platform/cpuid.h"
 #include "platform/unicode.h"
 #include "powershell/json_record.h"

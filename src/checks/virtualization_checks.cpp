@@ -9,7 +9,7 @@
 #include "app/app.h"
 #include "checks/checks.h"
 #include "checks/outcome.h"
-#include "console/format.h"
+#include "platform/format.h"
 #include "platform/unicode.h"
 #include "powershell/json_record.h"
 #include "powershell/runner.h"

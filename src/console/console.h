@@ -3,10 +3,11 @@
 // on standard output.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
-#include "console/format.h"
+#include "platform/format.h"
 
 namespace kv {
 
@@ -26,11 +27,23 @@ void consolePrintf(std::string_view format, const Args&... args) {
   consoleWrite(formatText(format, args...));
 }
 
+// The width in columns of the console that standard output shows on; 0 when standard
+// output is no console (a file, a pipe) or the width cannot be learnt.
+std::size_t consoleColumns();
+
+// Prints `lead` and `text` as one line with one write. On a console, `text` is
+// wrapped at spaces (wrapWords) so that no word is cut at the console's edge, its
+// further lines indented to where `text` began; `lead` is plain text without colour
+// sequences. Anywhere else the bytes are exactly lead + text + "\n".
+void consolePrintWrapped(std::string_view lead, std::string_view text);
+
 // Writes UTF-8 bytes to standard error (command-line errors and usage), with "\n"
 // line ends on every platform.
 void writeStandardError(std::string_view text);
 
-// For tests: while a sink is set, consoleWrite appends to it instead of writing.
-void setConsoleSink(std::string* sink);
+// For tests: while a sink is set, consoleWrite appends to it instead of writing, and
+// consoleColumns answers `columns`: the width of the console the sink stands for,
+// 0 for redirected output.
+void setConsoleSink(std::string* sink, std::size_t columns = 0);
 
 }  // namespace kv

@@ -1,7 +1,9 @@
 // POSIX console: only the byte stream on standard output. No title, font or code
 // pages exist here, so set-up only makes a closed pipe an ignorable write error.
+// The width of a terminal comes from the terminal itself.
 #include <csignal>
 #include <cerrno>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "console/console.h"
@@ -10,9 +12,21 @@ namespace kv {
 
 namespace {
 std::string* g_sink = nullptr;
+std::size_t g_sinkColumns = 0;
+}  // namespace
+
+void setConsoleSink(std::string* sink, std::size_t columns) {
+  g_sink = sink;
+  g_sinkColumns = sink != nullptr ? columns : 0;
 }
 
-void setConsoleSink(std::string* sink) { g_sink = sink; }
+std::size_t consoleColumns() {
+  if (g_sink != nullptr) return g_sinkColumns;
+  if (::isatty(STDOUT_FILENO) == 0) return 0;
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
 
 void setupConsoleUTF8() { std::signal(SIGPIPE, SIG_IGN); }
 

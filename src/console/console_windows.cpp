@@ -1,6 +1,7 @@
 // Windows console: UTF-8 code pages, virtual-terminal processing, a fixed font and
 // the window title at start; each write goes to the console as UTF-16 when standard
-// output is a console, otherwise as UTF-8 bytes.
+// output is a console, otherwise as UTF-8 bytes. The console window's width is read
+// for wrapping long texts at words.
 #include <windows.h>
 
 #include "console/console.h"
@@ -19,6 +20,7 @@ using SetConsoleModeFn = BOOL(WINAPI*)(HANDLE, DWORD);
 using SetConsoleTitleWFn = BOOL(WINAPI*)(LPCWSTR);
 using SetCurrentConsoleFontExFn = BOOL(WINAPI*)(HANDLE, BOOL, PCONSOLE_FONT_INFOEX);
 using WriteConsoleWFn = BOOL(WINAPI*)(HANDLE, const VOID*, DWORD, LPDWORD, LPVOID);
+using GetConsoleScreenBufferInfoFn = BOOL(WINAPI*)(HANDLE, PCONSOLE_SCREEN_BUFFER_INFO);
 
 // kernel32's console functions, looked up by name once.
 struct Kernel32 {
@@ -30,6 +32,7 @@ struct Kernel32 {
   SetConsoleTitleWFn setConsoleTitleW = nullptr;
   SetCurrentConsoleFontExFn setCurrentConsoleFontEx = nullptr;
   WriteConsoleWFn writeConsoleW = nullptr;
+  GetConsoleScreenBufferInfoFn getConsoleScreenBufferInfo = nullptr;
 };
 
 template <class Fn>
@@ -49,6 +52,7 @@ const Kernel32& kernel32() {
     r.setConsoleTitleW = lookUp<SetConsoleTitleWFn>(m, "SetConsoleTitleW");
     r.setCurrentConsoleFontEx = lookUp<SetCurrentConsoleFontExFn>(m, "SetCurrentConsoleFontEx");
     r.writeConsoleW = lookUp<WriteConsoleWFn>(m, "WriteConsoleW");
+    r.getConsoleScreenBufferInfo = lookUp<GetConsoleScreenBufferInfoFn>(m, "GetConsoleScreenBufferInfo");
     return r;
   }();
   return k;
@@ -66,6 +70,7 @@ bool validHandle(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
 HANDLE g_console = nullptr;  // standard output, kept from set-up for every write
 bool g_setUp = false;
 std::string* g_sink = nullptr;
+std::size_t g_sinkColumns = 0;
 
 HANDLE consoleHandle() {
   if (!g_setUp) {
@@ -108,7 +113,21 @@ void writeBytes(HANDLE h, std::string_view text) {
 
 void writeStandardError(std::string_view text) { writeBytes(GetStdHandle(STD_ERROR_HANDLE), text); }
 
-void setConsoleSink(std::string* sink) { g_sink = sink; }
+void setConsoleSink(std::string* sink, std::size_t columns) {
+  g_sink = sink;
+  g_sinkColumns = sink != nullptr ? columns : 0;
+}
+
+std::size_t consoleColumns() {
+  if (g_sink != nullptr) return g_sinkColumns;
+  const auto& k = kernel32();
+  HANDLE h = consoleHandle();
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!validHandle(h) || k.getConsoleScreenBufferInfo == nullptr || !k.getConsoleScreenBufferInfo(h, &info)) return 0;
+  // The visible window, not the buffer, which may be wider and scroll sideways.
+  const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+  return columns > 0 ? static_cast<std::size_t>(columns) : 0;
+}
 
 void setupConsoleUTF8() {
   const auto& k = kernel32();

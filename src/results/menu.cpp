@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "platform/format.h"
 #include "platform/process.h"
 #include "platform/unicode.h"
 #include "powershell/text.h"
@@ -83,12 +84,6 @@ bool isYes(std::string_view answer) {
   return false;
 }
 
-std::string repeated(std::string_view piece, int count) {
-  std::string out;
-  for (int i = 0; i < count; ++i) out.append(piece);
-  return out;
-}
-
 }  // namespace
 
 std::string_view systemPageTarget(std::string_view checkID) {
@@ -157,22 +152,19 @@ void problemMenu(App& app) {
 }
 
 void showProblemSolution(App& app, const CheckResult& result) {
-  consolePrintln("\n" + repeated("═", 84));
+  consolePrintln("\n" + repeat("═", 84));
   consolePrintln(app.color("33;1", app.t("РАЗБОР ПРОБЛЕМЫ", "ISSUE DETAILS")));
-  consolePrintln(repeated("─", 84));
+  consolePrintln(repeat("─", 84));
   consolePrintf("%s %s\n", app.t("Пункт:", "Item:"), app.color("37;1", result.Title));
-  if (!result.DetectedValue.empty()) {
-    consolePrintf("%s %s\n", app.t("Состояние:", "State:"), oneLine(result.DetectedValue));
-  }
-  if (!result.Explanation.empty()) {
-    consolePrintf("%s %s\n", app.t("Что это значит:", "What it means:"), result.Explanation);
-  }
-  if (!result.Recommendation.empty()) {
-    consolePrintf("%s %s\n", app.t("Что сделать:", "What to do:"), result.Recommendation);
-  }
+  // Each text after its label, wrapped at words on a console.
+  const auto labelled = [&app](std::string_view ru, std::string_view en, std::string_view text) {
+    consolePrintWrapped(formatText("%s ", app.t(ru, en)), text);
+  };
+  if (!result.DetectedValue.empty()) labelled("Состояние:", "State:", oneLine(result.DetectedValue));
+  if (!result.Explanation.empty()) labelled("Что это значит:", "What it means:", result.Explanation);
+  if (!result.Recommendation.empty()) labelled("Что сделать:", "What to do:", result.Recommendation);
   if (!result.Technical.empty()) {
-    consolePrintf("%s %s\n", app.t("Технические данные:", "Technical data:"),
-                  truncate(oneLine(result.Technical), 500));
+    labelled("Технические данные:", "Technical data:", truncate(oneLine(result.Technical), 500));
   }
 
   const std::string_view target = systemPageTarget(result.ID);

@@ -75,9 +75,9 @@ void printImportantIssues(const App& app) {
     consolePrintf("  %s %s: %s\n", app.color("33;1", formatText("[%d]", number)), item.Label,
                   oneLine(item.Result.DetectedValue));
     if (!item.Result.Recommendation.empty()) {
-      consolePrintf("      %s\n", item.Result.Recommendation);
+      consolePrintWrapped("      ", item.Result.Recommendation);
     } else if (!item.Result.Explanation.empty()) {
-      consolePrintf("      %s\n", item.Result.Explanation);
+      consolePrintWrapped("      ", item.Result.Explanation);
     }
   }
 }

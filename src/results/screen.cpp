@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "platform/format.h"
 #include "powershell/text.h"
 #include "results/results.h"
 
@@ -19,13 +20,6 @@ constexpr std::array<std::string_view, 7> keyInfoIDs = {
     "system.windows-version",   "system.admin",            "security.tpm", "security.secure-boot",
     "virt.bios-virtualization", "virt.hypervisor-present", "security.third-party-av",
 };
-
-std::string repeated(std::string_view piece, int count) {
-  std::string out;
-  out.reserve(piece.size() * static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) out.append(piece);
-  return out;
-}
 
 // One category and its results, in scan order.
 struct CategoryBlock {
@@ -80,8 +74,8 @@ std::string shortStatus(const App& app, std::string_view status) {
 }
 
 void printResults(const App& app) {
-  const std::string doubleRule = repeated("═", 84);
-  const std::string categoryRule = "  " + repeated("─", 80);
+  const std::string doubleRule = repeat("═", 84);
+  const std::string categoryRule = "  " + repeat("─", 80);
 
   consolePrintln("\n" + app.color("31;1", app.t("РЕЗУЛЬТАТ ПРОВЕРКИ", "SCAN RESULT")));
   consolePrintln(doubleRule);

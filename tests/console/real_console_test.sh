@@ -45,13 +45,48 @@ type_line() {
 expect_screen() { screen | grep -qF -- "$1" || fail "missing on screen: $1"; }
 expect_colored() { screen -e | grep -qF -- "$1" || fail "missing coloured text: $(printf '%q' "$1")"; }
 
-# One session: profile, options, then the run is driven by the caller.
+# The screen's rows as the terminal shows them, without joining the rows that a
+# long line ran over into.
+rows() { tmux -L "$socket" capture-pane -p -S -3000 -t kv; }
+
+# The text must stand on the screen after its lead, wrapped at spaces into rows
+# that each continue under the text's first character; read back with one space
+# at each row break it must be the text itself, so no word was split. Every row
+# from the lead's on must end before the console's last column (none was cut by
+# the console, and none made it add an empty row).
+expect_wrapped() {
+  local lead=$1 text=$2 LC_ALL=C.UTF-8
+  local indent joined="" count=0 row
+  indent=$(printf '%*s' "${#lead}" '')
+  while IFS= read -r row; do
+    if [ "$count" -eq 0 ]; then
+      # The first row: the lead, then the beginning of the text.
+      case $row in "$lead"*) ;; *) continue ;; esac
+      joined=${row#"$lead"}
+      [ -n "$joined" ] && [ "${text#"$joined"}" != "$text" ] || continue
+    else
+      # A further row: the indent, then the text goes on.
+      case $row in "$indent"[!\ ]*) ;; *) break ;; esac
+      joined="$joined ${row#"$indent"}"
+    fi
+    [ "${#row}" -lt "$columns" ] || fail "a row reaches the console's edge: $row"
+    count=$((count + 1))
+    [ "$joined" = "$text" ] && break
+  done < <(rows)
+  [ "$joined" = "$text" ] && [ "$count" -ge 2 ] && return 0
+  fail "not wrapped at words under \"$lead\" at $columns columns ($count rows): \"$joined\""
+  rows | tail -n 30 >&2
+}
+
+# One session: profile, console width, options; then the run is driven by the
+# caller.
 start() {
   local profile=$1
-  shift
+  columns=$2
+  shift 2
   tmux -L "$socket" kill-server 2>/dev/null
   : >"$scratch/cmd.log"
-  tmux -L "$socket" new-session -d -s kv -x 120 -y 50 \
+  tmux -L "$socket" new-session -d -s kv -x "$columns" -y 50 \
     "env WINEDEBUG=-all WINEPREFIX='$prefix' WINEDLLOVERRIDES='mscoree,mshtml=' \
      WINEPATH='$(winpath "$bin/simpc");$(winpath "$bin/fakecmd")' \
      SIMULATED_PC_PROFILE='$(winpath "$bin/profiles/$profile.json")' \
@@ -66,7 +101,7 @@ bright_yellow="${esc}[1m${esc}[33m"
 bright_cyan="${esc}[1m${esc}[36m"
 
 # --- Russian, chosen at the prompt, on the Hyper-V developer PC -------------------
-start hyperv-dev
+start hyperv-dev 120
 wait_for "Language / Язык" 60 &&
   type_line "1" &&
   wait_for "Выберите действие:" 180 && {
@@ -100,14 +135,16 @@ for _ in $(seq 100); do grep -q "optionalfeatures.exe" "$scratch/cmd.log" && bre
   fail "start command log: $(cat "$scratch/cmd.log")"
 type_line "0" && wait_for "EXIT=0" 30
 
-# --- English, by option, on the old laptop (not elevated) -------------------------
-start old-laptop -lang en
+# --- English, by option, on the old laptop (not elevated), 100 columns wide -------
+start old-laptop 100 -lang en
+ram_advice="Close unnecessary apps before running demanding software. 8 GB or more is generally recommended for modern games."
 wait_for "Choose an action:" 180 && {
   expect_colored "${bright_yellow}Important: the program is NOT running as administrator."
   expect_screen "$(printf '[02/32] %-38s [ CHECK ]' 'Administrator rights')"
   expect_screen "$(printf '  [ !! ]  %-34s %s' 'RAM amount' '3,8 GB')"
   expect_screen "Checked: 32   |   OK: "
   expect_colored "${bright_yellow}The items that deserve attention are listed below."
+  expect_wrapped "      " "$ram_advice"
 }
 type_line "1" && wait_for "Problem number: " 30 && type_line "1" &&
   wait_for "ISSUE DETAILS" 30 && {
@@ -115,6 +152,9 @@ type_line "1" && wait_for "Problem number: " 30 && type_line "1" &&
     # No system page for this one: straight back to the menu.
     screen | grep -qF "Open the relevant system page?" && fail "a question for a problem without a page"
   }
+# The second problem's details, typed ahead: its advice is wider than the console.
+type_line "1" && type_line "2" && wait_for "Item: RAM amount" 30 &&
+  wait_for "What to do: Close" 30 && expect_wrapped "What to do: " "$ram_advice"
 type_line "x" && wait_for "Enter 1 or 0." 30
 type_line "" && wait_for "EXIT=0" 30
 [ -s "$scratch/cmd.log" ] && fail "the start command ran: $(cat "$scratch/cmd.log")"

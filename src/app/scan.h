@@ -1,0 +1,17 @@
+// The scan: every catalogue row once, with one progress line each, and the
+// coloured label that ends such a line.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kv {
+
+struct App;
+
+// Runs every row in order with a progress line each; appends one result per row.
+void scan(App& app);
+// The coloured progress label of a status ("[ OK ]", "[ CHECK ]", ...).
+std::string statusLabel(const App& app, std::string_view status);
+
+}  // namespace kv
