@@ -73,8 +73,8 @@ TEST(AntiCheatCheck, RowFunctionsNameTheirProduct) {
 TEST(AntiCheatCheck, NamesAreQuotedForPowerShell) {
   test::FakePowerShell ps;
   ps.on(detectScript("'O''Brien Service','plain'", "'it''s','two words'"), 7s, "NOT FOUND");
-  const CheckResult r =
-      detectServicesProcesses(test::appFor("en", false), {"O'Brien Service", "plain"}, {"it's", "two words"}, "Odd's AC");
+  const CheckResult r = detectServicesProcesses(test::appFor("en", false), {"O'Brien Service", "plain"},
+                                                {"it's", "two words"}, "Odd's AC");
   EXPECT_EQ(r.Status, "OK");
   EXPECT_EQ(ps.calls().size(), 1u);
 }

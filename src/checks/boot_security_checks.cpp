@@ -107,9 +107,10 @@ CheckResult checkTPM(const App& app) {
     const PowerShellResult fallback = runPowerShell(kTpmRegistryScript, 4s);
     std::string evidence = err + "; RegistryFallback: " + oneLine(fallback.output);
     if (!fallback.error.empty() || contains(toLowerUnicode(fallback.output), "count=0")) {
-      CheckResult r = outcome(
-          kWarn, app.t("TPM не обнаружен или его статус недоступен", "TPM was not detected or its status is unavailable"),
-          std::move(evidence));
+      CheckResult r = outcome(kWarn,
+                              app.t("TPM не обнаружен или его статус недоступен",
+                                    "TPM was not detected or its status is unavailable"),
+                              std::move(evidence));
       r.Recommendation = app.t(
           "Если TPM требуется вашей системе или приложению, откройте tpm.msc и проверьте TPM/PTT/fTPM в BIOS/UEFI.",
           "If TPM is required by your system or app, open tpm.msc and check TPM/PTT/fTPM in BIOS/UEFI.");

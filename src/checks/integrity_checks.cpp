@@ -90,8 +90,10 @@ std::string withRegistryStartModes(std::string_view line, std::vector<std::strin
   }
   if (missing.empty()) return {};
 
-  const PowerShellResult ps =
-      runPowerShell(std::string(kServiceStartHead) + quotePSList(asked) + std::string(kServiceStartTail), 5s);
+  std::string script(kServiceStartHead);
+  script += quotePSList(asked);
+  script += kServiceStartTail;
+  const PowerShellResult ps = runPowerShell(script, 5s);
   if (!ps.error.empty()) return {};
   const std::vector<std::string_view> answers = splitOn(trimSpace(ps.output), ',');
   if (answers.size() != asked.size()) return {};
@@ -137,9 +139,10 @@ CheckResult checkWindowsIntegrity(const App& app) {
     return outcome(kOK, app.t("Хранилище компонентов Windows: повреждений не обнаружено",
                               "Windows component store: no corruption detected"));
   }
-  CheckResult r = outcome(
-      kWarn, app.t("DISM сообщил о возможной проблеме компонентов Windows", "DISM reported a possible Windows component issue"),
-      truncate(oneLine(ps.output), 700));
+  CheckResult r = outcome(kWarn,
+                          app.t("DISM сообщил о возможной проблеме компонентов Windows",
+                                "DISM reported a possible Windows component issue"),
+                          truncate(oneLine(ps.output), 700));
   r.Explanation = app.t("Повреждения системных компонентов могут влиять на драйверы, службы и функции Windows.",
                         "System component corruption can affect drivers, services and Windows features.");
   r.Recommendation = app.t(
@@ -191,9 +194,10 @@ CheckResult checkWindowsEnvironment(const App& app) {
     return r;
   }
   if (changes == 1) {
-    CheckResult r = outcome(
-        kInfo, app.t("Найдено одно нестандартное изменение службы/политики", "One non-default service/policy change was detected"),
-        std::move(technical));
+    CheckResult r = outcome(kInfo,
+                            app.t("Найдено одно нестандартное изменение службы/политики",
+                                  "One non-default service/policy change was detected"),
+                            std::move(technical));
     r.Explanation = app.t("Это не обязательно проблема, но изменение будет видно в отчёте.",
                           "This is not necessarily a problem, but the change is recorded in the report.");
     return r;
