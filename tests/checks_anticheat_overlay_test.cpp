@@ -4,146 +4,118 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "app/app.h"
+#include "check_expect.h"
 #include "checks/checks.h"
 #include "fake_powershell.h"
+#include "simulated_pc/scripts.h"
 
 namespace kv {
 namespace {
 
 using namespace std::chrono_literals;
+using test::Expected;
 
-struct Texts {
-  std::string_view ru;
-  std::string_view en;
-};
-constexpr Texts kNone{"", ""};
-
-struct Case {
+// One canned answer and the outcome it must give.
+struct Row {
   const char* name;
   std::string output;
   std::string error;
-  std::string status;
-  Texts detected;
-  Texts explanation;
-  Texts recommendation;
-  std::string technical;
+  Expected want;
 };
-
-void expectResult(const CheckResult& r, const Case& c, bool en) {
-  EXPECT_EQ(r.Status, c.status);
-  EXPECT_EQ(r.DetectedValue, en ? c.detected.en : c.detected.ru);
-  EXPECT_EQ(r.Explanation, en ? c.explanation.en : c.explanation.ru);
-  EXPECT_EQ(r.Recommendation, en ? c.recommendation.en : c.recommendation.ru);
-  EXPECT_EQ(r.Technical, c.technical);
-  EXPECT_FALSE(r.RequiresAdmin);
-  EXPECT_TRUE(r.ID.empty() && r.Title.empty() && r.Category.empty());
-}
 
 // ---------------------------------------------------------------- anti-cheats
 
-constexpr std::string_view kDetectTail =
-    "); $fs=@(); foreach($n in $sv){$s=Get-Service -Name $n -ErrorAction SilentlyContinue; "
-    "if($s){$fs+=($s.Name+'['+$s.Status+']')}}; $fp=@(); foreach($n in $pr){$p=Get-Process -Name $n -ErrorAction "
-    "SilentlyContinue; if($p){$fp+=$n}}; if($fs.Count -eq 0 -and $fp.Count -eq 0){'NOT FOUND'}else{'Services='+"
-    "(($fs|Select-Object -Unique)-join ',')+'; Processes='+(($fp|Select-Object -Unique)-join ',')}";
-
+// The request for two list bodies written as PowerShell must receive them (names
+// quoted and their quotes doubled), around the simulated PC's copy of the script.
 std::string detectScript(std::string_view servicesBody, std::string_view processesBody) {
-  return "$sv=@(" + std::string(servicesBody) + "); $pr=@(" + std::string(processesBody) + std::string(kDetectTail);
+  return std::string(simpc::kAntiCheatHead) + std::string(servicesBody) + std::string(simpc::kAntiCheatMiddle) +
+         std::string(processesBody) + std::string(simpc::kAntiCheatTail);
 }
 
 TEST(AntiCheatCheck, RowFunctionsSendTheirNames) {
-  // The FaceIT request written out whole, as PowerShell receives it.
-  const std::string faceit =
-      "$sv=@('FACEIT','FACEITService'); $pr=@('FACEITClient','faceitclient'); $fs=@(); foreach($n in $sv){$s="
-      "Get-Service -Name $n -ErrorAction SilentlyContinue; if($s){$fs+=($s.Name+'['+$s.Status+']')}}; $fp=@(); "
-      "foreach($n in $pr){$p=Get-Process -Name $n -ErrorAction SilentlyContinue; if($p){$fp+=$n}}; if($fs.Count "
-      "-eq 0 -and $fp.Count -eq 0){'NOT FOUND'}else{'Services='+(($fs|Select-Object -Unique)-join ',')+'; "
-      "Processes='+(($fp|Select-Object -Unique)-join ',')}";
-  struct Row {
+  struct ScriptRow {
     CheckResult (*run)(const App&);
     std::string script;
   };
-  const Row rows[] = {
-      {checkFaceIT, faceit},
+  const ScriptRow rows[] = {
+      {checkFaceIT, detectScript("'FACEIT','FACEITService'", "'FACEITClient','faceitclient'")},
       {checkVanguard, detectScript("'vgc','vgk'", "'vgtray','RiotClientServices'")},
       {checkEACBattleye, detectScript("'EasyAntiCheat','EasyAntiCheat_EOS','BEService'",
                                       "'EasyAntiCheat','EasyAntiCheat_EOS','BEService'")},
   };
-  for (const Row& row : rows) {
+  for (const ScriptRow& row : rows) {
     SCOPED_TRACE(row.script);
     test::FakePowerShell ps;
     ps.on(row.script, 7s, "NOT FOUND");
-    App app;
-    app.lang = "en";
-    EXPECT_EQ(row.run(app).Status, "OK");
+    EXPECT_EQ(row.run(test::appFor("en", false)).Status, "OK");
     EXPECT_EQ(ps.calls().size(), 1u);
   }
 }
 
 TEST(AntiCheatCheck, RowFunctionsNameTheirProduct) {
-  struct Row {
+  struct NameRow {
     CheckResult (*run)(const App&);
     const char* display;
   };
-  const Row rows[] = {{checkFaceIT, "FaceIT Anti-Cheat"}, {checkVanguard, "Riot Vanguard"},
-                      {checkEACBattleye, "EAC / BattlEye"}};
-  for (const Row& row : rows) {
+  const NameRow rows[] = {{checkFaceIT, "FaceIT Anti-Cheat"}, {checkVanguard, "Riot Vanguard"},
+                          {checkEACBattleye, "EAC / BattlEye"}};
+  for (const NameRow& row : rows) {
     SCOPED_TRACE(row.display);
     test::FakePowerShell ps;
     ps.onAny([](std::string_view, std::chrono::seconds) { return PowerShellResult{"", "timeout"}; });
-    App app;
-    app.lang = "en";
-    EXPECT_EQ(row.run(app).Technical, std::string(row.display) + ": ");
+    EXPECT_EQ(row.run(test::appFor("en", false)).Technical, std::string(row.display) + ": ");
   }
 }
 
 TEST(AntiCheatCheck, NamesAreQuotedForPowerShell) {
   test::FakePowerShell ps;
   ps.on(detectScript("'O''Brien Service','plain'", "'it''s','two words'"), 7s, "NOT FOUND");
-  App app;
-  app.lang = "en";
-  const CheckResult r = detectServicesProcesses(app, {"O'Brien Service", "plain"}, {"it's", "two words"}, "Odd's AC");
+  const CheckResult r = detectServicesProcesses(test::appFor("en", false), {"O'Brien Service", "plain"},
+                                                {"it's", "two words"}, "Odd's AC");
   EXPECT_EQ(r.Status, "OK");
   EXPECT_EQ(ps.calls().size(), 1u);
 }
 
+Expected couldNotCheck(const std::string& technical) {
+  return Expected{"INFO", {"Could not check", "", ""}, {"Не удалось проверить", "", ""}, technical};
+}
+
+Expected vanguardDetected(const std::string& technical) {
+  return Expected{"WARN",
+                  {"Detected", "Riot Vanguard was found among Windows services or processes.",
+                   "The component's presence is not an error by itself. If there is a launch conflict, attach the "
+                   "report to support. The checker does not remove anything."},
+                  {"Обнаружен", "Riot Vanguard найден среди служб или процессов Windows.",
+                   "Наличие компонента само по себе не означает ошибку. Если есть конфликт запуска, приложите отчёт в "
+                   "поддержку. Checker ничего не удаляет."},
+                  technical};
+}
+
 TEST(AntiCheatCheck, Outcomes) {
-  constexpr Texts couldNot{"Не удалось проверить", "Could not check"};
-  constexpr Texts notDetected{"Не обнаружен", "Not detected"};
-  constexpr Texts detected{"Обнаружен", "Detected"};
-  constexpr Texts why{"Riot Vanguard найден среди служб или процессов Windows.",
-                      "Riot Vanguard was found among Windows services or processes."};
-  constexpr Texts todo{
-      "Наличие компонента само по себе не означает ошибку. Если есть конфликт запуска, приложите отчёт в поддержку. "
-      "Checker ничего не удаляет.",
-      "The component's presence is not an error by itself. If there is a launch conflict, attach the report to "
-      "support. The checker does not remove anything."};
-  const std::vector<Case> cases = {
-      {"silent timeout", "", "timeout", "INFO", couldNot, kNone, kNone, "Riot Vanguard: "},
-      {"failed child keeps folded output", "Get-Service :\r\n  failed", "exit status 1", "INFO", couldNot, kNone,
-       kNone, "Riot Vanguard: Get-Service : failed"},
-      {"failed child that printed the marker", "NOT FOUND", "exit status 1", "INFO", couldNot, kNone, kNone,
-       "Riot Vanguard: NOT FOUND"},
-      {"nothing found", "NOT FOUND", "", "OK", notDetected, kNone, kNone, ""},
-      {"lower case with blank lines", "\r\n  not found \r\n", "", "OK", notDetected, kNone, kNone, ""},
-      {"stopped service only", "Services=vgc[Stopped]; Processes=", "", "WARN", detected, why, todo,
-       "Services=vgc[Stopped]; Processes="},
+  const Expected notDetected{"OK", {"Not detected", "", ""}, {"Не обнаружен", "", ""}, ""};
+  const std::vector<Row> rows = {
+      {"silent timeout", "", "timeout", couldNotCheck("Riot Vanguard: ")},
+      {"failed child keeps folded output", "Get-Service :\r\n  failed", "exit status 1",
+       couldNotCheck("Riot Vanguard: Get-Service : failed")},
+      {"failed child that printed the marker", "NOT FOUND", "exit status 1", couldNotCheck("Riot Vanguard: NOT FOUND")},
+      {"nothing found", "NOT FOUND", "", notDetected},
+      {"lower case with blank lines", "\r\n  not found \r\n", "", notDetected},
+      {"stopped service only", "Services=vgc[Stopped]; Processes=", "",
+       vanguardDetected("Services=vgc[Stopped]; Processes=")},
       {"services and processes", "Services=vgc[Running],vgk[Running]; Processes=vgtray,RiotClientServices", "",
-       "WARN", detected, why, todo, "Services=vgc[Running],vgk[Running]; Processes=vgtray,RiotClientServices"},
-      {"unparsed text over lines", "something\r\nelse", "", "WARN", detected, why, todo, "something else"},
+       vanguardDetected("Services=vgc[Running],vgk[Running]; Processes=vgtray,RiotClientServices")},
+      {"unparsed text over lines", "something\r\nelse", "", vanguardDetected("something else")},
   };
   const std::string script = detectScript("'vgc','vgk'", "'vgtray','RiotClientServices'");
-  for (const Case& c : cases) {
-    for (const char* lang : {"en", "ru"}) {
-      SCOPED_TRACE(std::string(c.name) + " [" + lang + "]");
+  for (const Row& row : rows) {
+    for (std::string_view lang : test::kLanguages) {
+      SCOPED_TRACE(std::string(row.name) + " [" + std::string(lang) + "]");
       test::FakePowerShell ps;
-      ps.on(script, 7s, c.output, c.error);
-      App app;
-      app.lang = lang;
-      expectResult(checkVanguard(app), c, app.lang == "en");
+      ps.on(script, 7s, row.output, row.error);
+      test::expectResult(checkVanguard(test::appFor(lang, false)), row.want, lang);
       EXPECT_EQ(ps.calls().size(), 1u);
     }
   }
@@ -151,63 +123,60 @@ TEST(AntiCheatCheck, Outcomes) {
 
 // ------------------------------------------------------------------- overlays
 
-constexpr std::string_view kOverlayTail =
-    "); $f=@(); foreach($x in $n){$p=Get-Process -Name $x -ErrorAction SilentlyContinue; if($p){$f+=$x}}; "
-    "if($f.Count){($f|Select-Object -Unique)-join ', '}else{'NOT RUNNING'}";
-
+// The request for a list body written as PowerShell must receive it, around the
+// simulated PC's copy of the script.
 std::string overlayScript(std::string_view namesBody) {
-  return "$n=@(" + std::string(namesBody) + std::string(kOverlayTail);
+  return std::string(simpc::kOverlayHead) + std::string(namesBody) + std::string(simpc::kOverlayTail);
 }
 
 TEST(OverlayCheck, ScriptKeepsEachNameWholeAndQuoted) {
-  struct Row {
+  struct ScriptRow {
     std::vector<std::string> names;
     std::string script;
   };
-  const Row rows[] = {
-      {{"steam", "steamwebhelper"},
-       "$n=@('steam','steamwebhelper'); $f=@(); foreach($x in $n){$p=Get-Process -Name $x -ErrorAction "
-       "SilentlyContinue; if($p){$f+=$x}}; if($f.Count){($f|Select-Object -Unique)-join ', '}else{'NOT RUNNING'}"},
+  const ScriptRow rows[] = {
+      {{"steam", "steamwebhelper"}, overlayScript("'steam','steamwebhelper'")},
       {{"NVIDIA Share", "NVIDIA Web Helper", "nvsphelper64", "AMDRSServ", "RadeonSoftware"},
        overlayScript("'NVIDIA Share','NVIDIA Web Helper','nvsphelper64','AMDRSServ','RadeonSoftware'")},
       {{"Discord", "it's"}, overlayScript("'Discord','it''s'")},
   };
-  for (const Row& row : rows) {
+  for (const ScriptRow& row : rows) {
     SCOPED_TRACE(row.script);
     test::FakePowerShell ps;
     ps.on(row.script, 6s, "NOT RUNNING");
-    App app;
-    app.lang = "en";
-    EXPECT_EQ(checkProcesses(app, row.names, "Overlay").Status, "OK");
+    EXPECT_EQ(checkProcesses(test::appFor("en", false), row.names, "Overlay").Status, "OK");
     EXPECT_EQ(ps.calls().size(), 1u);
   }
 }
 
+Expected steamRunning(const std::string& names) {
+  return Expected{"INFO",
+                  {"Running: " + names,
+                   "Steam can provide an overlay or background hooks. This is informational, not an error.", ""},
+                  {"Запущен: " + names,
+                   "Steam может создавать оверлей или фоновые хуки. Это информационный пункт, а не ошибка.", ""},
+                  names};
+}
+
 TEST(OverlayCheck, Outcomes) {
-  constexpr Texts couldNot{"Не удалось проверить", "Could not check"};
-  constexpr Texts notRunning{"Не запущен", "Not running"};
-  constexpr Texts why{"Steam может создавать оверлей или фоновые хуки. Это информационный пункт, а не ошибка.",
-                      "Steam can provide an overlay or background hooks. This is informational, not an error."};
-  const std::vector<Case> cases = {
-      {"silent timeout", "", "timeout", "INFO", couldNot, kNone, kNone, "Steam: "},
-      {"failed child keeps folded output", "Get-Process :\n denied", "exit status 1", "INFO", couldNot, kNone,
-       kNone, "Steam: Get-Process : denied"},
-      {"not running", "NOT RUNNING", "", "OK", notRunning, kNone, kNone, ""},
-      {"lower case with blank lines", "\r\n not running\r\n\r\n", "", "OK", notRunning, kNone, kNone, ""},
-      {"both running", "steam, steamwebhelper", "", "INFO",
-       {"Запущен: steam, steamwebhelper", "Running: steam, steamwebhelper"}, why, kNone, "steam, steamwebhelper"},
-      {"output over lines is folded", "steam\r\n  steamwebhelper", "", "INFO",
-       {"Запущен: steam steamwebhelper", "Running: steam steamwebhelper"}, why, kNone, "steam steamwebhelper"},
+  const Expected notRunning{"OK", {"Not running", "", ""}, {"Не запущен", "", ""}, ""};
+  const std::vector<Row> rows = {
+      {"silent timeout", "", "timeout", couldNotCheck("Steam: ")},
+      {"failed child keeps folded output", "Get-Process :\n denied", "exit status 1",
+       couldNotCheck("Steam: Get-Process : denied")},
+      {"not running", "NOT RUNNING", "", notRunning},
+      {"lower case with blank lines", "\r\n not running\r\n\r\n", "", notRunning},
+      {"both running", "steam, steamwebhelper", "", steamRunning("steam, steamwebhelper")},
+      {"output over lines is folded", "steam\r\n  steamwebhelper", "", steamRunning("steam steamwebhelper")},
   };
   const std::string script = overlayScript("'steam','steamwebhelper'");
-  for (const Case& c : cases) {
-    for (const char* lang : {"en", "ru"}) {
-      SCOPED_TRACE(std::string(c.name) + " [" + lang + "]");
+  for (const Row& row : rows) {
+    for (std::string_view lang : test::kLanguages) {
+      SCOPED_TRACE(std::string(row.name) + " [" + std::string(lang) + "]");
       test::FakePowerShell ps;
-      ps.on(script, 6s, c.output, c.error);
-      App app;
-      app.lang = lang;
-      expectResult(checkProcesses(app, {"steam", "steamwebhelper"}, "Steam"), c, app.lang == "en");
+      ps.on(script, 6s, row.output, row.error);
+      test::expectResult(checkProcesses(test::appFor(lang, false), {"steam", "steamwebhelper"}, "Steam"), row.want,
+                         lang);
       EXPECT_EQ(ps.calls().size(), 1u);
     }
   }

@@ -12,21 +12,13 @@
 #include "checks/checks.h"
 #include "fake_powershell.h"
 #include "powershell/json_record.h"
+#include "simulated_pc/scripts.h"
 
 namespace kv {
 namespace {
 
 using namespace std::chrono_literals;
 using test::Expected;
-
-constexpr std::string_view kSecureBootScript =
-    R"(try { if (Confirm-SecureBootUEFI) {'Enabled'} else {'Disabled'} } catch { if ($_.FullyQualifiedErrorId -like '*NotSupported*') {'NotSupported'} else {'Unavailable'} })";
-constexpr std::string_view kSecureBootFallback =
-    R"($v=(Get-ItemProperty 'HKLM:\SYSTEM\CurrentControlSet\Control\SecureBoot\State' -Name UEFISecureBootEnabled -ErrorAction SilentlyContinue).UEFISecureBootEnabled; if($null -eq $v){'Unknown'}elseif($v -eq 1){'Enabled'}else{'Disabled'})";
-constexpr std::string_view kTpmScript =
-    R"(Get-Tpm | Select-Object TpmPresent,TpmReady,TpmEnabled,TpmActivated,ManufacturerIdTxt)";
-constexpr std::string_view kTpmFallback =
-    R"($c=(Get-ItemProperty 'HKLM:\SYSTEM\CurrentControlSet\Services\TPM\Enum' -Name Count -ErrorAction SilentlyContinue).Count; $r=(Get-ItemProperty 'HKLM:\SYSTEM\CurrentControlSet\Services\TPM\WMI' -Name TaskReadyForStorage -ErrorAction SilentlyContinue).TaskReadyForStorage; if($null -eq $c){$c=0}; 'Count='+$c+';ReadyForStorage='+$r)";
 
 struct Answer {
   std::string output;
@@ -107,11 +99,11 @@ TEST(CheckSecureBoot, Outcomes) {
     for (std::string_view lang : test::kLanguages) {
       SCOPED_TRACE(std::string(row.name) + " [" + std::string(lang) + "]");
       test::FakePowerShell ps;
-      ps.on(kSecureBootScript, 5s, row.primary.output, row.primary.error);
-      std::vector<std::string> wantScripts = {std::string(kSecureBootScript)};
+      ps.on(simpc::kSecureBootScript, 5s, row.primary.output, row.primary.error);
+      std::vector<std::string> wantScripts = {std::string(simpc::kSecureBootScript)};
       if (row.fallback) {
-        ps.on(kSecureBootFallback, 4s, row.fallback->output, row.fallback->error);
-        wantScripts.emplace_back(kSecureBootFallback);
+        ps.on(simpc::kSecureBootRegistryScript, 4s, row.fallback->output, row.fallback->error);
+        wantScripts.emplace_back(simpc::kSecureBootRegistryScript);
       }
       test::expectResult(checkSecureBoot(test::appFor(lang, true)), row.want, lang);
       EXPECT_EQ(ps.scripts(), wantScripts);
@@ -228,11 +220,11 @@ TEST(CheckTPM, Outcomes) {
     for (std::string_view lang : test::kLanguages) {
       SCOPED_TRACE(std::string(row.name) + " [" + std::string(lang) + "]");
       test::FakePowerShell ps;
-      ps.onJSON(kTpmScript, 6s, row.primary.output, row.primary.error);
-      std::vector<std::string> wantScripts = {std::string(kTpmScript) + " | ConvertTo-Json -Compress -Depth 5"};
+      ps.onJSON(simpc::kTpmScript, 6s, row.primary.output, row.primary.error);
+      std::vector<std::string> wantScripts = {std::string(simpc::kTpmScript) + std::string(simpc::kJsonSuffix)};
       if (row.fallback) {
-        ps.on(kTpmFallback, 4s, row.fallback->output, row.fallback->error);
-        wantScripts.emplace_back(kTpmFallback);
+        ps.on(simpc::kTpmRegistryScript, 4s, row.fallback->output, row.fallback->error);
+        wantScripts.emplace_back(simpc::kTpmRegistryScript);
       }
       test::expectResult(checkTPM(test::appFor(lang, false)), row.want, lang);
       EXPECT_EQ(ps.scripts(), wantScripts);

@@ -9,18 +9,13 @@
 #include "check_expect.h"
 #include "checks/checks.h"
 #include "fake_powershell.h"
+#include "simulated_pc/scripts.h"
 
 namespace kv {
 namespace {
 
 using namespace std::chrono_literals;
 using test::Expected;
-
-constexpr std::string_view kDismScript =
-    R"($p=Start-Process dism.exe -ArgumentList '/Online','/Cleanup-Image','/CheckHealth','/English' -NoNewWindow -Wait -PassThru -RedirectStandardOutput ($env:TEMP+'\kvor_dism.txt'); $t=Get-Content ($env:TEMP+'\kvor_dism.txt') -Raw; Remove-Item ($env:TEMP+'\kvor_dism.txt') -ErrorAction SilentlyContinue; Write-Output ($p.ExitCode.ToString()+'|'+($t -replace '[\r\n]+',' ')))";
-
-constexpr std::string_view kEnvironmentScript =
-    R"($svcNames=@('wuauserv','BITS','TrustedInstaller','WaaSMedicSvc','SecurityHealthService','mpssvc','WinDefend','WdNisSvc'); $svc=@(); foreach($n in $svcNames){$x=Get-CimInstance Win32_Service -Filter ("Name='"+$n+"'") -ErrorAction SilentlyContinue; if($x){$svc+=($n+'='+$x.StartMode)}else{$svc+=($n+'=Missing')}}; $pol=@(); $tests=@(@('WU.DisableAccess','HKLM:\SOFTWARE\Policies\Microsoft\Windows\WindowsUpdate','DisableWindowsUpdateAccess'),@('WU.NoAutoUpdate','HKLM:\SOFTWARE\Policies\Microsoft\Windows\WindowsUpdate\AU','NoAutoUpdate'),@('Defender.DisableAntiSpyware','HKLM:\SOFTWARE\Policies\Microsoft\Windows Defender','DisableAntiSpyware'),@('Defender.DisableRealtime','HKLM:\SOFTWARE\Policies\Microsoft\Windows Defender\Real-Time Protection','DisableRealtimeMonitoring'),@('Security.DisableNotifications','HKLM:\SOFTWARE\Policies\Microsoft\Windows Defender Security Center\Notifications','DisableNotifications')); foreach($t in $tests){$v=(Get-ItemProperty -LiteralPath $t[1] -Name $t[2] -ErrorAction SilentlyContinue).($t[2]); if($null -ne $v){$pol+=($t[0]+'='+$v)}}; 'Services=' + ($svc -join ',') + '; Policies=' + ($pol -join ','))";
 
 struct Row {
   const char* name;
@@ -40,7 +35,7 @@ TEST(CheckWindowsIntegrity, WithoutElevationRunsNothing) {
   for (std::string_view lang : test::kLanguages) {
     SCOPED_TRACE(lang);
     test::FakePowerShell ps;
-    ps.on(kDismScript, 25s, "0|No component store corruption detected.");
+    ps.on(simpc::kDismScript, 25s, "0|No component store corruption detected.");
     test::expectResult(checkWindowsIntegrity(test::appFor(lang, false)), skipped, lang);
     EXPECT_TRUE(ps.calls().empty()) << "DISM must not start without elevation";
   }
@@ -121,7 +116,7 @@ TEST(CheckWindowsIntegrity, Outcomes) {
     for (std::string_view lang : test::kLanguages) {
       SCOPED_TRACE(std::string(row.name) + " [" + std::string(lang) + "]");
       test::FakePowerShell ps;
-      ps.on(kDismScript, 25s, row.output, row.error);
+      ps.on(simpc::kDismScript, 25s, row.output, row.error);
       test::expectResult(checkWindowsIntegrity(test::appFor(lang, true)), row.want, lang);
       EXPECT_EQ(ps.calls().size(), 1u);
     }
@@ -130,7 +125,7 @@ TEST(CheckWindowsIntegrity, Outcomes) {
 
 TEST(CheckWindowsIntegrity, TechnicalOfAThousandByteWarningIs703Bytes) {
   test::FakePowerShell ps;
-  ps.on(kDismScript, 25s, "2|" + std::string(998, 'r'));
+  ps.on(simpc::kDismScript, 25s, "2|" + std::string(998, 'r'));
   const CheckResult r = checkWindowsIntegrity(test::appFor("en", true));
   EXPECT_EQ(r.Status, "WARN");
   EXPECT_EQ(r.Technical.size(), 703u);
@@ -210,7 +205,7 @@ TEST(CheckWindowsEnvironment, Outcomes) {
     for (std::string_view lang : test::kLanguages) {
       SCOPED_TRACE(std::string(row.name) + " [" + std::string(lang) + "]");
       test::FakePowerShell ps;
-      ps.on(kEnvironmentScript, 10s, row.output, row.error);
+      ps.on(simpc::kServicesScript, 10s, row.output, row.error);
       // Elevated, so a Missing service is taken as the answer says (the registry
       // follow-up of a standard user's run has its own table below).
       test::expectResult(checkWindowsEnvironment(test::appFor(lang, true)), row.want, lang);
@@ -222,8 +217,7 @@ TEST(CheckWindowsEnvironment, Outcomes) {
 // ---------------------------------------------------------------- services hidden from a standard user
 
 std::string serviceStartScript(const std::string& quotedNames) {
-  return "$r=@(); foreach($n in @(" + quotedNames +
-         R"()){$v=(Get-ItemProperty -LiteralPath ('HKLM:\SYSTEM\CurrentControlSet\Services\'+$n) -Name Start -ErrorAction SilentlyContinue).Start; if($null -eq $v){$r+=($n+'=Missing')}else{$r+=($n+'='+$v)}}; $r -join ',')";
+  return std::string(simpc::kServiceStartHead) + quotedNames + std::string(simpc::kServiceStartTail);
 }
 
 // The services part with two entries given, the others stock.
@@ -305,7 +299,7 @@ TEST(CheckWindowsEnvironment, ServicesHiddenFromAStandardUserAreReadFromTheRegis
     for (std::string_view lang : test::kLanguages) {
       SCOPED_TRACE(std::string(row.name) + " [" + std::string(lang) + "]");
       test::FakePowerShell ps;
-      ps.on(kEnvironmentScript, 10s, row.output, row.error);
+      ps.on(simpc::kServicesScript, 10s, row.output, row.error);
       if (row.registry) {
         ps.on(serviceStartScript(row.registry->quotedNames), 5s, row.registry->output, row.registry->error);
       }

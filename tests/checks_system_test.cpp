@@ -11,6 +11,7 @@
 #include "checks/checks.h"
 #include "fake_powershell.h"
 #include "platform/cpuid.h"
+#include "simulated_pc/scripts.h"
 
 namespace kv {
 namespace {
@@ -18,12 +19,6 @@ namespace {
 using namespace std::chrono_literals;
 using test::Expected;
 using test::Texts;
-
-constexpr std::string_view kVersionScript =
-    R"(Get-ItemProperty 'HKLM:\SOFTWARE\Microsoft\Windows NT\CurrentVersion' | Select-Object ProductName,DisplayVersion,CurrentBuild,UBR,EditionID)";
-constexpr std::string_view kRamScript = R"([math]::Round((Get-CimInstance Win32_ComputerSystem).TotalPhysicalMemory/1GB,1))";
-constexpr std::string_view kDiskScript =
-    R"($d=Get-Disk | Where-Object {$_.IsBoot -or $_.IsSystem} | Select-Object -First 1; if($d){$d.PartitionStyle}else{'Unknown'})";
 
 // One canned answer and the outcome it must give.
 struct Row {
@@ -137,7 +132,7 @@ TEST(CheckWindowsVersion, Outcomes) {
     for (std::string_view lang : test::kLanguages) {
       SCOPED_TRACE(std::string(row.name) + " [" + std::string(lang) + "]");
       test::FakePowerShell ps;
-      ps.onJSON(kVersionScript, 5s, row.output, row.error);
+      ps.onJSON(simpc::kWindowsVersionScript, 5s, row.output, row.error);
       test::expectResult(checkWindowsVersion(test::appFor(lang, true)), row.want, lang);
       EXPECT_EQ(ps.calls().size(), 1u);
     }
@@ -154,7 +149,7 @@ TEST(CheckWindowsVersion, DecodingErrorsAreFailures) {
   for (const char* output : outputs) {
     SCOPED_TRACE(output);
     test::FakePowerShell ps;
-    ps.onJSON(kVersionScript, 5s, output);
+    ps.onJSON(simpc::kWindowsVersionScript, 5s, output);
     const CheckResult r = checkWindowsVersion(test::appFor("en", true));
     EXPECT_EQ(r.Status, "ERROR");
     EXPECT_EQ(r.DetectedValue, "Could not detect Windows version");
@@ -192,9 +187,6 @@ Expected ramInstalled(const std::string& printed, const std::string& installedEn
                   {printed + " ГБ (установлено: " + installedRu + " ГБ)", "", ""},
                   "Installed=" + bytes};
 }
-
-constexpr std::string_view kInstalledRamScript =
-    "(Get-CimInstance Win32_PhysicalMemory | Measure-Object -Property Capacity -Sum).Sum";
 
 struct RamRow {
   const char* name;
@@ -265,12 +257,12 @@ TEST(CheckRAM, Outcomes) {
     for (std::string_view lang : test::kLanguages) {
       SCOPED_TRACE(std::string(row.name) + " [" + std::string(lang) + "]");
       test::FakePowerShell ps;
-      ps.on(kRamScript, 6s, row.output, row.error);
-      if (row.installed) ps.on(kInstalledRamScript, 6s, row.installed->output, row.installed->error);
+      ps.on(simpc::kRamScript, 6s, row.output, row.error);
+      if (row.installed) ps.on(simpc::kInstalledRamScript, 6s, row.installed->output, row.installed->error);
       test::expectResult(checkRAM(test::appFor(lang, true)), row.want, lang);
       EXPECT_EQ(ps.calls().size(), row.installed ? 2u : 1u);
       if (row.installed) {
-        EXPECT_EQ(ps.callCount(kInstalledRamScript), 1u);
+        EXPECT_EQ(ps.callCount(simpc::kInstalledRamScript), 1u);
       }
     }
   }
@@ -339,7 +331,7 @@ TEST(CheckDiskPartition, Outcomes) {
     for (std::string_view lang : test::kLanguages) {
       SCOPED_TRACE(std::string(row.name) + " [" + std::string(lang) + "]");
       test::FakePowerShell ps;
-      ps.on(kDiskScript, 7s, row.output, row.error);
+      ps.on(simpc::kDiskScript, 7s, row.output, row.error);
       test::expectResult(checkDiskPartition(test::appFor(lang, true)), row.want, lang);
       EXPECT_EQ(ps.calls().size(), 1u);
     }

@@ -5,82 +5,56 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "app/app.h"
+#include "check_expect.h"
 #include "checks/checks.h"
 #include "fake_powershell.h"
+#include "simulated_pc/scripts.h"
 
 namespace kv {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr std::string_view kProcessorScript =
-    "Get-CimInstance Win32_Processor | Select-Object -First 1 "
-    "Name,VirtualizationFirmwareEnabled,SecondLevelAddressTranslationExtensions";
-constexpr std::string_view kHypervisorScript = "(Get-CimInstance Win32_ComputerSystem).HypervisorPresent";
-constexpr std::string_view kVBSScript =
-    "$v=(Get-ItemProperty 'HKLM:\\SYSTEM\\CurrentControlSet\\Control\\DeviceGuard' -Name "
-    "EnableVirtualizationBasedSecurity -ErrorAction SilentlyContinue).EnableVirtualizationBasedSecurity; "
-    "$dg=Get-CimInstance -Namespace root\\Microsoft\\Windows\\DeviceGuard -ClassName Win32_DeviceGuard -ErrorAction "
-    "SilentlyContinue; $st=if($dg){$dg.VirtualizationBasedSecurityStatus}else{-1}; 'Configured='+$v+';Status='+$st";
-constexpr std::string_view kMemoryIntegrityScript =
-    "$v=(Get-ItemProperty "
-    "'HKLM:\\SYSTEM\\CurrentControlSet\\Control\\DeviceGuard\\Scenarios\\HypervisorEnforcedCodeIntegrity' -Name "
-    "Enabled -ErrorAction SilentlyContinue).Enabled; $dg=Get-CimInstance -Namespace "
-    "root\\Microsoft\\Windows\\DeviceGuard -ClassName Win32_DeviceGuard -ErrorAction SilentlyContinue; $run=$false; "
-    "if($dg -and $dg.SecurityServicesRunning){$run=($dg.SecurityServicesRunning -contains 2)}; "
-    "'Configured='+$v+';Running='+$run";
-
-struct Texts {
-  std::string_view ru;
-  std::string_view en;
-};
-constexpr Texts kNone{"", ""};
+using test::Expected;
 
 struct Answer {
   std::string output;
   std::string error;
 };
 
-struct Expected {
-  std::string status;
-  Texts detected;
-  Texts explanation;
-  Texts recommendation;
-  std::string technical;
-};
-
-void expectResult(const CheckResult& r, const Expected& e, bool en) {
-  EXPECT_EQ(r.Status, e.status);
-  EXPECT_EQ(r.DetectedValue, en ? e.detected.en : e.detected.ru);
-  EXPECT_EQ(r.Explanation, en ? e.explanation.en : e.explanation.ru);
-  EXPECT_EQ(r.Recommendation, en ? e.recommendation.en : e.recommendation.ru);
-  EXPECT_EQ(r.Technical, e.technical);
-  EXPECT_FALSE(r.RequiresAdmin);
-  EXPECT_TRUE(r.ID.empty() && r.Title.empty() && r.Category.empty());
+Expected undetermined(const std::string& technical) {
+  return Expected{"INFO", {"Could not determine", "", ""}, {"Не удалось определить", "", ""}, technical};
 }
 
 // --- firmware virtualization, with the hypervisor fallback ---
 
-struct BiosCase {
+struct BiosRow {
   const char* name;
-  Answer processor;               // psJSON answer for Win32_Processor
+  Answer processor;                // psJSON answer for Win32_Processor
   std::optional<Answer> fallback;  // HypervisorPresent answer; none: it must not be asked
-  Expected expected;
+  Expected want;
 };
 
-constexpr Texts kUndetermined{"Не удалось определить", "Could not determine"};
-constexpr Texts kFirmwareOff{"Выключена в BIOS/UEFI", "Disabled in BIOS/UEFI"};
-constexpr Texts kFirmwareOffWhy{
-    "Intel VT-x / AMD SVM сейчас не доступна Windows как включённая функция прошивки.",
-    "Intel VT-x / AMD SVM is not currently exposed to Windows as enabled firmware virtualization."};
-constexpr Texts kFirmwareOffDo{
-    "Включайте виртуализацию в BIOS/UEFI только если она требуется вашему приложению или инструкции поддержки.",
-    "Enable virtualization in BIOS/UEFI only if your application or support instructions require it."};
-constexpr Texts kInUseByHypervisor{"Включена (используется гипервизором Windows)",
-                                   "Enabled (in use by the Windows hypervisor)"};
+Expected firmwareOff(const std::string& technical) {
+  return Expected{"WARN",
+                  {"Disabled in BIOS/UEFI",
+                   "Intel VT-x / AMD SVM is not currently exposed to Windows as enabled firmware virtualization.",
+                   "Enable virtualization in BIOS/UEFI only if your application or support instructions require it."},
+                  {"Выключена в BIOS/UEFI",
+                   "Intel VT-x / AMD SVM сейчас не доступна Windows как включённая функция прошивки.",
+                   "Включайте виртуализацию в BIOS/UEFI только если она требуется вашему приложению или инструкции "
+                   "поддержки."},
+                  technical};
+}
+
+Expected firmwareInUseByHypervisor(const std::string& technical) {
+  return Expected{"OK",
+                  {"Enabled (in use by the Windows hypervisor)", "", ""},
+                  {"Включена (используется гипервизором Windows)", "", ""},
+                  technical};
+}
 
 const char* const kOffSlatOff =
     R"({"Name":"AMD Ryzen 7 5800X 8-Core Processor","VirtualizationFirmwareEnabled":false,"SecondLevelAddressTranslationExtensions":false})";
@@ -88,30 +62,28 @@ const char* const kOffTechnical =
     "CPU=AMD Ryzen 7 5800X 8-Core Processor; VirtualizationFirmwareEnabled=false; SLAT=false";
 
 TEST(FirmwareVirtualizationCheck, Outcomes) {
-  const Expected warnOff{"WARN", kFirmwareOff, kFirmwareOffWhy, kFirmwareOffDo, kOffTechnical};
-  const Expected inUse{"OK", kInUseByHypervisor, kNone, kNone,
-                       std::string(kOffTechnical) + "; HypervisorPresent=True"};
-  const std::vector<BiosCase> cases = {
-      {"timeout", {"", "timeout"}, std::nullopt, {"INFO", kUndetermined, kNone, kNone, "timeout: "}},
+  const Expected warnOff = firmwareOff(kOffTechnical);
+  const Expected inUse = firmwareInUseByHypervisor(std::string(kOffTechnical) + "; HypervisorPresent=True");
+  const std::vector<BiosRow> rows = {
+      {"timeout", {"", "timeout"}, std::nullopt, undetermined("timeout: ")},
       {"failed child", {"Get-CimInstance : error\r\n  here", "exit status 1"}, std::nullopt,
-       {"INFO", kUndetermined, kNone, kNone, "exit status 1: Get-CimInstance : error here"}},
-      {"null", {"null", ""}, std::nullopt, {"INFO", kUndetermined, kNone, kNone, "no data"}},
-      {"empty", {"", ""}, std::nullopt, {"INFO", kUndetermined, kNone, kNone, "no data"}},
+       undetermined("exit status 1: Get-CimInstance : error here")},
+      {"null", {"null", ""}, std::nullopt, undetermined("no data")},
+      {"empty", {"", ""}, std::nullopt, undetermined("no data")},
       {"on with SLAT",
        {R"({"Name":"Intel(R) Core(TM) i7-9700K CPU @ 3.60GHz","VirtualizationFirmwareEnabled":true,"SecondLevelAddressTranslationExtensions":true})",
         ""},
        std::nullopt,
-       {"OK",
-        {"Включена · SLAT поддерживается", "Enabled · SLAT supported"},
-        kNone,
-        kNone,
-        "CPU=Intel(R) Core(TM) i7-9700K CPU @ 3.60GHz; VirtualizationFirmwareEnabled=true; SLAT=true"}},
+       Expected{"OK",
+                {"Enabled · SLAT supported", "", ""},
+                {"Включена · SLAT поддерживается", "", ""},
+                "CPU=Intel(R) Core(TM) i7-9700K CPU @ 3.60GHz; VirtualizationFirmwareEnabled=true; SLAT=true"}},
       {"on without SLAT",
        {R"({"Name":"Old CPU","VirtualizationFirmwareEnabled":true,"SecondLevelAddressTranslationExtensions":false})",
         ""},
        std::nullopt,
-       {"OK", {"Включена", "Enabled"}, kNone, kNone,
-        "CPU=Old CPU; VirtualizationFirmwareEnabled=true; SLAT=false"}},
+       Expected{"OK", {"Enabled", "", ""}, {"Включена", "", ""},
+                "CPU=Old CPU; VirtualizationFirmwareEnabled=true; SLAT=false"}},
       {"off, no hypervisor", {kOffSlatOff, ""}, Answer{"False", ""}, warnOff},
       {"off, hypervisor answer empty", {kOffSlatOff, ""}, Answer{"", ""}, warnOff},
       {"off, hypervisor query timed out", {kOffSlatOff, ""}, Answer{"", "timeout"}, warnOff},
@@ -122,54 +94,45 @@ TEST(FirmwareVirtualizationCheck, Outcomes) {
       {"off, hypervisor running, other case and blanks", {kOffSlatOff, ""}, Answer{"  tRUE\r\n", ""}, inUse},
       {"off but SLAT reported",
        {R"({"Name":"X","VirtualizationFirmwareEnabled":false,"SecondLevelAddressTranslationExtensions":true})", ""},
-       Answer{"False", ""},
-       {"WARN", kFirmwareOff, kFirmwareOffWhy, kFirmwareOffDo,
-        "CPU=X; VirtualizationFirmwareEnabled=false; SLAT=true"}},
+       Answer{"False", ""}, firmwareOff("CPU=X; VirtualizationFirmwareEnabled=false; SLAT=true")},
       {"flag null counts as off",
        {R"({"Name":"X","VirtualizationFirmwareEnabled":null,"SecondLevelAddressTranslationExtensions":null})", ""},
-       Answer{"False", ""},
-       {"WARN", kFirmwareOff, kFirmwareOffWhy, kFirmwareOffDo,
-        "CPU=X; VirtualizationFirmwareEnabled=false; SLAT=false"}},
+       Answer{"False", ""}, firmwareOff("CPU=X; VirtualizationFirmwareEnabled=false; SLAT=false")},
       {"flag missing counts as off, fallback still applies", {R"({"Name":"X"})", ""}, Answer{"True", ""},
-       {"OK", kInUseByHypervisor, kNone, kNone,
-        "CPU=X; VirtualizationFirmwareEnabled=false; SLAT=false; HypervisorPresent=True"}},
+       firmwareInUseByHypervisor("CPU=X; VirtualizationFirmwareEnabled=false; SLAT=false; HypervisorPresent=True")},
   };
-  for (const BiosCase& c : cases) {
-    for (const char* lang : {"en", "ru"}) {
-      SCOPED_TRACE(std::string(c.name) + " [" + lang + "]");
+  for (const BiosRow& row : rows) {
+    for (std::string_view lang : test::kLanguages) {
+      SCOPED_TRACE(std::string(row.name) + " [" + std::string(lang) + "]");
       test::FakePowerShell ps;
-      ps.onJSON(kProcessorScript, 6s, c.processor.output, c.processor.error);
-      if (c.fallback) ps.on(kHypervisorScript, 4s, c.fallback->output, c.fallback->error);
-      App app;
-      app.lang = lang;
-      expectResult(checkBIOSVirtualization(app), c.expected, app.lang == "en");
+      ps.onJSON(simpc::kCpuScript, 6s, row.processor.output, row.processor.error);
+      if (row.fallback) ps.on(simpc::kHypervisorScript, 4s, row.fallback->output, row.fallback->error);
+      test::expectResult(checkBIOSVirtualization(test::appFor(lang, false)), row.want, lang);
       // The primary query always runs first; the fallback only when the flag read false.
       ASSERT_FALSE(ps.calls().empty());
-      EXPECT_EQ(ps.calls()[0].script, std::string(kProcessorScript) + std::string(kJsonSuffix));
-      EXPECT_EQ(ps.calls().size(), c.fallback ? 2u : 1u);
-      EXPECT_EQ(ps.callCount(kHypervisorScript), c.fallback ? 1u : 0u);
+      EXPECT_EQ(ps.calls()[0].script, std::string(simpc::kCpuScript) + std::string(simpc::kJsonSuffix));
+      EXPECT_EQ(ps.calls().size(), row.fallback ? 2u : 1u);
+      EXPECT_EQ(ps.callCount(simpc::kHypervisorScript), row.fallback ? 1u : 0u);
     }
   }
 }
 
 // --- the three plain text checks ---
 
-struct TextCase {
+struct TextRow {
   const char* name;
   Answer answer;
-  Expected expected;
+  Expected want;
 };
 
 void runTextTable(CheckResult (*check)(const App&), std::string_view script, std::chrono::seconds limit,
-                  const std::vector<TextCase>& cases) {
-  for (const TextCase& c : cases) {
-    for (const char* lang : {"en", "ru"}) {
-      SCOPED_TRACE(std::string(c.name) + " [" + lang + "]");
+                  const std::vector<TextRow>& rows) {
+  for (const TextRow& row : rows) {
+    for (std::string_view lang : test::kLanguages) {
+      SCOPED_TRACE(std::string(row.name) + " [" + std::string(lang) + "]");
       test::FakePowerShell ps;
-      ps.on(script, limit, c.answer.output, c.answer.error);
-      App app;
-      app.lang = lang;
-      expectResult(check(app), c.expected, app.lang == "en");
+      ps.on(script, limit, row.answer.output, row.answer.error);
+      test::expectResult(check(test::appFor(lang, false)), row.want, lang);
       EXPECT_EQ(ps.calls().size(), 1u);
     }
   }
@@ -177,79 +140,94 @@ void runTextTable(CheckResult (*check)(const App&), std::string_view script, std
 
 TEST(HypervisorCheck, Outcomes) {
   const Expected active{"INFO",
-                        {"Гипервизор активен", "Hypervisor is active"},
-                        {"Windows сообщает, что в системе уже работает гипервизор. Это может быть Hyper-V/VBS или "
-                         "другая функция виртуализации.",
+                        {"Hypervisor is active",
                          "Windows reports that a hypervisor is already running. This can be Hyper-V/VBS or another "
-                         "virtualization feature."},
-                        kNone,
+                         "virtualization feature.",
+                         ""},
+                        {"Гипервизор активен",
+                         "Windows сообщает, что в системе уже работает гипервизор. Это может быть Hyper-V/VBS или "
+                         "другая функция виртуализации.",
+                         ""},
                         "HypervisorPresent=True"};
   const Expected inactive{
-      "OK", {"Гипервизор не активен", "Hypervisor is not active"}, kNone, kNone, "HypervisorPresent=False"};
-  const std::vector<TextCase> cases = {
-      {"timeout without output", {"", "timeout"}, {"INFO", kUndetermined, kNone, kNone, ""}},
-      {"failed child keeps output, not the error", {"True\r\nmore", "exit status 1"},
-       {"INFO", kUndetermined, kNone, kNone, "True more"}},
+      "OK", {"Hypervisor is not active", "", ""}, {"Гипервизор не активен", "", ""}, "HypervisorPresent=False"};
+  const std::vector<TextRow> rows = {
+      {"timeout without output", {"", "timeout"}, undetermined("")},
+      {"failed child keeps output, not the error", {"True\r\nmore", "exit status 1"}, undetermined("True more")},
       {"True", {"True", ""}, active},
       {"true in lower case with blanks", {" true \r\n", ""}, active},
       {"TRUE", {"TRUE", ""}, active},
       {"False", {"False", ""}, inactive},
       // Nothing printed was shown as OK "not active"; now the runner's "no output" error.
-      {"empty", {"", ""}, {"INFO", kUndetermined, kNone, kNone, ""}},
+      {"empty", {"", ""}, undetermined("")},
       {"other text", {"Truely", ""}, inactive},
   };
-  runTextTable(checkHypervisor, kHypervisorScript, 6s, cases);
+  runTextTable(checkHypervisor, simpc::kHypervisorScript, 6s, rows);
+}
+
+// The outcomes of the VBS and Memory Integrity checks, which share their shapes and
+// some texts. An INFO outcome with a shown value only: a failed query, or configured
+// but not running.
+Expected guardInfo(const char* en, const char* ru, const std::string& technical) {
+  return Expected{"INFO", {en, "", ""}, {ru, "", ""}, technical};
+}
+
+Expected guardRunning(const char* whyEn, const char* whyRu, const std::string& technical) {
+  return Expected{"INFO", {"Enabled and running", whyEn, ""}, {"Включена и работает", whyRu, ""}, technical};
+}
+
+Expected guardOff(const std::string& technical) {
+  return Expected{"OK", {"Not enabled", "", ""}, {"Не включена", "", ""}, technical};
 }
 
 TEST(VirtualizationBasedSecurityCheck, Outcomes) {
-  constexpr Texts unavailable{"Статус VBS недоступен", "VBS status is unavailable"};
-  constexpr Texts running{"Включена и работает", "Enabled and running"};
-  constexpr Texts runningWhy{"Virtualization Based Security сейчас активна.",
-                             "Virtualization Based Security is currently active."};
-  constexpr Texts configured{"Включена в настройках, но сейчас не запущена", "Configured but not currently running"};
-  constexpr Texts off{"Не включена", "Not enabled"};
-  const std::vector<TextCase> cases = {
-      {"timeout", {"", "timeout"}, {"INFO", unavailable, kNone, kNone, ""}},
-      {"failed child", {"Configured=1;\nStatus=2", "exit status 1"},
-       {"INFO", unavailable, kNone, kNone, "Configured=1; Status=2"}},
-      {"configured and running: status wins", {"Configured=1;Status=2", ""},
-       {"INFO", running, runningWhy, kNone, "Configured=1;Status=2"}},
-      {"running without the registry value", {"Configured=;Status=2", ""},
-       {"INFO", running, runningWhy, kNone, "Configured=;Status=2"}},
-      {"any letter case", {"CONFIGURED=0;STATUS=2", ""},
-       {"INFO", running, runningWhy, kNone, "CONFIGURED=0;STATUS=2"}},
-      {"configured, not running", {"Configured=1;Status=1", ""},
-       {"INFO", configured, kNone, kNone, "Configured=1;Status=1"}},
-      {"configured 10 matches as a substring", {"Configured=10;Status=0", ""},
-       {"INFO", configured, kNone, kNone, "Configured=10;Status=0"}},
-      {"nothing configured, class missing", {"Configured=;Status=-1", ""},
-       {"OK", off, kNone, kNone, "Configured=;Status=-1"}},
-      {"configured 0 status 0", {"Configured=0;Status=0", ""}, {"OK", off, kNone, kNone, "Configured=0;Status=0"}},
-      {"unexpected text", {"garbage", ""}, {"OK", off, kNone, kNone, "garbage"}},
+  auto unavailable = [](const std::string& technical) {
+    return guardInfo("VBS status is unavailable", "Статус VBS недоступен", technical);
   };
-  runTextTable(checkVBS, kVBSScript, 7s, cases);
+  auto running = [](const std::string& technical) {
+    return guardRunning("Virtualization Based Security is currently active.",
+                        "Virtualization Based Security сейчас активна.", technical);
+  };
+  auto configured = [](const std::string& technical) {
+    return guardInfo("Configured but not currently running", "Включена в настройках, но сейчас не запущена",
+                           technical);
+  };
+  const std::vector<TextRow> rows = {
+      {"timeout", {"", "timeout"}, unavailable("")},
+      {"failed child", {"Configured=1;\nStatus=2", "exit status 1"}, unavailable("Configured=1; Status=2")},
+      {"configured and running: status wins", {"Configured=1;Status=2", ""}, running("Configured=1;Status=2")},
+      {"running without the registry value", {"Configured=;Status=2", ""}, running("Configured=;Status=2")},
+      {"any letter case", {"CONFIGURED=0;STATUS=2", ""}, running("CONFIGURED=0;STATUS=2")},
+      {"configured, not running", {"Configured=1;Status=1", ""}, configured("Configured=1;Status=1")},
+      {"configured 10 matches as a substring", {"Configured=10;Status=0", ""}, configured("Configured=10;Status=0")},
+      {"nothing configured, class missing", {"Configured=;Status=-1", ""}, guardOff("Configured=;Status=-1")},
+      {"configured 0 status 0", {"Configured=0;Status=0", ""}, guardOff("Configured=0;Status=0")},
+      {"unexpected text", {"garbage", ""}, guardOff("garbage")},
+  };
+  runTextTable(checkVBS, simpc::kVbsScript, 7s, rows);
 }
 
 TEST(MemoryIntegrityCheck, Outcomes) {
-  constexpr Texts unavailable{"Статус Memory Integrity недоступен", "Memory Integrity status is unavailable"};
-  constexpr Texts running{"Включена и работает", "Enabled and running"};
-  constexpr Texts runningWhy{"Изоляция ядра / Memory Integrity активна.",
-                             "Core Isolation / Memory Integrity is active."};
-  constexpr Texts configured{"Включена в настройках, но статус запуска не подтверждён",
-                             "Configured, but running state is not confirmed"};
-  constexpr Texts off{"Не включена", "Not enabled"};
-  const std::vector<TextCase> cases = {
-      {"timeout", {"", "timeout"}, {"INFO", unavailable, kNone, kNone, ""}},
-      {"failed child", {"Configured=1;\r\n Running=True", "exit status 1"},
-       {"INFO", unavailable, kNone, kNone, "Configured=1; Running=True"}},
-      {"running wins over configured 0", {"Configured=0;Running=True", ""},
-       {"INFO", running, runningWhy, kNone, "Configured=0;Running=True"}},
-      {"configured, not running", {"Configured=1;Running=False", ""},
-       {"INFO", configured, kNone, kNone, "Configured=1;Running=False"}},
-      {"nothing", {"Configured=;Running=False", ""}, {"OK", off, kNone, kNone, "Configured=;Running=False"}},
-      {"configured 0", {"Configured=0;Running=False", ""}, {"OK", off, kNone, kNone, "Configured=0;Running=False"}},
+  auto unavailable = [](const std::string& technical) {
+    return guardInfo("Memory Integrity status is unavailable", "Статус Memory Integrity недоступен", technical);
   };
-  runTextTable(checkMemoryIntegrity, kMemoryIntegrityScript, 7s, cases);
+  auto running = [](const std::string& technical) {
+    return guardRunning("Core Isolation / Memory Integrity is active.", "Изоляция ядра / Memory Integrity активна.",
+                        technical);
+  };
+  auto configured = [](const std::string& technical) {
+    return guardInfo("Configured, but running state is not confirmed",
+                           "Включена в настройках, но статус запуска не подтверждён", technical);
+  };
+  const std::vector<TextRow> rows = {
+      {"timeout", {"", "timeout"}, unavailable("")},
+      {"failed child", {"Configured=1;\r\n Running=True", "exit status 1"}, unavailable("Configured=1; Running=True")},
+      {"running wins over configured 0", {"Configured=0;Running=True", ""}, running("Configured=0;Running=True")},
+      {"configured, not running", {"Configured=1;Running=False", ""}, configured("Configured=1;Running=False")},
+      {"nothing", {"Configured=;Running=False", ""}, guardOff("Configured=;Running=False")},
+      {"configured 0", {"Configured=0;Running=False", ""}, guardOff("Configured=0;Running=False")},
+  };
+  runTextTable(checkMemoryIntegrity, simpc::kHvciScript, 7s, rows);
 }
 
 }  // namespace

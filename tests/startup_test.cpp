@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/app.h"
@@ -281,6 +282,25 @@ TEST(StatusLabel, FourLabelsAndTheInfoFallback) {
     app.lang = "ru";
     app.noColor = true;
     EXPECT_EQ(statusLabel(app, c.status), c.ru);
+  }
+}
+
+// Results keep a status as text; each constant compares equal to its own text only,
+// exactly as statusLabel and the problem list compare it.
+TEST(Status, EachConstantMatchesItsOwnTextOnly) {
+  const struct {
+    Status status;
+    std::string_view text;
+  } constants[] = {{kOK, "OK"}, {kWarn, "WARN"}, {kError, "ERROR"}, {kInfo, "INFO"}};
+  const std::string others[] = {"OK", "WARN", "ERROR", "INFO", "warn", "Info", "OK ", ""};
+  for (const auto& c : constants) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.status.text(), c.text);
+    for (const std::string& text : others) {
+      CheckResult r;
+      r.Status = text;
+      EXPECT_EQ(r.Status == c.status, text == c.text) << '"' << text << '"';
+    }
   }
 }
 

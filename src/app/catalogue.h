@@ -9,14 +9,35 @@ namespace kv {
 
 struct App;
 
-// "OK", "WARN", "ERROR" or "INFO"; never translated.
-using Status = std::string;
+// A result's status, the same text in both languages. Its only values are the four
+// constants below: outcome() takes a Status, so a misspelt status such as
+// Status("WARM") stops the build instead of showing as INFO. CheckResult keeps the
+// text, which compares with a constant directly (r.Status == kWarn).
+class Status {
+ public:
+  consteval explicit Status(std::string_view text) : text_(text) {
+    if (text != "OK" && text != "WARN" && text != "ERROR" && text != "INFO") notAStatus();
+  }
+  constexpr std::string_view text() const { return text_; }
+  friend bool operator==(std::string_view text, Status status) { return text == status.text_; }
+
+ private:
+  // Never defined: a call to it during constant evaluation is the compile error.
+  static void notAStatus();
+
+  std::string_view text_;
+};
+
+inline constexpr Status kOK{"OK"};
+inline constexpr Status kWarn{"WARN"};
+inline constexpr Status kError{"ERROR"};
+inline constexpr Status kInfo{"INFO"};
 
 struct CheckResult {
   std::string ID;
   std::string Title;
   std::string Category;
-  std::string Status;  // a Status value
+  std::string Status;  // the text of a Status: kOK, kWarn, kError or kInfo
   std::string DetectedValue;
   std::string Explanation;
   std::string Recommendation;

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "app/app.h"
@@ -16,36 +15,36 @@
 namespace kv {
 namespace {
 
-// The script is $sv=@(<services>); $pr=@(<processes>) followed by the search itself.
-constexpr std::string_view kServicesOpen = R"($sv=@()";
-constexpr std::string_view kProcessesOpen = R"(); $pr=@()";
-constexpr std::string_view kSearch =
+using namespace std::chrono_literals;
+
+// kAntiCheatHead, the quoted service names, kAntiCheatMiddle, the quoted process
+// names, kAntiCheatTail. Prints "NOT FOUND", or
+// "Services=<name>[<state>],...; Processes=<name>,..." for what was found.
+constexpr std::string_view kAntiCheatHead = R"($sv=@()";
+constexpr std::string_view kAntiCheatMiddle = R"(); $pr=@()";
+constexpr std::string_view kAntiCheatTail =
     R"(); $fs=@(); foreach($n in $sv){$s=Get-Service -Name $n -ErrorAction SilentlyContinue; if($s){$fs+=($s.Name+'['+$s.Status+']')}}; $fp=@(); foreach($n in $pr){$p=Get-Process -Name $n -ErrorAction SilentlyContinue; if($p){$fp+=$n}}; if($fs.Count -eq 0 -and $fp.Count -eq 0){'NOT FOUND'}else{'Services='+(($fs|Select-Object -Unique)-join ',')+'; Processes='+(($fp|Select-Object -Unique)-join ',')})";
 
 }  // namespace
 
 CheckResult detectServicesProcesses(const App& app, const std::vector<std::string>& serviceNames,
                                     const std::vector<std::string>& processNames, std::string_view displayName) {
-  std::string script(kServicesOpen);
+  std::string script(kAntiCheatHead);
   script += quotePSList(serviceNames);
-  script += kProcessesOpen;
+  script += kAntiCheatMiddle;
   script += quotePSList(processNames);
-  script += kSearch;
+  script += kAntiCheatTail;
 
-  const PowerShellResult ps = runPowerShell(script, std::chrono::seconds(7));
+  const PowerShellResult ps = runPowerShell(script, 7s);
   if (!ps.error.empty()) {
-    return outcome("INFO", app.t("Не удалось проверить", "Could not check"),
+    return outcome(kInfo, app.t("Не удалось проверить", "Could not check"),
                    std::string(displayName) + ": " + oneLine(ps.output));
   }
-  CheckResult r;
   if (equalFold(trimSpace(ps.output), "NOT FOUND")) {
-    r.Status = "OK";
-    r.DetectedValue = app.t("Не обнаружен", "Not detected");
-    return r;
+    return outcome(kOK, app.t("Не обнаружен", "Not detected"));
   }
   // Anything else names what was found; it is shown as it came.
-  r.Status = "WARN";
-  r.DetectedValue = app.t("Обнаружен", "Detected");
+  CheckResult r = outcome(kWarn, app.t("Обнаружен", "Detected"), oneLine(ps.output));
   r.Explanation = std::string(displayName) + app.t(" найден среди служб или процессов Windows.",
                                                    " was found among Windows services or processes.");
   r.Recommendation = app.t(
@@ -53,7 +52,6 @@ CheckResult detectServicesProcesses(const App& app, const std::vector<std::strin
       "Checker ничего не удаляет.",
       "The component's presence is not an error by itself. If there is a launch conflict, attach the report to "
       "support. The checker does not remove anything.");
-  r.Technical = oneLine(ps.output);
   return r;
 }
 

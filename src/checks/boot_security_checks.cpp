@@ -3,9 +3,11 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/app.h"
 #include "checks/checks.h"
+#include "checks/outcome.h"
 #include "platform/format.h"
 #include "platform/unicode.h"
 #include "powershell/json_record.h"
@@ -17,18 +19,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// One word: Enabled, Disabled, NotSupported (legacy boot) or Unavailable.
+// Prints one word: Enabled, Disabled, NotSupported (legacy boot) or Unavailable.
 constexpr std::string_view kSecureBootScript =
     R"(try { if (Confirm-SecureBootUEFI) {'Enabled'} else {'Disabled'} } catch { if ($_.FullyQualifiedErrorId -like '*NotSupported*') {'NotSupported'} else {'Unavailable'} })";
 
-// One word: Enabled, Disabled or Unknown (value absent).
+// Prints one word: Enabled, Disabled or Unknown (value absent).
 constexpr std::string_view kSecureBootRegistryScript =
     R"($v=(Get-ItemProperty 'HKLM:\SYSTEM\CurrentControlSet\Control\SecureBoot\State' -Name UEFISecureBootEnabled -ErrorAction SilentlyContinue).UEFISecureBootEnabled; if($null -eq $v){'Unknown'}elseif($v -eq 1){'Enabled'}else{'Disabled'})";
 
+// Read by psJSON (which adds the JSON conversion) into a tpm record.
 constexpr std::string_view kTpmScript =
     R"(Get-Tpm | Select-Object TpmPresent,TpmReady,TpmEnabled,TpmActivated,ManufacturerIdTxt)";
 
-// "Count=<n>;ReadyForStorage=<value>"; the count is 0 when the key is absent.
+// Prints "Count=<n>;ReadyForStorage=<value>"; the count is 0 when the key is absent.
 constexpr std::string_view kTpmRegistryScript =
     R"($c=(Get-ItemProperty 'HKLM:\SYSTEM\CurrentControlSet\Services\TPM\Enum' -Name Count -ErrorAction SilentlyContinue).Count; $r=(Get-ItemProperty 'HKLM:\SYSTEM\CurrentControlSet\Services\TPM\WMI' -Name TaskReadyForStorage -ErrorAction SilentlyContinue).TaskReadyForStorage; if($null -eq $c){$c=0}; 'Count='+$c+';ReadyForStorage='+$r)";
 
@@ -41,13 +44,13 @@ struct tpm {
   std::string ManufacturerIdTxt;
 };
 
-std::array<JsonField, 5> fieldsOf(tpm& t) {
+std::array<JsonField, 5> fieldsOf(tpm& rec) {
   return {{
-      {"TpmPresent", &t.TpmPresent},
-      {"TpmReady", &t.TpmReady},
-      {"TpmEnabled", &t.TpmEnabled},
-      {"TpmActivated", &t.TpmActivated},
-      {"ManufacturerIdTxt", &t.ManufacturerIdTxt},
+      {"TpmPresent", &rec.TpmPresent},
+      {"TpmReady", &rec.TpmReady},
+      {"TpmEnabled", &rec.TpmEnabled},
+      {"TpmActivated", &rec.TpmActivated},
+      {"ManufacturerIdTxt", &rec.ManufacturerIdTxt},
   }};
 }
 
@@ -70,32 +73,30 @@ CheckResult checkSecureBoot(const App& app) {
     }
   }
 
-  CheckResult r;
-  r.Technical = oneLine(source);
+  std::string technical = oneLine(source);
   if (word == "Enabled") {
-    r.Status = "OK";
-    r.DetectedValue = app.t("Включён", "Enabled");
-  } else if (word == "Disabled") {
-    r.Status = "WARN";
-    r.DetectedValue = app.t("Выключен", "Disabled");
+    return outcome(kOK, app.t("Включён", "Enabled"), std::move(technical));
+  }
+  if (word == "Disabled") {
+    CheckResult r = outcome(kWarn, app.t("Выключен", "Disabled"), std::move(technical));
     r.Explanation = app.t("Secure Boot отключён в UEFI/BIOS.", "Secure Boot is disabled in UEFI/BIOS.");
     r.Recommendation = app.t(
         "Меняйте Secure Boot только если понимаете требования своей системы или приложения. Перед изменением параметров UEFI проверьте режим загрузки и BitLocker.",
         "Change Secure Boot only if you understand your system or application's requirements. Check boot mode and BitLocker before changing UEFI settings.");
-  } else if (word == "NotSupported") {
-    r.Status = "INFO";
-    r.DetectedValue = app.t("Не поддерживается в текущем режиме загрузки", "Not supported in the current boot mode");
+    return r;
+  }
+  if (word == "NotSupported") {
+    CheckResult r = outcome(
+        kInfo, app.t("Не поддерживается в текущем режиме загрузки", "Not supported in the current boot mode"),
+        std::move(technical));
     r.Explanation = app.t("Обычно это означает Legacy/CSM или систему без поддержки Secure Boot.",
                           "This usually means Legacy/CSM boot mode or hardware without Secure Boot support.");
-  } else {
-    r.Status = "INFO";
-    r.DetectedValue = app.t("Статус недоступен", "Status unavailable");
+    return r;
   }
-  return r;
+  return outcome(kInfo, app.t("Статус недоступен", "Status unavailable"), std::move(technical));
 }
 
 CheckResult checkTPM(const App& app) {
-  CheckResult r;
   tpm rec;
   const auto fields = fieldsOf(rec);
   const std::string err = psJSON(kTpmScript, fields, 6s);
@@ -104,31 +105,31 @@ CheckResult checkTPM(const App& app) {
   // whether a device is there.
   if (!err.empty()) {
     const PowerShellResult fallback = runPowerShell(kTpmRegistryScript, 4s);
-    const std::string evidence = err + "; RegistryFallback: " + oneLine(fallback.output);
-    if (!fallback.error.empty() || toLowerUnicode(fallback.output).find("count=0") != std::string::npos) {
-      r.Status = "WARN";
-      r.DetectedValue =
-          app.t("TPM не обнаружен или его статус недоступен", "TPM was not detected or its status is unavailable");
-      r.Technical = evidence;
+    std::string evidence = err + "; RegistryFallback: " + oneLine(fallback.output);
+    if (!fallback.error.empty() || contains(toLowerUnicode(fallback.output), "count=0")) {
+      CheckResult r = outcome(kWarn,
+                              app.t("TPM не обнаружен или его статус недоступен",
+                                    "TPM was not detected or its status is unavailable"),
+                              std::move(evidence));
       r.Recommendation = app.t(
           "Если TPM требуется вашей системе или приложению, откройте tpm.msc и проверьте TPM/PTT/fTPM в BIOS/UEFI.",
           "If TPM is required by your system or app, open tpm.msc and check TPM/PTT/fTPM in BIOS/UEFI.");
       return r;
     }
-    r.Status = "INFO";
-    r.DetectedValue = app.t("TPM обнаружен, но точный статус Get-Tpm недоступен",
-                            "TPM was detected, but the detailed Get-Tpm status is unavailable");
-    r.Technical = "Get-Tpm: " + evidence;
+    CheckResult r = outcome(kInfo,
+                            app.t("TPM обнаружен, но точный статус Get-Tpm недоступен",
+                                  "TPM was detected, but the detailed Get-Tpm status is unavailable"),
+                            "Get-Tpm: " + evidence);
     r.Explanation = app.t("Checker использовал резервную проверку через реестр Windows.",
                           "The checker used a registry fallback check.");
     return r;
   }
 
-  r.Technical = formatText("Present=%v, Ready=%v, Enabled=%v, Activated=%v, Manufacturer=%s", rec.TpmPresent,
-                           rec.TpmReady, rec.TpmEnabled, rec.TpmActivated, rec.ManufacturerIdTxt);
+  std::string technical = formatText("Present=%v, Ready=%v, Enabled=%v, Activated=%v, Manufacturer=%s",
+                                     rec.TpmPresent, rec.TpmReady, rec.TpmEnabled, rec.TpmActivated,
+                                     rec.ManufacturerIdTxt);
   if (!rec.TpmPresent) {
-    r.Status = "WARN";
-    r.DetectedValue = app.t("TPM не обнаружен", "TPM was not detected");
+    CheckResult r = outcome(kWarn, app.t("TPM не обнаружен", "TPM was not detected"), std::move(technical));
     r.Explanation = app.t("Windows не видит доступный TPM-модуль.", "Windows does not see an available TPM module.");
     r.Recommendation = app.t(
         "Если TPM требуется вашей системе или приложению, проверьте TPM/PTT/fTPM в BIOS/UEFI. Checker параметры BIOS не меняет.",
@@ -136,22 +137,21 @@ CheckResult checkTPM(const App& app) {
     return r;
   }
   if (!rec.TpmEnabled || !rec.TpmReady) {
-    r.Status = "WARN";
-    r.DetectedValue = app.t("TPM обнаружен, но не готов к работе", "TPM is present but not ready");
+    CheckResult r = outcome(kWarn, app.t("TPM обнаружен, но не готов к работе", "TPM is present but not ready"),
+                            std::move(technical));
     r.Explanation = app.t("Модуль есть, но Windows сообщает, что он выключен или не готов.",
                           "The module exists, but Windows reports that it is disabled or not ready.");
     r.Recommendation = app.t("Откройте tpm.msc и проверьте состояние. Изменения TPM/BIOS выполняйте вручную только при необходимости.",
                              "Open tpm.msc and review its state. Change TPM/BIOS settings manually only when necessary.");
     return r;
   }
-  r.Status = "OK";
-  r.DetectedValue = app.t("TPM обнаружен и готов", "TPM is present and ready");
+  std::string detected = app.t("TPM обнаружен и готов", "TPM is present and ready");
   const std::string_view maker = trimSpace(rec.ManufacturerIdTxt);
   if (!maker.empty()) {
-    r.DetectedValue += " · ";
-    r.DetectedValue += maker;
+    detected += " · ";
+    detected += maker;
   }
-  return r;
+  return outcome(kOK, std::move(detected), std::move(technical));
 }
 
 }  // namespace kv

@@ -18,23 +18,29 @@
 namespace kv {
 namespace {
 
-using std::chrono::seconds;
+using namespace std::chrono_literals;
 
+// Read by psJSON (which adds the JSON conversion) into a def record.
 constexpr std::string_view kDefenderScript =
     R"(Get-MpComputerStatus | Select-Object RealTimeProtectionEnabled,AntivirusEnabled,AMEngineVersion)";
 
+// Prints "Explorer=<SmartScreenEnabled>;AppHost=<EnableWebContentEvaluation>", a
+// part empty where its value is absent.
 constexpr std::string_view kSmartScreenScript =
     R"($a=(Get-ItemProperty 'HKLM:\SOFTWARE\Microsoft\Windows\CurrentVersion\Explorer' -Name SmartScreenEnabled -ErrorAction SilentlyContinue).SmartScreenEnabled; $b=(Get-ItemProperty 'HKCU:\Software\Microsoft\Windows\CurrentVersion\AppHost' -Name EnableWebContentEvaluation -ErrorAction SilentlyContinue).EnableWebContentEvaluation; 'Explorer='+$a+';AppHost='+$b)";
 
+// Prints the TamperProtection value, or "Unknown" when it is absent.
 constexpr std::string_view kTamperScript =
     R"($v=(Get-ItemProperty 'HKLM:\SOFTWARE\Microsoft\Windows Defender\Features' -Name TamperProtection -ErrorAction SilentlyContinue).TamperProtection; if($null -eq $v){'Unknown'}else{$v})";
 
-constexpr std::string_view kThirdPartyAVScript =
+// Prints the third-party antivirus products joined by ", ", or "NOT FOUND".
+constexpr std::string_view kAntivirusScript =
     R"($x=Get-CimInstance -Namespace root/SecurityCenter2 -ClassName AntiVirusProduct -ErrorAction SilentlyContinue | Where-Object {$_.displayName -notmatch 'Windows Defender|Microsoft Defender'} | Select-Object -ExpandProperty displayName; if($x){$x -join ', '}else{'NOT FOUND'})";
 
-// Third-party antivirus products that are on (bit 0x1000 of productState), or
-// "NOT FOUND". Windows turns Defender's real-time protection off while one is.
-constexpr std::string_view kActiveAVScript =
+// Prints the third-party antivirus products that are on (bit 0x1000 of productState)
+// joined by ", ", or "NOT FOUND". Windows turns Defender's real-time protection off
+// while one is.
+constexpr std::string_view kActiveAntivirusScript =
     R"($x=Get-CimInstance -Namespace root/SecurityCenter2 -ClassName AntiVirusProduct -ErrorAction SilentlyContinue | Where-Object {$_.displayName -notmatch 'Windows Defender|Microsoft Defender' -and ($_.productState -band 0x1000)} | Select-Object -ExpandProperty displayName; if($x){$x -join ', '}else{'NOT FOUND'})";
 
 // What Get-MpComputerStatus tells about the two core protections and the engine.
@@ -44,36 +50,35 @@ struct def {
   std::string AMEngineVersion;
 };
 
-std::array<JsonField, 3> defFields(def& d) {
+std::array<JsonField, 3> fieldsOf(def& rec) {
   return {{
-      {"RealTimeProtectionEnabled", &d.RealTimeProtectionEnabled},
-      {"AntivirusEnabled", &d.AntivirusEnabled},
-      {"AMEngineVersion", &d.AMEngineVersion},
+      {"RealTimeProtectionEnabled", &rec.RealTimeProtectionEnabled},
+      {"AntivirusEnabled", &rec.AntivirusEnabled},
+      {"AMEngineVersion", &rec.AMEngineVersion},
   }};
 }
-
 
 }  // namespace
 
 CheckResult checkDefender(const App& app) {
-  def d;
-  const auto fields = defFields(d);
-  const std::string err = psJSON(kDefenderScript, fields, seconds(8));
+  def rec;
+  const auto fields = fieldsOf(rec);
+  const std::string err = psJSON(kDefenderScript, fields, 8s);
   if (!err.empty()) {
-    return outcome("INFO", app.t("Состояние Microsoft Defender недоступно", "Microsoft Defender status is unavailable"),
+    return outcome(kInfo, app.t("Состояние Microsoft Defender недоступно", "Microsoft Defender status is unavailable"),
                    err);
   }
-  std::string technical = formatText("RealTime=%v, Antivirus=%v, Engine=%s", d.RealTimeProtectionEnabled,
-                                     d.AntivirusEnabled, d.AMEngineVersion);
-  if (d.RealTimeProtectionEnabled && d.AntivirusEnabled) {
-    return outcome("OK", app.t("Защита включена", "Protection is enabled") + " · Engine " + d.AMEngineVersion,
+  std::string technical = formatText("RealTime=%v, Antivirus=%v, Engine=%s", rec.RealTimeProtectionEnabled,
+                                     rec.AntivirusEnabled, rec.AMEngineVersion);
+  if (rec.RealTimeProtectionEnabled && rec.AntivirusEnabled) {
+    return outcome(kOK, app.t("Защита включена", "Protection is enabled") + " · Engine " + rec.AMEngineVersion,
                    std::move(technical));
   }
-  const PowerShellResult active = runPowerShell(kActiveAVScript, seconds(8));
+  const PowerShellResult active = runPowerShell(kActiveAntivirusScript, 8s);
   const std::string_view activeNames = trimSpace(active.output);
   if (active.error.empty() && !activeNames.empty() && !equalFold(activeNames, "NOT FOUND")) {
     const std::string names = oneLine(active.output);
-    CheckResult r = outcome("INFO",
+    CheckResult r = outcome(kInfo,
                             formatText(app.t("Отключён: активен антивирус %s", "Turned off: %s is the active antivirus"),
                                        names),
                             technical + "; ActiveAV=" + names);
@@ -83,7 +88,7 @@ CheckResult checkDefender(const App& app) {
         "expected.");
     return r;
   }
-  CheckResult r = outcome("WARN",
+  CheckResult r = outcome(kWarn,
                           app.t("Защита Microsoft Defender отключена или работает не полностью",
                                 "Microsoft Defender protection is disabled or incomplete"),
                           std::move(technical));
@@ -96,14 +101,14 @@ CheckResult checkDefender(const App& app) {
 }
 
 CheckResult checkSmartScreen(const App& app) {
-  const PowerShellResult ps = runPowerShell(kSmartScreenScript, seconds(5));
+  const PowerShellResult ps = runPowerShell(kSmartScreenScript, 5s);
   if (!ps.error.empty()) {
-    return outcome("INFO", app.t("Статус SmartScreen недоступен", "SmartScreen status is unavailable"),
+    return outcome(kInfo, app.t("Статус SmartScreen недоступен", "SmartScreen status is unavailable"),
                    oneLine(ps.output));
   }
   const std::string lower = toLowerUnicode(ps.output);
   if (contains(lower, "explorer=off") || contains(lower, "apphost=0") || contains(lower, "apphost=false")) {
-    CheckResult r = outcome("WARN",
+    CheckResult r = outcome(kWarn,
                             app.t("SmartScreen отключён или частично отключён",
                                   "SmartScreen is disabled or partially disabled"),
                             oneLine(ps.output));
@@ -114,24 +119,24 @@ CheckResult checkSmartScreen(const App& app) {
     return r;
   }
   // Absent values leave their parts empty; Windows then keeps SmartScreen on.
-  return outcome("OK", app.t("Включён", "Enabled"), oneLine(ps.output));
+  return outcome(kOK, app.t("Включён", "Enabled"), oneLine(ps.output));
 }
 
 CheckResult checkTamperProtection(const App& app) {
-  const PowerShellResult ps = runPowerShell(kTamperScript, seconds(5));
+  const PowerShellResult ps = runPowerShell(kTamperScript, 5s);
   if (!ps.error.empty()) {
-    return outcome("INFO", app.t("Статус Tamper Protection недоступен", "Tamper Protection status is unavailable"),
+    return outcome(kInfo, app.t("Статус Tamper Protection недоступен", "Tamper Protection status is unavailable"),
                    oneLine(ps.output));
   }
   const std::string answer(trimSpace(ps.output));
   std::string technical = "TamperProtection=" + answer;
   if (answer == "5") {
-    return outcome("OK", app.t("Включена", "Enabled"), std::move(technical));
+    return outcome(kOK, app.t("Включена", "Enabled"), std::move(technical));
   }
   if (answer == "Unknown" || answer.empty()) {
-    return outcome("INFO", app.t("Не удалось определить", "Could not determine"), std::move(technical));
+    return outcome(kInfo, app.t("Не удалось определить", "Could not determine"), std::move(technical));
   }
-  CheckResult r = outcome("WARN", app.t("Отключена или не применяется", "Disabled or not enforced"),
+  CheckResult r = outcome(kWarn, app.t("Отключена или не применяется", "Disabled or not enforced"),
                           std::move(technical));
   r.Explanation = app.t("Защита от изменения параметров Defender не активна.", "Tamper Protection is not active.");
   r.Recommendation = app.t("Проверьте Tamper Protection в Безопасности Windows. Checker этот параметр не меняет.",
@@ -140,18 +145,20 @@ CheckResult checkTamperProtection(const App& app) {
 }
 
 CheckResult checkThirdPartyAV(const App& app) {
-  const PowerShellResult ps = runPowerShell(kThirdPartyAVScript, seconds(8));
+  const PowerShellResult ps = runPowerShell(kAntivirusScript, 8s);
   if (!ps.error.empty()) {
-    return outcome("INFO",
+    return outcome(kInfo,
                    app.t("Не удалось проверить установленные антивирусы",
                          "Installed antivirus products could not be checked"),
                    oneLine(ps.output));
   }
   if (equalFold(trimSpace(ps.output), "NOT FOUND")) {
-    return outcome("OK", app.t("Сторонние антивирусы не обнаружены", "No third-party antivirus detected"), "");
+    return outcome(kOK, app.t("Сторонние антивирусы не обнаружены", "No third-party antivirus detected"));
   }
-  // The "Detected: " prefix is what marks this INFO result as a problem later on.
-  CheckResult r = outcome("INFO", app.t("Обнаружен: ", "Detected: ") + oneLine(ps.output), "");
+  // The problem list (stateLooksEnabledOrDetected in results/problems.cpp) takes this
+  // INFO result for a problem because of its "Detected: " / "Обнаружен: " prefix.
+  // The INFO text of a failed query holds none of its words.
+  CheckResult r = outcome(kInfo, app.t("Обнаружен: ", "Detected: ") + oneLine(ps.output));
   r.Explanation = app.t(
       "Сторонний антивирус может влиять на запуск некоторых программ, но его наличие само по себе не является "
       "ошибкой.",

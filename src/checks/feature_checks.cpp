@@ -15,7 +15,11 @@
 namespace kv {
 namespace {
 
-constexpr std::string_view kFeatureScriptFormat =
+using namespace std::chrono_literals;
+
+// The feature name, its single quotes doubled, takes the place of %s. Prints the
+// feature's State (Enabled, Disabled, EnablePending, ...) or "Unavailable".
+constexpr std::string_view kFeatureTemplate =
     R"($f=Get-WindowsOptionalFeature -Online -FeatureName '%s' -ErrorAction SilentlyContinue; if($f){$f.State}else{'Unavailable'})";
 
 std::string pendingRecommendation(const App& app) {
@@ -26,10 +30,10 @@ std::string pendingRecommendation(const App& app) {
 }  // namespace
 
 CheckResult checkWindowsFeature(const App& app, std::string_view featureName, std::string_view displayName) {
-  const std::string script = formatText(kFeatureScriptFormat, escapePSSingleQuoted(featureName));
-  const PowerShellResult ps = runPowerShell(script, std::chrono::seconds(8));
+  const std::string script = formatText(kFeatureTemplate, escapePSSingleQuoted(featureName));
+  const PowerShellResult ps = runPowerShell(script, 8s);
   if (!ps.error.empty()) {
-    return outcome("INFO", app.t("Не удалось проверить компонент", "Feature could not be checked"),
+    return outcome(kInfo, app.t("Не удалось проверить компонент", "Feature could not be checked"),
                    std::string(displayName) + ": " + oneLine(ps.output), true);
   }
 
@@ -38,7 +42,10 @@ CheckResult checkWindowsFeature(const App& app, std::string_view featureName, st
   std::string technical = std::string(featureName) + "=" + std::string(state);
 
   if (state == "Enabled") {
-    CheckResult r = outcome("INFO", app.t("Включён", "Enabled"), std::move(technical), false);
+    // The problem list (stateLooksEnabledOrDetected in results/problems.cpp) takes
+    // this INFO result for a problem because its text holds "enabled" / "включ". The
+    // other INFO texts of this check, of a failed query, hold none of its words.
+    CheckResult r = outcome(kInfo, app.t("Включён", "Enabled"), std::move(technical));
     r.Explanation = std::string(displayName) +
                     app.t(" включён как дополнительный компонент Windows. Это не ошибка само по себе.",
                           " is enabled as an optional Windows feature. This is not an error by itself.");
@@ -50,23 +57,23 @@ CheckResult checkWindowsFeature(const App& app, std::string_view featureName, st
     return r;
   }
   if (state == "Disabled") {
-    return outcome("OK", app.t("Выключен", "Disabled"), std::move(technical), false);
+    return outcome(kOK, app.t("Выключен", "Disabled"), std::move(technical));
   }
   if (state == "EnablePending" || state == "Enable Pending") {
-    CheckResult r = outcome("WARN", app.t("Ожидает включения после перезагрузки", "Pending enable after restart"),
-                            std::move(technical), false);
+    CheckResult r = outcome(kWarn, app.t("Ожидает включения после перезагрузки", "Pending enable after restart"),
+                            std::move(technical));
     r.Recommendation = pendingRecommendation(app);
     return r;
   }
   if (state == "DisablePending" || state == "Disable Pending") {
-    CheckResult r = outcome("WARN", app.t("Ожидает отключения после перезагрузки", "Pending disable after restart"),
-                            std::move(technical), false);
+    CheckResult r = outcome(kWarn, app.t("Ожидает отключения после перезагрузки", "Pending disable after restart"),
+                            std::move(technical));
     r.Recommendation = pendingRecommendation(app);
     return r;
   }
   // Unavailable (the query failed, usually without elevation), empty, or a state
   // this check does not know.
-  return outcome("INFO", app.t("Статус недоступен", "Status unavailable"), std::move(technical), true);
+  return outcome(kInfo, app.t("Статус недоступен", "Status unavailable"), std::move(technical), true);
 }
 
 }  // namespace kv

@@ -5,10 +5,12 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/app.h"
 #include "checks/checks.h"
+#include "checks/outcome.h"
 #include "platform/unicode.h"
 #include "powershell/runner.h"
 #include "powershell/text.h"
@@ -23,13 +25,15 @@ using namespace std::chrono_literals;
 constexpr std::string_view kDismScript =
     R"($p=Start-Process dism.exe -ArgumentList '/Online','/Cleanup-Image','/CheckHealth','/English' -NoNewWindow -Wait -PassThru -RedirectStandardOutput ($env:TEMP+'\kvor_dism.txt'); $t=Get-Content ($env:TEMP+'\kvor_dism.txt') -Raw; Remove-Item ($env:TEMP+'\kvor_dism.txt') -ErrorAction SilentlyContinue; Write-Output ($p.ExitCode.ToString()+'|'+($t -replace '[\r\n]+',' ')))";
 
-// Prints "Services=name=StartMode,...; Policies=Label=value,..." on one line.
-constexpr std::string_view kEnvironmentScript =
+// Prints "Services=name=StartMode,...; Policies=Label=value,..." on one line; a
+// service Win32_Service does not return is "name=Missing".
+constexpr std::string_view kServicesScript =
     R"($svcNames=@('wuauserv','BITS','TrustedInstaller','WaaSMedicSvc','SecurityHealthService','mpssvc','WinDefend','WdNisSvc'); $svc=@(); foreach($n in $svcNames){$x=Get-CimInstance Win32_Service -Filter ("Name='"+$n+"'") -ErrorAction SilentlyContinue; if($x){$svc+=($n+'='+$x.StartMode)}else{$svc+=($n+'=Missing')}}; $pol=@(); $tests=@(@('WU.DisableAccess','HKLM:\SOFTWARE\Policies\Microsoft\Windows\WindowsUpdate','DisableWindowsUpdateAccess'),@('WU.NoAutoUpdate','HKLM:\SOFTWARE\Policies\Microsoft\Windows\WindowsUpdate\AU','NoAutoUpdate'),@('Defender.DisableAntiSpyware','HKLM:\SOFTWARE\Policies\Microsoft\Windows Defender','DisableAntiSpyware'),@('Defender.DisableRealtime','HKLM:\SOFTWARE\Policies\Microsoft\Windows Defender\Real-Time Protection','DisableRealtimeMonitoring'),@('Security.DisableNotifications','HKLM:\SOFTWARE\Policies\Microsoft\Windows Defender Security Center\Notifications','DisableNotifications')); foreach($t in $tests){$v=(Get-ItemProperty -LiteralPath $t[1] -Name $t[2] -ErrorAction SilentlyContinue).($t[2]); if($null -ne $v){$pol+=($t[0]+'='+$v)}}; 'Services=' + ($svc -join ',') + '; Policies=' + ($pol -join ','))";
 
-// Reads the Start value of each named service from its registry key, which a
-// standard user may read even where Win32_Service hides the service. <names> is
-// filled in by quotePSList. Prints "name=<Start value>" or "name=Missing", joined by ",".
+// kServiceStartHead, the quoted service names, kServiceStartTail. Reads the Start
+// value of each named service from its registry key, which a standard user may read
+// even where Win32_Service hides the service. Prints "name=<Start value>" or
+// "name=Missing" for each, joined by ",".
 constexpr std::string_view kServiceStartHead = R"($r=@(); foreach($n in @()";
 constexpr std::string_view kServiceStartTail =
     R"()){$v=(Get-ItemProperty -LiteralPath ('HKLM:\SYSTEM\CurrentControlSet\Services\'+$n) -Name Start -ErrorAction SilentlyContinue).Start; if($null -eq $v){$r+=($n+'=Missing')}else{$r+=($n+'='+$v)}}; $r -join ',')";
@@ -86,8 +90,10 @@ std::string withRegistryStartModes(std::string_view line, std::vector<std::strin
   }
   if (missing.empty()) return {};
 
-  const PowerShellResult ps =
-      runPowerShell(std::string(kServiceStartHead) + quotePSList(asked) + std::string(kServiceStartTail), 5s);
+  std::string script(kServiceStartHead);
+  script += quotePSList(asked);
+  script += kServiceStartTail;
+  const PowerShellResult ps = runPowerShell(script, 5s);
   if (!ps.error.empty()) return {};
   const std::vector<std::string_view> answers = splitOn(trimSpace(ps.output), ',');
   if (answers.size() != asked.size()) return {};
@@ -110,39 +116,33 @@ std::string withRegistryStartModes(std::string_view line, std::vector<std::strin
 }  // namespace
 
 CheckResult checkWindowsIntegrity(const App& app) {
-  CheckResult r;
   if (!app.admin) {
-    r.Status = "INFO";
-    r.RequiresAdmin = true;
-    r.DetectedValue = app.t("Пропущено — нужны права администратора", "Skipped — administrator rights required");
+    CheckResult r = outcome(
+        kInfo, app.t("Пропущено — нужны права администратора", "Skipped — administrator rights required"), "", true);
     r.Explanation = app.t("DISM CheckHealth требует повышенных прав.", "DISM CheckHealth requires elevated rights.");
     return r;
   }
 
   const PowerShellResult ps = runPowerShell(kDismScript, 25s);
   if (!ps.error.empty()) {
-    r.Status = "INFO";
-    r.DetectedValue = app.t("Проверка DISM недоступна", "DISM check is unavailable");
-    r.Technical = oneLine(ps.output);
+    CheckResult r = outcome(kInfo, app.t("Проверка DISM недоступна", "DISM check is unavailable"), oneLine(ps.output));
     r.Recommendation = app.t("Сохраните отчёт, если проблема повторяется.", "Save the report if the problem persists.");
     return r;
   }
 
   const std::string lower = toLowerUnicode(ps.output);
   const bool exitZero = ps.output.starts_with("0|");
-  const bool noCorruption = lower.find("no component store corruption detected") != std::string::npos;
+  const bool noCorruption = contains(lower, "no component store corruption detected");
   // "The component store cannot be repaired." does not contain "repairable".
-  const bool cannotRepair = lower.find("cannot be repaired") != std::string::npos && !noCorruption;
-  if (exitZero && !cannotRepair && (noCorruption || lower.find("repairable") == std::string::npos)) {
-    r.Status = "OK";
-    r.DetectedValue = app.t("Хранилище компонентов Windows: повреждений не обнаружено",
-                            "Windows component store: no corruption detected");
-    return r;
+  const bool cannotRepair = contains(lower, "cannot be repaired") && !noCorruption;
+  if (exitZero && !cannotRepair && (noCorruption || !contains(lower, "repairable"))) {
+    return outcome(kOK, app.t("Хранилище компонентов Windows: повреждений не обнаружено",
+                              "Windows component store: no corruption detected"));
   }
-  r.Status = "WARN";
-  r.DetectedValue =
-      app.t("DISM сообщил о возможной проблеме компонентов Windows", "DISM reported a possible Windows component issue");
-  r.Technical = truncate(oneLine(ps.output), 700);
+  CheckResult r = outcome(kWarn,
+                          app.t("DISM сообщил о возможной проблеме компонентов Windows",
+                                "DISM reported a possible Windows component issue"),
+                          truncate(oneLine(ps.output), 700));
   r.Explanation = app.t("Повреждения системных компонентов могут влиять на драйверы, службы и функции Windows.",
                         "System component corruption can affect drivers, services and Windows features.");
   r.Recommendation = app.t(
@@ -152,14 +152,13 @@ CheckResult checkWindowsIntegrity(const App& app) {
 }
 
 CheckResult checkWindowsEnvironment(const App& app) {
-  CheckResult r;
-  const PowerShellResult ps = runPowerShell(kEnvironmentScript, 10s);
-  r.Technical = oneLine(ps.output);
+  const PowerShellResult ps = runPowerShell(kServicesScript, 10s);
+  std::string technical = oneLine(ps.output);
   if (!ps.error.empty()) {
-    r.Status = "INFO";
-    r.DetectedValue = app.t("Не удалось полностью проверить системные службы и политики",
-                            "Windows services and policies could not be fully checked");
-    return r;
+    return outcome(kInfo,
+                   app.t("Не удалось полностью проверить системные службы и политики",
+                         "Windows services and policies could not be fully checked"),
+                   std::move(technical));
   }
 
   // Win32_Service leaves out, for a standard user, services whose security
@@ -173,7 +172,7 @@ CheckResult checkWindowsEnvironment(const App& app) {
       line = std::move(rebuilt);
       std::string names;
       for (const std::string& name : asked) names += (names.empty() ? "" : ",") + name;
-      r.Technical = oneLine(line) + "; Source=registry(" + names + ")";
+      technical = oneLine(line) + "; Source=registry(" + names + ")";
     }
   }
 
@@ -182,9 +181,10 @@ CheckResult checkWindowsEnvironment(const App& app) {
   for (std::string_view marker : kChangeMarkers) changes += countOccurrences(lower, marker);
 
   if (changes >= 2) {
-    r.Status = "WARN";
-    r.DetectedValue = app.t("Обнаружено несколько изменённых системных служб или политик",
-                            "Several modified Windows services or policies were detected");
+    CheckResult r = outcome(kWarn,
+                            app.t("Обнаружено несколько изменённых системных служб или политик",
+                                  "Several modified Windows services or policies were detected"),
+                            std::move(technical));
     r.Explanation = app.t(
         "Такие изменения встречаются после твиков, кастомных сборок Windows или ручной настройки служб и могут влиять на совместимость.",
         "These changes can appear after Windows tweaks, custom builds, or manual service configuration and may affect compatibility.");
@@ -194,16 +194,16 @@ CheckResult checkWindowsEnvironment(const App& app) {
     return r;
   }
   if (changes == 1) {
-    r.Status = "INFO";
-    r.DetectedValue =
-        app.t("Найдено одно нестандартное изменение службы/политики", "One non-default service/policy change was detected");
+    CheckResult r = outcome(kInfo,
+                            app.t("Найдено одно нестандартное изменение службы/политики",
+                                  "One non-default service/policy change was detected"),
+                            std::move(technical));
     r.Explanation = app.t("Это не обязательно проблема, но изменение будет видно в отчёте.",
                           "This is not necessarily a problem, but the change is recorded in the report.");
     return r;
   }
-  r.Status = "OK";
-  r.DetectedValue = app.t("Критичных изменений не обнаружено", "No significant modifications detected");
-  return r;
+  return outcome(kOK, app.t("Критичных изменений не обнаружено", "No significant modifications detected"),
+                 std::move(technical));
 }
 
 }  // namespace kv

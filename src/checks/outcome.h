@@ -9,17 +9,20 @@
 
 namespace kv {
 
-// A result with the fields most outcomes name; the others stay empty.
-inline CheckResult outcome(std::string status, std::string detected, std::string technical = {},
+// A result with the fields most outcomes name; the others stay empty. A check that
+// also explains or advises sets Explanation and Recommendation on the value this
+// returns.
+inline CheckResult outcome(Status status, std::string detected, std::string technical = {},
                            bool requiresAdmin = false) {
   CheckResult r;
-  r.Status = std::move(status);
+  r.Status = std::string(status.text());
   r.DetectedValue = std::move(detected);
   r.Technical = std::move(technical);
   r.RequiresAdmin = requiresAdmin;
   return r;
 }
 
+// Whether `part` occurs anywhere in `text`, byte for byte.
 inline bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 }  // namespace kv

@@ -15,37 +15,35 @@
 namespace kv {
 namespace {
 
-// The script is $n=@(<process names>) followed by the search itself.
-constexpr std::string_view kNamesOpen = R"($n=@()";
-constexpr std::string_view kSearch =
+using namespace std::chrono_literals;
+
+// kOverlayHead, the quoted process names, kOverlayTail. Prints "NOT RUNNING", or the
+// names of the running ones joined by ", ".
+constexpr std::string_view kOverlayHead = R"($n=@()";
+constexpr std::string_view kOverlayTail =
     R"(); $f=@(); foreach($x in $n){$p=Get-Process -Name $x -ErrorAction SilentlyContinue; if($p){$f+=$x}}; if($f.Count){($f|Select-Object -Unique)-join ', '}else{'NOT RUNNING'})";
 
 }  // namespace
 
 CheckResult checkProcesses(const App& app, const std::vector<std::string>& processNames,
                            std::string_view displayName) {
-  std::string script(kNamesOpen);
+  std::string script(kOverlayHead);
   script += quotePSList(processNames);
-  script += kSearch;
+  script += kOverlayTail;
 
-  const PowerShellResult ps = runPowerShell(script, std::chrono::seconds(6));
+  const PowerShellResult ps = runPowerShell(script, 6s);
   if (!ps.error.empty()) {
-    return outcome("INFO", app.t("Не удалось проверить", "Could not check"),
+    return outcome(kInfo, app.t("Не удалось проверить", "Could not check"),
                    std::string(displayName) + ": " + oneLine(ps.output));
   }
-  CheckResult r;
   if (equalFold(trimSpace(ps.output), "NOT RUNNING")) {
-    r.Status = "OK";
-    r.DetectedValue = app.t("Не запущен", "Not running");
-    return r;
+    return outcome(kOK, app.t("Не запущен", "Not running"));
   }
   const std::string running = oneLine(ps.output);
-  r.Status = "INFO";
-  r.DetectedValue = app.t("Запущен: ", "Running: ") + running;
+  CheckResult r = outcome(kInfo, app.t("Запущен: ", "Running: ") + running, running);
   r.Explanation = std::string(displayName) +
                   app.t(" может создавать оверлей или фоновые хуки. Это информационный пункт, а не ошибка.",
                         " can provide an overlay or background hooks. This is informational, not an error.");
-  r.Technical = running;
   return r;
 }
 

@@ -9,9 +9,11 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "app/app.h"
 #include "checks/checks.h"
+#include "checks/outcome.h"
 #include "platform/format.h"
 #include "platform/cpuid.h"
 #include "platform/unicode.h"
@@ -24,21 +26,26 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Read by psJSON (which adds the JSON conversion) into a data record.
 constexpr std::string_view kWindowsVersionScript =
     R"(Get-ItemProperty 'HKLM:\SOFTWARE\Microsoft\Windows NT\CurrentVersion' | Select-Object ProductName,DisplayVersion,CurrentBuild,UBR,EditionID)";
 
+// Prints the memory Windows may use in GB, rounded to one decimal, with the
+// machine's decimal separator.
 constexpr std::string_view kRamScript =
     R"([math]::Round((Get-CimInstance Win32_ComputerSystem).TotalPhysicalMemory/1GB,1))";
 
-// What is installed, as opposed to what Windows may use: firmware and integrated
-// graphics take their share before TotalPhysicalMemory is counted.
+// Prints the installed memory in bytes, as opposed to what Windows may use: firmware
+// and integrated graphics take their share before TotalPhysicalMemory is counted.
 constexpr std::string_view kInstalledRamScript =
     R"((Get-CimInstance Win32_PhysicalMemory | Measure-Object -Property Capacity -Sum).Sum)";
 
-constexpr std::uint64_t kEightGiB = 8ULL * 1024 * 1024 * 1024;
-
+// Prints the partition style of the boot or system disk (GPT, MBR, RAW), or
+// "Unknown" when there is none.
 constexpr std::string_view kDiskScript =
     R"($d=Get-Disk | Where-Object {$_.IsBoot -or $_.IsSystem} | Select-Object -First 1; if($d){$d.PartitionStyle}else{'Unknown'})";
+
+constexpr std::uint64_t kEightGiB = 8ULL * 1024 * 1024 * 1024;
 
 // The Windows NT CurrentVersion values the version check reads.
 struct data {
@@ -49,13 +56,13 @@ struct data {
   std::string EditionID;
 };
 
-std::array<JsonField, 5> fieldsOf(data& d) {
+std::array<JsonField, 5> fieldsOf(data& rec) {
   return {{
-      {"ProductName", &d.ProductName},
-      {"DisplayVersion", &d.DisplayVersion},
-      {"CurrentBuild", &d.CurrentBuild},
-      {"UBR", &d.UBR},
-      {"EditionID", &d.EditionID},
+      {"ProductName", &rec.ProductName},
+      {"DisplayVersion", &rec.DisplayVersion},
+      {"CurrentBuild", &rec.CurrentBuild},
+      {"UBR", &rec.UBR},
+      {"EditionID", &rec.EditionID},
   }};
 }
 
@@ -128,43 +135,23 @@ std::string gibibytesText(std::uint64_t bytes, char separator) {
 
 }  // namespace
 
-CheckResult checkAdmin(const App& app) {
-  CheckResult r;
-  if (app.admin) {
-    r.Status = "OK";
-    r.DetectedValue = app.t("Запущено от имени администратора", "Running as administrator");
-    return r;
-  }
-  r.Status = "WARN";
-  r.RequiresAdmin = true;
-  r.DetectedValue = app.t("Нет прав администратора", "Administrator rights are not available");
-  r.Explanation = app.t("Некоторые системные параметры Windows доступны только процессу с повышенными правами.",
-                        "Some Windows system parameters are available only to an elevated process.");
-  r.Recommendation =
-      app.t("Для максимально точной проверки закройте программу и запустите её через «Запуск от имени администратора».",
-            "For the most accurate scan, close the program and run it as administrator.");
-  return r;
-}
-
 CheckResult checkWindowsVersion(const App& app) {
-  CheckResult r;
-  data d;
-  const auto fields = fieldsOf(d);
+  data rec;
+  const auto fields = fieldsOf(rec);
   const std::string err = psJSON(kWindowsVersionScript, fields, 5s);
   if (!err.empty()) {
-    r.Status = "ERROR";
-    r.DetectedValue = app.t("Не удалось определить версию Windows", "Could not detect Windows version");
-    r.Technical = err;
+    CheckResult r = outcome(kError, app.t("Не удалось определить версию Windows", "Could not detect Windows version"),
+                            err);
     r.Recommendation = app.t("Сохраните отчёт: эта проверка завершилась с ошибкой, остальные проверки продолжаются.",
                              "Save the report: this check failed, but the rest of the scan continues.");
     return r;
   }
 
-  std::string name(trimSpace(d.ProductName));
-  if (!d.DisplayVersion.empty()) name += " " + d.DisplayVersion;
-  const std::string buildText = formatText("%s.%v", d.CurrentBuild, formatAny(d.UBR));
+  std::string name(trimSpace(rec.ProductName));
+  if (!rec.DisplayVersion.empty()) name += " " + rec.DisplayVersion;
+  const std::string buildText = formatText("%s.%v", rec.CurrentBuild, formatAny(rec.UBR));
   std::string shown = formatText(app.t("%s · сборка %s", "%s · build %s"), name, buildText);
-  const long long build = parseBuildNumber(d.CurrentBuild);
+  const long long build = parseBuildNumber(rec.CurrentBuild);
   // Windows 11 still calls itself "Windows 10" in ProductName; its builds start at 22000.
   if (build > 21999) {
     const std::size_t at = name.find("Windows 10");
@@ -173,73 +160,71 @@ CheckResult checkWindowsVersion(const App& app) {
       shown = formatText(app.t("%s · сборка %s", "%s · build %s"), name, buildText);
     }
   }
-  const std::string technical = formatText("EditionID=%s", d.EditionID);
+  std::string technical = formatText("EditionID=%s", rec.EditionID);
 
   if (build >= 1 && build <= 19044) {
-    r.Status = "WARN";
-    r.DetectedValue = shown;
+    CheckResult r = outcome(kWarn, std::move(shown), std::move(technical));
     r.Explanation = app.t(
         "Установлена старая сборка Windows, из-за этого часть современных компонентов может работать иначе.",
         "An older Windows build is installed, so some modern components may behave differently.");
     r.Recommendation = app.t("Проверьте обновления Windows и используйте поддерживаемую сборку Windows 10/11.",
                              "Check Windows Update and use a supported Windows 10/11 build.");
-    r.Technical = technical;
     return r;
   }
-  r.Status = "OK";
-  r.DetectedValue = shown;
-  r.Technical = technical;
+  return outcome(kOK, std::move(shown), std::move(technical));
+}
+
+CheckResult checkAdmin(const App& app) {
+  if (app.admin) {
+    return outcome(kOK, app.t("Запущено от имени администратора", "Running as administrator"));
+  }
+  CheckResult r = outcome(kWarn, app.t("Нет прав администратора", "Administrator rights are not available"), "", true);
+  r.Explanation = app.t("Некоторые системные параметры Windows доступны только процессу с повышенными правами.",
+                        "Some Windows system parameters are available only to an elevated process.");
+  r.Recommendation =
+      app.t("Для максимально точной проверки закройте программу и запустите её через «Запуск от имени администратора».",
+            "For the most accurate scan, close the program and run it as administrator.");
   return r;
 }
 
 CheckResult checkRAM(const App& app) {
-  CheckResult r;
   const PowerShellResult ps = runPowerShell(kRamScript, 6s);
   const std::string printed(trimSpace(ps.output));
   const double amount = parseGigabytes(printed);
   // A negative, zero, infinite or not-a-number amount says nothing about the memory:
   // it is treated like a failed query.
   if (!ps.error.empty() || !std::isfinite(amount) || amount <= 0) {
-    r.Status = "ERROR";
-    r.DetectedValue = app.t("Не удалось определить объём RAM", "Could not detect RAM amount");
-    r.Technical = oneLine(ps.output);
-    return r;
+    return outcome(kError, app.t("Не удалось определить объём RAM", "Could not detect RAM amount"),
+                   oneLine(ps.output));
   }
-  const std::string shown = formatText(app.t("%s ГБ", "%s GB"), printed);
+  std::string shown = formatText(app.t("%s ГБ", "%s GB"), printed);
   if (amount < 8) {
-    // The usable amount of an 8 GB PC reads 7.8 or so; what is installed decides.
+    // Windows may use less than is installed, so an 8 GB PC reads about 7.8 here.
+    // Whether 8 GiB or more is installed decides the outcome.
     const PowerShellResult installed = runPowerShell(kInstalledRamScript, 6s);
     std::uint64_t bytes = 0;
     if (installed.error.empty() && parseByteCount(trimSpace(installed.output), bytes) && bytes >= kEightGiB) {
-      const char separator = printed.find(',') != std::string::npos ? ',' : '.';
-      r.Status = "OK";
-      r.DetectedValue = shown + formatText(app.t(" (установлено: %s ГБ)", " (installed: %s GB)"),
-                                           gibibytesText(bytes, separator));
-      r.Technical = "Installed=" + std::to_string(bytes);
-      return r;
+      const char separator = contains(printed, ",") ? ',' : '.';
+      return outcome(kOK,
+                     shown + formatText(app.t(" (установлено: %s ГБ)", " (installed: %s GB)"),
+                                        gibibytesText(bytes, separator)),
+                     "Installed=" + std::to_string(bytes));
     }
-    r.Status = "WARN";
-    r.DetectedValue = shown;
+    CheckResult r = outcome(kWarn, std::move(shown));
     r.Explanation = app.t("Объём оперативной памяти меньше 8 ГБ.", "The system has less than 8 GB of RAM.");
     r.Recommendation = app.t(
         "Закройте лишние программы перед запуском тяжёлых приложений. Для современных игр обычно желательно 8 ГБ или больше.",
         "Close unnecessary apps before running demanding software. 8 GB or more is generally recommended for modern games.");
     return r;
   }
-  r.Status = "OK";
-  r.DetectedValue = shown;
-  return r;
+  return outcome(kOK, std::move(shown));
 }
 
 CheckResult checkCPUAES(const App& app) {
-  CheckResult r;
   if (cpuSupportsAES()) {
-    r.Status = "OK";
-    r.DetectedValue = app.t("AES-NI поддерживается процессором", "AES-NI is supported by the CPU");
-    return r;
+    return outcome(kOK, app.t("AES-NI поддерживается процессором", "AES-NI is supported by the CPU"));
   }
-  r.Status = "WARN";
-  r.DetectedValue = app.t("AES-NI не обнаружен", "AES-NI was not detected");
+  CheckResult r = outcome(kWarn, app.t("AES-NI не обнаружен", "AES-NI was not detected"));
   r.Explanation = app.t("Некоторые приложения используют аппаратные AES-инструкции процессора.",
                         "Some applications use the CPU's hardware AES instructions.");
   r.Recommendation = app.t("Это аппаратная возможность процессора и обычно не включается отдельной настройкой Windows.",
@@ -248,25 +233,19 @@ CheckResult checkCPUAES(const App& app) {
 }
 
 CheckResult checkDiskPartition(const App& app) {
-  CheckResult r;
   const PowerShellResult ps = runPowerShell(kDiskScript, 7s);
   if (!ps.error.empty()) {
-    r.Status = "INFO";
-    r.DetectedValue = app.t("Не удалось определить", "Could not detect");
-    r.Technical = oneLine(ps.output);
-    return r;
+    return outcome(kInfo, app.t("Не удалось определить", "Could not detect"), oneLine(ps.output));
   }
-  // Compared as upper-cased: no letter of GPT or MBR has another character that
-  // folds to it, so a case-insensitive comparison is the same test.
+  // The trimmed answer is matched against GPT and MBR without regard to letter case.
+  // That is the same test as upper-casing it and comparing exactly, because the only
+  // characters that fold to G, P, T, M, B or R are those letters in either case.
   const std::string_view style = trimSpace(ps.output);
   if (equalFold(style, "GPT")) {
-    r.Status = "OK";
-    r.DetectedValue = "GPT";
-    return r;
+    return outcome(kOK, "GPT");
   }
   if (equalFold(style, "MBR")) {
-    r.Status = "INFO";
-    r.DetectedValue = "MBR";
+    CheckResult r = outcome(kInfo, "MBR");
     r.Explanation = app.t(
         "Системный диск использует MBR. Это не ошибка само по себе, но некоторые UEFI/Secure Boot сценарии требуют GPT.",
         "The system disk uses MBR. This is not an error by itself, but some UEFI/Secure Boot scenarios require GPT.");
@@ -275,10 +254,8 @@ CheckResult checkDiskPartition(const App& app) {
         "Do not convert MBR to GPT just for the checker. Confirm that it is actually required first.");
     return r;
   }
-  r.Status = "INFO";
-  r.DetectedValue = app.t("Не удалось определить тип разметки", "Partition style could not be determined");
-  r.Technical = oneLine(ps.output);
-  return r;
+  return outcome(kInfo, app.t("Не удалось определить тип разметки", "Partition style could not be determined"),
+                 oneLine(ps.output));
 }
 
 }  // namespace kv

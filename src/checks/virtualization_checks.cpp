@@ -18,17 +18,23 @@
 namespace kv {
 namespace {
 
-using std::chrono::seconds;
+using namespace std::chrono_literals;
 
-constexpr std::string_view kProcessorScript =
+// Read by psJSON (which adds the JSON conversion) into a cpu record.
+constexpr std::string_view kCpuScript =
     R"(Get-CimInstance Win32_Processor | Select-Object -First 1 Name,VirtualizationFirmwareEnabled,SecondLevelAddressTranslationExtensions)";
 
+// Prints True or False.
 constexpr std::string_view kHypervisorScript = R"((Get-CimInstance Win32_ComputerSystem).HypervisorPresent)";
 
-constexpr std::string_view kVBSScript =
+// Prints "Configured=<EnableVirtualizationBasedSecurity>;Status=<VBS status>", the
+// status -1 when Win32_DeviceGuard is missing.
+constexpr std::string_view kVbsScript =
     R"($v=(Get-ItemProperty 'HKLM:\SYSTEM\CurrentControlSet\Control\DeviceGuard' -Name EnableVirtualizationBasedSecurity -ErrorAction SilentlyContinue).EnableVirtualizationBasedSecurity; $dg=Get-CimInstance -Namespace root\Microsoft\Windows\DeviceGuard -ClassName Win32_DeviceGuard -ErrorAction SilentlyContinue; $st=if($dg){$dg.VirtualizationBasedSecurityStatus}else{-1}; 'Configured='+$v+';Status='+$st)";
 
-constexpr std::string_view kMemoryIntegrityScript =
+// Prints "Configured=<Enabled value>;Running=<True|False>"; running means
+// SecurityServicesRunning holds 2.
+constexpr std::string_view kHvciScript =
     R"($v=(Get-ItemProperty 'HKLM:\SYSTEM\CurrentControlSet\Control\DeviceGuard\Scenarios\HypervisorEnforcedCodeIntegrity' -Name Enabled -ErrorAction SilentlyContinue).Enabled; $dg=Get-CimInstance -Namespace root\Microsoft\Windows\DeviceGuard -ClassName Win32_DeviceGuard -ErrorAction SilentlyContinue; $run=$false; if($dg -and $dg.SecurityServicesRunning){$run=($dg.SecurityServicesRunning -contains 2)}; 'Configured='+$v+';Running='+$run)";
 
 // The first processor's name and its two virtualization flags.
@@ -38,14 +44,13 @@ struct cpu {
   bool SecondLevelAddressTranslationExtensions = false;
 };
 
-std::array<JsonField, 3> cpuFields(cpu& c) {
+std::array<JsonField, 3> fieldsOf(cpu& rec) {
   return {{
-      {"Name", &c.Name},
-      {"VirtualizationFirmwareEnabled", &c.VirtualizationFirmwareEnabled},
-      {"SecondLevelAddressTranslationExtensions", &c.SecondLevelAddressTranslationExtensions},
+      {"Name", &rec.Name},
+      {"VirtualizationFirmwareEnabled", &rec.VirtualizationFirmwareEnabled},
+      {"SecondLevelAddressTranslationExtensions", &rec.SecondLevelAddressTranslationExtensions},
   }};
 }
-
 
 bool isTrueAnswer(std::string_view output) { return equalFold(trimSpace(output), "True"); }
 
@@ -53,29 +58,29 @@ bool isTrueAnswer(std::string_view output) { return equalFold(trimSpace(output),
 // firmware flags as false even though virtualization is on in the firmware;
 // Windows then says a hypervisor is present.
 bool hypervisorHidesFirmwareFlag() {
-  const PowerShellResult ps = runPowerShell(kHypervisorScript, seconds(4));
+  const PowerShellResult ps = runPowerShell(kHypervisorScript, 4s);
   return ps.error.empty() && isTrueAnswer(ps.output);
 }
 
 }  // namespace
 
 CheckResult checkBIOSVirtualization(const App& app) {
-  cpu c;
-  const auto fields = cpuFields(c);
-  const std::string err = psJSON(kProcessorScript, fields, seconds(6));
+  cpu rec;
+  const auto fields = fieldsOf(rec);
+  const std::string err = psJSON(kCpuScript, fields, 6s);
   if (!err.empty()) {
-    return outcome("INFO", app.t("Не удалось определить", "Could not determine"), err);
+    return outcome(kInfo, app.t("Не удалось определить", "Could not determine"), err);
   }
-  std::string technical = formatText("CPU=%s; VirtualizationFirmwareEnabled=%v; SLAT=%v", c.Name,
-                                     c.VirtualizationFirmwareEnabled, c.SecondLevelAddressTranslationExtensions);
-  if (!c.VirtualizationFirmwareEnabled) {
+  std::string technical = formatText("CPU=%s; VirtualizationFirmwareEnabled=%v; SLAT=%v", rec.Name,
+                                     rec.VirtualizationFirmwareEnabled, rec.SecondLevelAddressTranslationExtensions);
+  if (!rec.VirtualizationFirmwareEnabled) {
     if (hypervisorHidesFirmwareFlag()) {
-      return outcome("OK",
+      return outcome(kOK,
                      app.t("Включена (используется гипервизором Windows)",
                            "Enabled (in use by the Windows hypervisor)"),
                      technical + "; HypervisorPresent=True");
     }
-    CheckResult r = outcome("WARN", app.t("Выключена в BIOS/UEFI", "Disabled in BIOS/UEFI"), std::move(technical));
+    CheckResult r = outcome(kWarn, app.t("Выключена в BIOS/UEFI", "Disabled in BIOS/UEFI"), std::move(technical));
     r.Explanation = app.t("Intel VT-x / AMD SVM сейчас не доступна Windows как включённая функция прошивки.",
                           "Intel VT-x / AMD SVM is not currently exposed to Windows as enabled firmware virtualization.");
     r.Recommendation =
@@ -85,19 +90,23 @@ CheckResult checkBIOSVirtualization(const App& app) {
     return r;
   }
   std::string detected = app.t("Включена", "Enabled");
-  if (c.SecondLevelAddressTranslationExtensions) {
+  if (rec.SecondLevelAddressTranslationExtensions) {
     detected += app.t(" · SLAT поддерживается", " · SLAT supported");
   }
-  return outcome("OK", std::move(detected), std::move(technical));
+  return outcome(kOK, std::move(detected), std::move(technical));
 }
 
 CheckResult checkHypervisor(const App& app) {
-  const PowerShellResult ps = runPowerShell(kHypervisorScript, seconds(6));
+  const PowerShellResult ps = runPowerShell(kHypervisorScript, 6s);
   if (!ps.error.empty()) {
-    return outcome("INFO", app.t("Не удалось определить", "Could not determine"), oneLine(ps.output));
+    return outcome(kInfo, app.t("Не удалось определить", "Could not determine"), oneLine(ps.output));
   }
   if (isTrueAnswer(ps.output)) {
-    CheckResult r = outcome("INFO", app.t("Гипервизор активен", "Hypervisor is active"), "HypervisorPresent=True");
+    // The problem list (stateLooksEnabledOrDetected in results/problems.cpp) reads
+    // this INFO text: the Russian one holds "актив" and makes a problem, the English
+    // one holds none of its words and does not. The INFO text of a failed query
+    // holds none of its words.
+    CheckResult r = outcome(kInfo, app.t("Гипервизор активен", "Hypervisor is active"), "HypervisorPresent=True");
     r.Explanation = app.t(
         "Windows сообщает, что в системе уже работает гипервизор. Это может быть Hyper-V/VBS или другая функция "
         "виртуализации.",
@@ -105,50 +114,57 @@ CheckResult checkHypervisor(const App& app) {
         "feature.");
     return r;
   }
-  return outcome("OK", app.t("Гипервизор не активен", "Hypervisor is not active"), "HypervisorPresent=False");
+  return outcome(kOK, app.t("Гипервизор не активен", "Hypervisor is not active"), "HypervisorPresent=False");
 }
 
 CheckResult checkVBS(const App& app) {
-  const PowerShellResult ps = runPowerShell(kVBSScript, seconds(7));
+  const PowerShellResult ps = runPowerShell(kVbsScript, 7s);
   std::string technical = oneLine(ps.output);
   if (!ps.error.empty()) {
-    return outcome("INFO", app.t("Статус VBS недоступен", "VBS status is unavailable"), std::move(technical));
+    return outcome(kInfo, app.t("Статус VBS недоступен", "VBS status is unavailable"), std::move(technical));
   }
+  // The problem list (stateLooksEnabledOrDetected in results/problems.cpp) takes
+  // both INFO results below for problems: their texts hold "running" / "включ", and
+  // "not currently running" does not hold the negative phrase "not running". The
+  // INFO text of a failed query holds none of its words.
   const std::string lower = toLowerUnicode(ps.output);
   if (contains(lower, "status=2")) {
-    CheckResult r = outcome("INFO", app.t("Включена и работает", "Enabled and running"), std::move(technical));
+    CheckResult r = outcome(kInfo, app.t("Включена и работает", "Enabled and running"), std::move(technical));
     r.Explanation = app.t("Virtualization Based Security сейчас активна.",
                           "Virtualization Based Security is currently active.");
     return r;
   }
   if (contains(lower, "configured=1")) {
-    return outcome("INFO",
+    return outcome(kInfo,
                    app.t("Включена в настройках, но сейчас не запущена", "Configured but not currently running"),
                    std::move(technical));
   }
-  return outcome("OK", app.t("Не включена", "Not enabled"), std::move(technical));
+  return outcome(kOK, app.t("Не включена", "Not enabled"), std::move(technical));
 }
 
 CheckResult checkMemoryIntegrity(const App& app) {
-  const PowerShellResult ps = runPowerShell(kMemoryIntegrityScript, seconds(7));
+  const PowerShellResult ps = runPowerShell(kHvciScript, 7s);
   std::string technical = oneLine(ps.output);
   if (!ps.error.empty()) {
-    return outcome("INFO", app.t("Статус Memory Integrity недоступен", "Memory Integrity status is unavailable"),
+    return outcome(kInfo, app.t("Статус Memory Integrity недоступен", "Memory Integrity status is unavailable"),
                    std::move(technical));
   }
+  // The problem list (stateLooksEnabledOrDetected in results/problems.cpp) takes
+  // both INFO results below for problems: their texts hold "running" / "включ". The
+  // INFO text of a failed query holds none of its words.
   const std::string lower = toLowerUnicode(ps.output);
   if (contains(lower, "running=true")) {
-    CheckResult r = outcome("INFO", app.t("Включена и работает", "Enabled and running"), std::move(technical));
+    CheckResult r = outcome(kInfo, app.t("Включена и работает", "Enabled and running"), std::move(technical));
     r.Explanation = app.t("Изоляция ядра / Memory Integrity активна.", "Core Isolation / Memory Integrity is active.");
     return r;
   }
   if (contains(lower, "configured=1")) {
-    return outcome("INFO",
+    return outcome(kInfo,
                    app.t("Включена в настройках, но статус запуска не подтверждён",
                          "Configured, but running state is not confirmed"),
                    std::move(technical));
   }
-  return outcome("OK", app.t("Не включена", "Not enabled"), std::move(technical));
+  return outcome(kOK, app.t("Не включена", "Not enabled"), std::move(technical));
 }
 
 }  // namespace kv

@@ -3,6 +3,8 @@
 // This is a second copy, kept apart from the program's own: the simulated PC
 // answers only the exact texts below, so a changed character on either side
 // turns into a loud "unknown script" failure instead of a silently wrong answer.
+// The check tests (tests/checks_*_test.cpp) take their scripts from here as well,
+// so they fail the same way. A check's script has the same name in src/checks.
 #pragma once
 
 #include <optional>
