@@ -79,9 +79,9 @@ void scanOneAtATime(App& app) {
 }  // namespace
 
 std::string statusLabel(const App& app, std::string_view status) {
-  if (status == "OK") return app.color("32;1", app.t("[ OK ]", "[ OK ]"));
-  if (status == "WARN") return app.color("33;1", app.t("[ ПРОВЕРИТЬ ]", "[ CHECK ]"));
-  if (status == "ERROR") return app.color("31;1", app.t("[ ОШИБКА ]", "[ ERROR ]"));
+  if (status == kOK) return app.color("32;1", app.t("[ OK ]", "[ OK ]"));
+  if (status == kWarn) return app.color("33;1", app.t("[ ПРОВЕРИТЬ ]", "[ CHECK ]"));
+  if (status == kError) return app.color("31;1", app.t("[ ОШИБКА ]", "[ ERROR ]"));
   return app.color("36;1", app.t("[ ИНФО ]", "[ INFO ]"));
 }
 

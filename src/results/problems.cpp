@@ -54,9 +54,9 @@ std::vector<ProblemItem> problemItems(const App& app) {
   std::vector<ProblemItem> items;
   for (const CheckResult& r : app.results) {
     bool selected = false;
-    if (r.Status == "WARN" || r.Status == "ERROR") {
+    if (r.Status == kWarn || r.Status == kError) {
       selected = true;
-    } else if (r.Status == "INFO" && isInfoProblemID(r.ID)) {
+    } else if (r.Status == kInfo && isInfoProblemID(r.ID)) {
       selected = stateLooksEnabledOrDetected(r.DetectedValue);
     }
     if (selected) items.push_back(ProblemItem{r, r.Title});

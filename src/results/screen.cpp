@@ -53,13 +53,13 @@ Summary summary(const App& app) {
   Summary s;
   for (const CheckResult& r : app.results) {
     ++s.total;
-    if (r.Status == "OK") {
+    if (r.Status == kOK) {
       ++s.ok;
-    } else if (r.Status == "WARN") {
+    } else if (r.Status == kWarn) {
       ++s.warn;
-    } else if (r.Status == "ERROR") {
+    } else if (r.Status == kError) {
       ++s.error;
-    } else if (r.Status == "INFO") {
+    } else if (r.Status == kInfo) {
       ++s.info;
     }
   }
@@ -67,9 +67,9 @@ Summary summary(const App& app) {
 }
 
 std::string shortStatus(const App& app, std::string_view status) {
-  if (status == "OK") return app.color("32;1", "[ OK ]");
-  if (status == "WARN") return app.color("33;1", "[ !! ]");
-  if (status == "ERROR") return app.color("31;1", "[ERR ]");
+  if (status == kOK) return app.color("32;1", "[ OK ]");
+  if (status == kWarn) return app.color("33;1", "[ !! ]");
+  if (status == kError) return app.color("31;1", "[ERR ]");
   return app.color("36;1", "[INFO]");
 }
 
