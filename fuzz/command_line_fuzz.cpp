@@ -87,9 +87,14 @@ bool langWritten(const std::vector<std::string>& args, std::string_view value) {
 }
 
 void checkUsage(const std::string& text) {
-  const char* const expected[] = {"-lang",           "language: ru or en",      "-save-report",
-                                  "save report after scan", "-non-interactive", "do not show action menu",
-                                  "-no-color",       "disable ANSI colors"};
+  const char* const expected[] = {"-lang",
+                                  "language: ru or en",
+                                  "-save-report",
+                                  "save report after scan",
+                                  "-non-interactive",
+                                  "do not show action menu",
+                                  "-no-color",
+                                  "disable ANSI colors"};
   std::size_t at = 0;
   for (const char* piece : expected) {
     at = text.find(piece, at);

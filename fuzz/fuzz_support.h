@@ -18,9 +18,9 @@ namespace kv::fuzz {
   std::abort();
 }
 
-#define KV_FUZZ_CHECK(cond)                                                       \
-  do {                                                                            \
-    if (!(cond)) ::kv::fuzz::propertyViolated(#cond, __FILE__, __LINE__);         \
+#define KV_FUZZ_CHECK(cond)                                               \
+  do {                                                                    \
+    if (!(cond)) ::kv::fuzz::propertyViolated(#cond, __FILE__, __LINE__); \
   } while (0)
 
 inline std::string_view bytes(const std::uint8_t* data, std::size_t size) {

@@ -81,8 +81,8 @@ bool sameAny(const JsonAny& a, const JsonAny& b) {
 
 bool sameRecord(const Record& a, const Record& b) {
   return a.tpmPresent == b.tpmPresent && a.tpmReady == b.tpmReady && a.manufacturer == b.manufacturer &&
-         a.productName == b.productName && a.name == b.name && sameAny(a.nameAny, b.nameAny) &&
-         sameAny(a.ubr, b.ubr) && sameAny(a.k, b.k);
+         a.productName == b.productName && a.name == b.name && sameAny(a.nameAny, b.nameAny) && sameAny(a.ubr, b.ubr) &&
+         sameAny(a.k, b.k);
 }
 
 std::string childText(const std::string& s) { return foldLineBreaks(cleanText(s)); }

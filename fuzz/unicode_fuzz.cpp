@@ -197,7 +197,8 @@ void checkUtf16(std::string_view s, const std::vector<Char>& chars) {
   // without them the round trip is exact.
   std::u16string units;
   for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
-    units.push_back(static_cast<char16_t>(static_cast<unsigned char>(s[i]) | (static_cast<unsigned char>(s[i + 1]) << 8)));
+    units.push_back(
+        static_cast<char16_t>(static_cast<unsigned char>(s[i]) | (static_cast<unsigned char>(s[i + 1]) << 8)));
   }
   const std::string narrow = utf16ToUtf8(units);
   KV_FUZZ_CHECK(isValidUtf8(narrow));

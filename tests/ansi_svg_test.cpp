@@ -78,8 +78,8 @@ TEST(AnsiSelect, FromFirstMatchUntilBeforeLaterMatchWithoutTrailingBlanks) {
 }
 
 TEST(AnsiSvg, EscapesTextAndPlacesRunsAtTheirColumns) {
-  const std::string svg =
-      renderSvg(parseCapture("\x1b[1;32m[ OK ]\x1b[0m  a<b> & \"c\" 'd' \xff\n   \n\x1b[41m  \x1b[7mX"), "R&D <screen>");
+  const std::string svg = renderSvg(
+      parseCapture("\x1b[1;32m[ OK ]\x1b[0m  a<b> & \"c\" 'd' \xff\n   \n\x1b[41m  \x1b[7mX"), "R&D <screen>");
   EXPECT_NE(svg.find("<title>R&amp;D &lt;screen&gt;</title>"), std::string::npos) << svg;
   EXPECT_NE(svg.find("<tspan x=\"16\" fill=\"#8ae234\" font-weight=\"bold\">[ OK ]</tspan>"), std::string::npos) << svg;
   // Six columns of 8.4 px after the 16 px margin; an invalid byte becomes U+FFFD.

@@ -60,8 +60,8 @@ TEST(AntiCheatCheck, RowFunctionsNameTheirProduct) {
     CheckResult (*run)(const App&);
     const char* display;
   };
-  const NameRow rows[] = {{checkFaceIT, "FaceIT Anti-Cheat"}, {checkVanguard, "Riot Vanguard"},
-                          {checkEACBattleye, "EAC / BattlEye"}};
+  const NameRow rows[] = {
+      {checkFaceIT, "FaceIT Anti-Cheat"}, {checkVanguard, "Riot Vanguard"}, {checkEACBattleye, "EAC / BattlEye"}};
   for (const NameRow& row : rows) {
     SCOPED_TRACE(row.display);
     test::FakePowerShell ps;

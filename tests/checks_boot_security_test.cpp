@@ -41,14 +41,15 @@ Expected sbEnabled(const std::string& technical) {
 }
 
 Expected sbDisabled(const std::string& technical) {
-  return Expected{"WARN",
-                  {"Disabled", "Secure Boot is disabled in UEFI/BIOS.",
-                   "Change Secure Boot only if you understand your system or application's requirements. Check boot mode "
-                   "and BitLocker before changing UEFI settings."},
-                  {"Выключен", "Secure Boot отключён в UEFI/BIOS.",
-                   "Меняйте Secure Boot только если понимаете требования своей системы или приложения. Перед изменением "
-                   "параметров UEFI проверьте режим загрузки и BitLocker."},
-                  technical};
+  return Expected{
+      "WARN",
+      {"Disabled", "Secure Boot is disabled in UEFI/BIOS.",
+       "Change Secure Boot only if you understand your system or application's requirements. Check boot mode "
+       "and BitLocker before changing UEFI settings."},
+      {"Выключен", "Secure Boot отключён в UEFI/BIOS.",
+       "Меняйте Secure Boot только если понимаете требования своей системы или приложения. Перед изменением "
+       "параметров UEFI проверьте режим загрузки и BitLocker."},
+      technical};
 }
 
 Expected sbNotSupported(const std::string& technical) {
@@ -72,27 +73,48 @@ TEST(CheckSecureBoot, Outcomes) {
       {"legacy boot, no fallback", {"NotSupported", ""}, std::nullopt, sbNotSupported("NotSupported")},
       {"other letter case is not a known word", {"enabled", ""}, std::nullopt, sbUnavailable("enabled")},
       {"two lines are not one word", {"Enabled\r\nEnabled", ""}, std::nullopt, sbUnavailable("Enabled Enabled")},
-      {"unavailable, registry says disabled", {"Unavailable", ""}, Answer{"Disabled", ""},
+      {"unavailable, registry says disabled",
+       {"Unavailable", ""},
+       Answer{"Disabled", ""},
        sbDisabled("Confirm-SecureBootUEFI=Unavailable; RegistryFallback=Disabled")},
-      {"unavailable, registry says enabled", {"Unavailable", ""}, Answer{" Enabled\r\n", ""},
+      {"unavailable, registry says enabled",
+       {"Unavailable", ""},
+       Answer{" Enabled\r\n", ""},
        sbEnabled("Confirm-SecureBootUEFI=Unavailable; RegistryFallback=Enabled")},
       {"unavailable, registry unknown", {"Unavailable", ""}, Answer{"Unknown", ""}, sbUnavailable("Unavailable")},
-      {"unavailable, registry times out", {"Unavailable", ""}, Answer{"Enabled", "timeout"}, sbUnavailable("Unavailable")},
+      {"unavailable, registry times out",
+       {"Unavailable", ""},
+       Answer{"Enabled", "timeout"},
+       sbUnavailable("Unavailable")},
       {"both fail with no output", {"", "timeout"}, Answer{"", "exit status 1"}, sbUnavailable("")},
-      {"empty answer, registry enabled", {"", ""}, Answer{"Enabled", ""},
+      {"empty answer, registry enabled",
+       {"", ""},
+       Answer{"Enabled", ""},
        sbEnabled("Confirm-SecureBootUEFI=; RegistryFallback=Enabled")},
-      {"runner error, registry enabled; primary output folded", {denied, "exit status 1"}, Answer{"Enabled", ""},
+      {"runner error, registry enabled; primary output folded",
+       {denied, "exit status 1"},
+       Answer{"Enabled", ""},
        sbEnabled("Confirm-SecureBootUEFI=Confirm-SecureBootUEFI : Unable to set proper privileges. Access was denied.; "
                  "RegistryFallback=Enabled")},
-      {"runner error and registry unknown keep the primary text", {denied, "exit status 1"}, Answer{"Unknown", ""},
+      {"runner error and registry unknown keep the primary text",
+       {denied, "exit status 1"},
+       Answer{"Unknown", ""},
        sbUnavailable("Confirm-SecureBootUEFI : Unable to set proper privileges. Access was denied.")},
-      {"runner error keeps even a good primary word", {"Disabled", "exit status 1"}, Answer{"Unknown", ""},
+      {"runner error keeps even a good primary word",
+       {"Disabled", "exit status 1"},
+       Answer{"Unknown", ""},
        sbDisabled("Disabled")},
-      {"runner error, then registry decides", {"Enabled", "timeout"}, Answer{"Disabled", ""},
+      {"runner error, then registry decides",
+       {"Enabled", "timeout"},
+       Answer{"Disabled", ""},
        sbDisabled("Confirm-SecureBootUEFI=Enabled; RegistryFallback=Disabled")},
-      {"registry gives an unexpected word", {"Unavailable", ""}, Answer{"Maybe", ""},
+      {"registry gives an unexpected word",
+       {"Unavailable", ""},
+       Answer{"Maybe", ""},
        sbUnavailable("Confirm-SecureBootUEFI=Unavailable; RegistryFallback=Maybe")},
-      {"registry answer unknown in other case is used", {"Unavailable", ""}, Answer{"unknown", ""},
+      {"registry answer unknown in other case is used",
+       {"Unavailable", ""},
+       Answer{"unknown", ""},
        sbUnavailable("Confirm-SecureBootUEFI=Unavailable; RegistryFallback=unknown")},
   };
   for (const Row& row : rows) {
@@ -144,17 +166,19 @@ Expected tpmNotPresent(const std::string& technical) {
 }
 
 Expected tpmNotReady(const std::string& technical) {
-  return Expected{"WARN",
-                  {"TPM is present but not ready", "The module exists, but Windows reports that it is disabled or not ready.",
-                   "Open tpm.msc and review its state. Change TPM/BIOS settings manually only when necessary."},
-                  {"TPM обнаружен, но не готов к работе", "Модуль есть, но Windows сообщает, что он выключен или не готов.",
-                   "Откройте tpm.msc и проверьте состояние. Изменения TPM/BIOS выполняйте вручную только при "
-                   "необходимости."},
-                  technical};
+  return Expected{
+      "WARN",
+      {"TPM is present but not ready", "The module exists, but Windows reports that it is disabled or not ready.",
+       "Open tpm.msc and review its state. Change TPM/BIOS settings manually only when necessary."},
+      {"TPM обнаружен, но не готов к работе", "Модуль есть, но Windows сообщает, что он выключен или не готов.",
+       "Откройте tpm.msc и проверьте состояние. Изменения TPM/BIOS выполняйте вручную только при "
+       "необходимости."},
+      technical};
 }
 
 Expected tpmReady(const std::string& suffix, const std::string& technical) {
-  return Expected{"OK", {"TPM is present and ready" + suffix, "", ""}, {"TPM обнаружен и готов" + suffix, "", ""}, technical};
+  return Expected{
+      "OK", {"TPM is present and ready" + suffix, "", ""}, {"TPM обнаружен и готов" + suffix, "", ""}, technical};
 }
 
 std::string tpmJson(bool present, bool ready, bool enabled, bool activated, const std::string& maker) {
@@ -176,45 +200,82 @@ TEST(CheckTPM, Outcomes) {
   const std::string array = R"([{"TpmPresent":true},{"TpmPresent":true}])";
   const std::string textFlag = R"({"TpmPresent":"True"})";
   const Row rows[] = {
-      {"Get-Tpm fails, no TPM in the registry", {noAccess, "exit status 1"}, Answer{"Count=0;ReadyForStorage=", ""},
+      {"Get-Tpm fails, no TPM in the registry",
+       {noAccess, "exit status 1"},
+       Answer{"Count=0;ReadyForStorage=", ""},
        tpmAbsentOrUnknown(noAccessError + "; RegistryFallback: Count=0;ReadyForStorage=")},
-      {"Get-Tpm fails, registry has one", {noAccess, "exit status 1"}, Answer{"Count=1;ReadyForStorage=True", ""},
+      {"Get-Tpm fails, registry has one",
+       {noAccess, "exit status 1"},
+       Answer{"Count=1;ReadyForStorage=True", ""},
        tpmRegistryOnly("Get-Tpm: " + noAccessError + "; RegistryFallback: Count=1;ReadyForStorage=True")},
-      {"Get-Tpm and the fallback both fail", {"", "timeout"}, Answer{"partial\r\nout", "timeout"},
+      {"Get-Tpm and the fallback both fail",
+       {"", "timeout"},
+       Answer{"partial\r\nout", "timeout"},
        tpmAbsentOrUnknown("timeout: ; RegistryFallback: partial out")},
-      {"fallback error wins over a count", {"", "timeout"}, Answer{"Count=1;ReadyForStorage=True", "exit status 1"},
+      {"fallback error wins over a count",
+       {"", "timeout"},
+       Answer{"Count=1;ReadyForStorage=True", "exit status 1"},
        tpmAbsentOrUnknown("timeout: ; RegistryFallback: Count=1;ReadyForStorage=True")},
-      {"count=0 in capitals", {"", "timeout"}, Answer{"COUNT=0;READYFORSTORAGE=", ""},
+      {"count=0 in capitals",
+       {"", "timeout"},
+       Answer{"COUNT=0;READYFORSTORAGE=", ""},
        tpmAbsentOrUnknown("timeout: ; RegistryFallback: COUNT=0;READYFORSTORAGE=")},
-      {"Count=10 is not count=0", {"", "timeout"}, Answer{"Count=10;ReadyForStorage=", ""},
+      {"Count=10 is not count=0",
+       {"", "timeout"},
+       Answer{"Count=10;ReadyForStorage=", ""},
        tpmRegistryOnly("Get-Tpm: timeout: ; RegistryFallback: Count=10;ReadyForStorage=")},
-      {"no data leads to the fallback", {"null", ""}, Answer{"Count=2;ReadyForStorage=", ""},
+      {"no data leads to the fallback",
+       {"null", ""},
+       Answer{"Count=2;ReadyForStorage=", ""},
        tpmRegistryOnly("Get-Tpm: no data; RegistryFallback: Count=2;ReadyForStorage=")},
-      {"empty output leads to the fallback", {"", ""}, Answer{"Count=0;ReadyForStorage=", ""},
+      {"empty output leads to the fallback",
+       {"", ""},
+       Answer{"Count=0;ReadyForStorage=", ""},
        tpmAbsentOrUnknown("no data; RegistryFallback: Count=0;ReadyForStorage=")},
-      {"several objects lead to the fallback", {array, ""}, Answer{"Count=1;ReadyForStorage=True", ""},
+      {"several objects lead to the fallback",
+       {array, ""},
+       Answer{"Count=1;ReadyForStorage=True", ""},
        tpmRegistryOnly("Get-Tpm: " + decodeError(array) + "; RegistryFallback: Count=1;ReadyForStorage=True")},
-      {"a text where a flag belongs leads to the fallback", {textFlag, ""}, Answer{"Count=1;ReadyForStorage=", ""},
+      {"a text where a flag belongs leads to the fallback",
+       {textFlag, ""},
+       Answer{"Count=1;ReadyForStorage=", ""},
        tpmRegistryOnly("Get-Tpm: " + decodeError(textFlag) + "; RegistryFallback: Count=1;ReadyForStorage=")},
-      {"not present is tested first", {tpmJson(false, true, true, true, "INTC"), ""}, std::nullopt,
+      {"not present is tested first",
+       {tpmJson(false, true, true, true, "INTC"), ""},
+       std::nullopt,
        tpmNotPresent("Present=false, Ready=true, Enabled=true, Activated=true, Manufacturer=INTC")},
-      {"empty object decodes as absent", {"{}", ""}, std::nullopt,
+      {"empty object decodes as absent",
+       {"{}", ""},
+       std::nullopt,
        tpmNotPresent("Present=false, Ready=false, Enabled=false, Activated=false, Manufacturer=")},
-      {"present and enabled but not ready", {tpmJson(true, false, true, true, "AMD"), ""}, std::nullopt,
+      {"present and enabled but not ready",
+       {tpmJson(true, false, true, true, "AMD"), ""},
+       std::nullopt,
        tpmNotReady("Present=true, Ready=false, Enabled=true, Activated=true, Manufacturer=AMD")},
-      {"present and ready but not enabled", {tpmJson(true, true, false, true, "AMD"), ""}, std::nullopt,
+      {"present and ready but not enabled",
+       {tpmJson(true, true, false, true, "AMD"), ""},
+       std::nullopt,
        tpmNotReady("Present=true, Ready=true, Enabled=false, Activated=true, Manufacturer=AMD")},
-      {"ready, no manufacturer", {tpmJson(true, true, true, true, ""), ""}, std::nullopt,
+      {"ready, no manufacturer",
+       {tpmJson(true, true, true, true, ""), ""},
+       std::nullopt,
        tpmReady("", "Present=true, Ready=true, Enabled=true, Activated=true, Manufacturer=")},
-      {"ready, manufacturer trimmed only when shown", {tpmJson(true, true, true, true, " INTC "), ""}, std::nullopt,
+      {"ready, manufacturer trimmed only when shown",
+       {tpmJson(true, true, true, true, " INTC "), ""},
+       std::nullopt,
        tpmReady(" · INTC", "Present=true, Ready=true, Enabled=true, Activated=true, Manufacturer= INTC ")},
-      {"manufacturer of spaces shows nothing", {tpmJson(true, true, true, true, "   "), ""}, std::nullopt,
+      {"manufacturer of spaces shows nothing",
+       {tpmJson(true, true, true, true, "   "), ""},
+       std::nullopt,
        tpmReady("", "Present=true, Ready=true, Enabled=true, Activated=true, Manufacturer=   ")},
-      {"activation takes no part", {tpmJson(true, true, true, false, "MSFT"), ""}, std::nullopt,
+      {"activation takes no part",
+       {tpmJson(true, true, true, false, "MSFT"), ""},
+       std::nullopt,
        tpmReady(" · MSFT", "Present=true, Ready=true, Enabled=true, Activated=false, Manufacturer=MSFT")},
       {"keys in other case",
        {R"({"tpmpresent":true,"TPMREADY":true,"tpmEnabled":true,"manufactureridtxt":"NTC","Extra":5})", ""},
-       std::nullopt, tpmReady(" · NTC", "Present=true, Ready=true, Enabled=true, Activated=false, Manufacturer=NTC")},
+       std::nullopt,
+       tpmReady(" · NTC", "Present=true, Ready=true, Enabled=true, Activated=false, Manufacturer=NTC")},
   };
   for (const Row& row : rows) {
     for (std::string_view lang : test::kLanguages) {

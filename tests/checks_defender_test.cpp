@@ -70,15 +70,15 @@ Expected defenderOn(const std::string& engine, const std::string& technical) {
 }
 
 Expected defenderWeak(const std::string& technical) {
-  return Expected{"WARN",
-                  {"Microsoft Defender protection is disabled or incomplete",
-                   "One or more core Defender protections are disabled.",
-                   "Review Windows Security. KVOR VOZOVOD does not disable Defender or change its settings."},
-                  {"Защита Microsoft Defender отключена или работает не полностью",
-                   "Одна или несколько основных функций Defender выключены.",
-                   "Проверьте раздел «Безопасность Windows». KVOR VOZOVOD не отключает Defender и не меняет его "
-                   "параметры."},
-                  technical};
+  return Expected{
+      "WARN",
+      {"Microsoft Defender protection is disabled or incomplete", "One or more core Defender protections are disabled.",
+       "Review Windows Security. KVOR VOZOVOD does not disable Defender or change its settings."},
+      {"Защита Microsoft Defender отключена или работает не полностью",
+       "Одна или несколько основных функций Defender выключены.",
+       "Проверьте раздел «Безопасность Windows». KVOR VOZOVOD не отключает Defender и не меняет его "
+       "параметры."},
+      technical};
 }
 
 Expected defenderOffForAnother(const std::string& names, const std::string& technical) {
@@ -113,8 +113,8 @@ TEST(DefenderCheck, OutcomesByDecodedStatus) {
       {"real-time protection off",
        R"({"RealTimeProtectionEnabled":false,"AntivirusEnabled":true,"AMEngineVersion":"1.1.24090.11"})", "",
        defenderWeak("RealTime=false, Antivirus=true, Engine=1.1.24090.11")},
-      {"antivirus off", R"({"RealTimeProtectionEnabled":true,"AntivirusEnabled":false,"AMEngineVersion":"4.18"})",
-       "", defenderWeak("RealTime=true, Antivirus=false, Engine=4.18")},
+      {"antivirus off", R"({"RealTimeProtectionEnabled":true,"AntivirusEnabled":false,"AMEngineVersion":"4.18"})", "",
+       defenderWeak("RealTime=true, Antivirus=false, Engine=4.18")},
       {"missing and null keys count as false", R"({"RealTimeProtectionEnabled":true,"AntivirusEnabled":null})", "",
        defenderWeak("RealTime=true, Antivirus=false, Engine=")},
   };
@@ -183,8 +183,8 @@ TEST(DefenderCheck, UndecodableOutputIsUnavailableWithTheDecoderError) {
 // ---------------------------------------------------------------- checkSmartScreen
 
 Expected smartScreenUnavailable(const std::string& technical) {
-  return Expected{"INFO", {"SmartScreen status is unavailable", "", ""}, {"Статус SmartScreen недоступен", "", ""},
-                  technical};
+  return Expected{
+      "INFO", {"SmartScreen status is unavailable", "", ""}, {"Статус SmartScreen недоступен", "", ""}, technical};
 }
 
 Expected smartScreenOff(const std::string& technical) {
@@ -286,10 +286,8 @@ Expected antivirusDetected(const std::string& names) {
 }
 
 TEST(ThirdPartyAntivirusCheck, OutcomesByProductList) {
-  const Expected none{"OK",
-                      {"No third-party antivirus detected", "", ""},
-                      {"Сторонние антивирусы не обнаружены", "", ""},
-                      ""};
+  const Expected none{
+      "OK", {"No third-party antivirus detected", "", ""}, {"Сторонние антивирусы не обнаружены", "", ""}, ""};
   const std::vector<Row> rows = {
       {"timeout", "", "timeout", antivirusUnavailable("")},
       {"failed child with text", "Get-CimInstance :\r\nInvalid namespace", "exit status 1",

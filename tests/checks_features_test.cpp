@@ -71,8 +71,7 @@ Expected disablePending(const std::string& technical) {
 }
 
 TEST(WindowsFeatureCheck, OutcomesByState) {
-  const Expected disabled{
-      "OK", {"Disabled", "", ""}, {"Выключен", "", ""}, "Microsoft-Hyper-V-All=Disabled"};
+  const Expected disabled{"OK", {"Disabled", "", ""}, {"Выключен", "", ""}, "Microsoft-Hyper-V-All=Disabled"};
   const std::vector<Row> rows = {
       {"timeout without output", "", "timeout", featureFailed("Hyper-V: ")},
       {"failed child keeps folded output", "Get-WindowsOptionalFeature :\r\n  denied", "exit status 1",
@@ -84,8 +83,7 @@ TEST(WindowsFeatureCheck, OutcomesByState) {
       {"enable pending", "EnablePending", "", enablePending("Microsoft-Hyper-V-All=EnablePending")},
       {"enable pending with a space", "Enable Pending", "", enablePending("Microsoft-Hyper-V-All=Enable Pending")},
       {"disable pending", "DisablePending", "", disablePending("Microsoft-Hyper-V-All=DisablePending")},
-      {"disable pending with a space", "Disable Pending", "",
-       disablePending("Microsoft-Hyper-V-All=Disable Pending")},
+      {"disable pending with a space", "Disable Pending", "", disablePending("Microsoft-Hyper-V-All=Disable Pending")},
       {"query failed inside PowerShell", "Unavailable", "", featureUnavailable("Microsoft-Hyper-V-All=Unavailable")},
       {"payload removed", "DisabledWithPayloadRemoved", "",
        featureUnavailable("Microsoft-Hyper-V-All=DisabledWithPayloadRemoved")},
@@ -130,8 +128,7 @@ TEST(WindowsFeatureCheck, RowNamesReachScriptExplanationAndTechnical) {
     ps.on(featureScript(row.quoted), 8s, "", "timeout");
     const CheckResult enabled = checkWindowsFeature(test::appFor("en", false), row.feature, row.display);
     EXPECT_EQ(enabled.Explanation,
-              std::string(row.display) +
-                  " is enabled as an optional Windows feature. This is not an error by itself.");
+              std::string(row.display) + " is enabled as an optional Windows feature. This is not an error by itself.");
     EXPECT_EQ(enabled.Technical, std::string(row.feature) + "=Enabled");
 
     const CheckResult failed = checkWindowsFeature(test::appFor("ru", false), row.feature, row.display);

@@ -150,17 +150,18 @@ Expected envOne(const std::string& technical) {
 }
 
 Expected envSeveral(const std::string& technical) {
-  return Expected{"WARN",
-                  {"Several modified Windows services or policies were detected",
-                   "These changes can appear after Windows tweaks, custom builds, or manual service configuration and may "
-                   "affect compatibility.",
-                   "Do not enable or disable services blindly. Save the report and review changes item by item."},
-                  {"Обнаружено несколько изменённых системных служб или политик",
-                   "Такие изменения встречаются после твиков, кастомных сборок Windows или ручной настройки служб и могут "
-                   "влиять на совместимость.",
-                   "Не включайте и не отключайте службы вслепую. Сохраните отчёт и проверяйте изменения по конкретному "
-                   "пункту."},
-                  technical};
+  return Expected{
+      "WARN",
+      {"Several modified Windows services or policies were detected",
+       "These changes can appear after Windows tweaks, custom builds, or manual service configuration and may "
+       "affect compatibility.",
+       "Do not enable or disable services blindly. Save the report and review changes item by item."},
+      {"Обнаружено несколько изменённых системных служб или политик",
+       "Такие изменения встречаются после твиков, кастомных сборок Windows или ручной настройки служб и могут "
+       "влиять на совместимость.",
+       "Не включайте и не отключайте службы вслепую. Сохраните отчёт и проверяйте изменения по конкретному "
+       "пункту."},
+      technical};
 }
 
 Expected envFailed(const std::string& technical) {
@@ -186,8 +187,10 @@ TEST(CheckWindowsEnvironment, Outcomes) {
        envSeveral(services("Disabled", "Disabled") + "; Policies=")},
       {"one missing service and one policy", services("Missing") + "; Policies=WU.NoAutoUpdate=1", "",
        envSeveral(services("Missing") + "; Policies=WU.NoAutoUpdate=1")},
-      {"policy set to 0 adds nothing", clean + "Defender.DisableRealtime=0", "", envOK(clean + "Defender.DisableRealtime=0")},
-      {"policy set to 1 adds one", clean + "Defender.DisableRealtime=1", "", envOne(clean + "Defender.DisableRealtime=1")},
+      {"policy set to 0 adds nothing", clean + "Defender.DisableRealtime=0", "",
+       envOK(clean + "Defender.DisableRealtime=0")},
+      {"policy set to 1 adds one", clean + "Defender.DisableRealtime=1", "",
+       envOne(clean + "Defender.DisableRealtime=1")},
       {"10 begins with 1", clean + "Defender.DisableRealtime=10", "", envOne(clean + "Defender.DisableRealtime=10")},
       {"every policy", clean + "WU.DisableAccess=1,WU.NoAutoUpdate=0,Defender.DisableAntiSpyware=1", "",
        envSeveral(clean + "WU.DisableAccess=1,WU.NoAutoUpdate=0,Defender.DisableAntiSpyware=1")},
@@ -195,7 +198,8 @@ TEST(CheckWindowsEnvironment, Outcomes) {
        envOne(clean + "Security.DisableNotifications=1")},
       {"upper-case start modes count", services("DISABLED", "disabled") + "; Policies=", "",
        envSeveral(services("DISABLED", "disabled") + "; Policies=")},
-      {"mixed-case missing counts", services("MiSsInG") + "; Policies=", "", envOne(services("MiSsInG") + "; Policies=")},
+      {"mixed-case missing counts", services("MiSsInG") + "; Policies=", "",
+       envOne(services("MiSsInG") + "; Policies=")},
       {"the line is folded into Technical", services() + "\r\n; Policies=", "", envOK(services() + " ; Policies=")},
       {"runner error", "partial\r\nline", "timeout", envFailed("partial line")},
       {"runner error wins over a clean line", clean, "exit status 1", envFailed(clean)},

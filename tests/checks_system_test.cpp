@@ -37,7 +37,8 @@ TEST(CheckAdmin, FollowsTheElevationFlagWithoutPowerShell) {
       {"Administrator rights are not available",
        "Some Windows system parameters are available only to an elevated process.",
        "For the most accurate scan, close the program and run it as administrator."},
-      {"Нет прав администратора", "Некоторые системные параметры Windows доступны только процессу с повышенными правами.",
+      {"Нет прав администратора",
+       "Некоторые системные параметры Windows доступны только процессу с повышенными правами.",
        "Для максимально точной проверки закройте программу и запустите её через «Запуск от имени администратора»."},
       "",
       true};
@@ -58,12 +59,13 @@ Expected versionOK(const std::string& en, const std::string& ru, const std::stri
 }
 
 Expected versionOld(const std::string& en, const std::string& ru, const std::string& technical) {
-  return Expected{"WARN",
-                  {en, "An older Windows build is installed, so some modern components may behave differently.",
-                   "Check Windows Update and use a supported Windows 10/11 build."},
-                  {ru, "Установлена старая сборка Windows, из-за этого часть современных компонентов может работать иначе.",
-                   "Проверьте обновления Windows и используйте поддерживаемую сборку Windows 10/11."},
-                  technical};
+  return Expected{
+      "WARN",
+      {en, "An older Windows build is installed, so some modern components may behave differently.",
+       "Check Windows Update and use a supported Windows 10/11 build."},
+      {ru, "Установлена старая сборка Windows, из-за этого часть современных компонентов может работать иначе.",
+       "Проверьте обновления Windows и используйте поддерживаемую сборку Windows 10/11."},
+      technical};
 }
 
 Expected versionFailed(const std::string& technical) {
@@ -108,16 +110,21 @@ TEST(CheckWindowsVersion, Outcomes) {
        versionOK("Windows 10 Pro · build  19000.1", "Windows 10 Pro · сборка  19000.1", pro)},
       {"negative build", versionJson("Windows 10 Pro", "", "-19000", "1"), "",
        versionOK("Windows 10 Pro · build -19000.1", "Windows 10 Pro · сборка -19000.1", pro)},
-      {"build beyond 64 bits reads as the largest value", versionJson("Windows 10 Pro", "", "99999999999999999999", "1"), "",
-       versionOK("Windows 11 Pro · build 99999999999999999999.1", "Windows 11 Pro · сборка 99999999999999999999.1", pro)},
+      {"build beyond 64 bits reads as the largest value",
+       versionJson("Windows 10 Pro", "", "99999999999999999999", "1"), "",
+       versionOK("Windows 11 Pro · build 99999999999999999999.1", "Windows 11 Pro · сборка 99999999999999999999.1",
+                 pro)},
       {"negative build beyond 64 bits", versionJson("Windows 10 Pro", "", "-99999999999999999999", "1"), "",
-       versionOK("Windows 10 Pro · build -99999999999999999999.1", "Windows 10 Pro · сборка -99999999999999999999.1", pro)},
+       versionOK("Windows 10 Pro · build -99999999999999999999.1", "Windows 10 Pro · сборка -99999999999999999999.1",
+                 pro)},
       {"missing UBR prints <nil>; product trimmed, display version kept as is",
-       R"({"ProductName":"  Windows 10 Pro \t","DisplayVersion":" 23H2","CurrentBuild":"22631","EditionID":"Core"})", "",
-       versionOK("Windows 11 Pro  23H2 · build 22631.<nil>", "Windows 11 Pro  23H2 · сборка 22631.<nil>", "EditionID=Core")},
+       R"({"ProductName":"  Windows 10 Pro \t","DisplayVersion":" 23H2","CurrentBuild":"22631","EditionID":"Core"})",
+       "",
+       versionOK("Windows 11 Pro  23H2 · build 22631.<nil>", "Windows 11 Pro  23H2 · сборка 22631.<nil>",
+                 "EditionID=Core")},
       {"UBR as text and as a fraction, keys in other case",
-       R"({"productname":"Windows 10 Pro","displayversion":"","currentbuild":"19041","ubr":"1.5","editionid":null})", "",
-       versionOld("Windows 10 Pro · build 19041.1.5", "Windows 10 Pro · сборка 19041.1.5", "EditionID=")},
+       R"({"productname":"Windows 10 Pro","displayversion":"","currentbuild":"19041","ubr":"1.5","editionid":null})",
+       "", versionOld("Windows 10 Pro · build 19041.1.5", "Windows 10 Pro · сборка 19041.1.5", "EditionID=")},
       {"UBR null", versionJson("Windows 10 Pro", "", "22631", "null"), "",
        versionOK("Windows 11 Pro · build 22631.<nil>", "Windows 11 Pro · сборка 22631.<nil>", pro)},
       {"UBR with a fraction", versionJson("Windows 10 Pro", "", "19045", "4317.5"), "",
@@ -165,18 +172,20 @@ Expected ramOK(const std::string& printed) {
 }
 
 Expected ramLow(const std::string& printed) {
-  return Expected{"WARN",
-                  {printed + " GB", "The system has less than 8 GB of RAM.",
-                   "Close unnecessary apps before running demanding software. 8 GB or more is generally recommended for "
-                   "modern games."},
-                  {printed + " ГБ", "Объём оперативной памяти меньше 8 ГБ.",
-                   "Закройте лишние программы перед запуском тяжёлых приложений. Для современных игр обычно желательно 8 "
-                   "ГБ или больше."},
-                  ""};
+  return Expected{
+      "WARN",
+      {printed + " GB", "The system has less than 8 GB of RAM.",
+       "Close unnecessary apps before running demanding software. 8 GB or more is generally recommended for "
+       "modern games."},
+      {printed + " ГБ", "Объём оперативной памяти меньше 8 ГБ.",
+       "Закройте лишние программы перед запуском тяжёлых приложений. Для современных игр обычно желательно 8 "
+       "ГБ или больше."},
+      ""};
 }
 
 Expected ramFailed(const std::string& technical) {
-  return Expected{"ERROR", {"Could not detect RAM amount", "", ""}, {"Не удалось определить объём RAM", "", ""}, technical};
+  return Expected{
+      "ERROR", {"Could not detect RAM amount", "", ""}, {"Не удалось определить объём RAM", "", ""}, technical};
 }
 
 // An 8 GB PC: the usable amount as printed, then what is installed.
@@ -272,13 +281,15 @@ TEST(CheckRAM, Outcomes) {
 
 TEST(CheckCPUAES, ReportsTheProcessorFlagWithoutPowerShell) {
   // The flag cannot be switched here; the outcome must match what this processor says.
-  const Expected supported{"OK", {"AES-NI is supported by the CPU", "", ""}, {"AES-NI поддерживается процессором", "", ""}, ""};
-  const Expected missing{"WARN",
-                         {"AES-NI was not detected", "Some applications use the CPU's hardware AES instructions.",
-                          "This is a CPU hardware capability and usually cannot be enabled with a Windows setting."},
-                         {"AES-NI не обнаружен", "Некоторые приложения используют аппаратные AES-инструкции процессора.",
-                          "Это аппаратная возможность процессора и обычно не включается отдельной настройкой Windows."},
-                         ""};
+  const Expected supported{
+      "OK", {"AES-NI is supported by the CPU", "", ""}, {"AES-NI поддерживается процессором", "", ""}, ""};
+  const Expected missing{
+      "WARN",
+      {"AES-NI was not detected", "Some applications use the CPU's hardware AES instructions.",
+       "This is a CPU hardware capability and usually cannot be enabled with a Windows setting."},
+      {"AES-NI не обнаружен", "Некоторые приложения используют аппаратные AES-инструкции процессора.",
+       "Это аппаратная возможность процессора и обычно не включается отдельной настройкой Windows."},
+      ""};
   for (std::string_view lang : test::kLanguages) {
     SCOPED_TRACE(lang);
     test::FakePowerShell ps;
@@ -294,9 +305,11 @@ Expected diskGPT() { return Expected{"OK", {"GPT", "", ""}, {"GPT", "", ""}, ""}
 Expected diskMBR() {
   return Expected{
       "INFO",
-      {"MBR", "The system disk uses MBR. This is not an error by itself, but some UEFI/Secure Boot scenarios require GPT.",
+      {"MBR",
+       "The system disk uses MBR. This is not an error by itself, but some UEFI/Secure Boot scenarios require GPT.",
        "Do not convert MBR to GPT just for the checker. Confirm that it is actually required first."},
-      {"MBR", "Системный диск использует MBR. Это не ошибка само по себе, но некоторые UEFI/Secure Boot сценарии требуют GPT.",
+      {"MBR",
+       "Системный диск использует MBR. Это не ошибка само по себе, но некоторые UEFI/Secure Boot сценарии требуют GPT.",
        "Не преобразовывайте MBR в GPT только ради checker'а. Сначала убедитесь, что это действительно требуется."},
       ""};
 }

@@ -38,15 +38,15 @@ struct BiosRow {
 };
 
 Expected firmwareOff(const std::string& technical) {
-  return Expected{"WARN",
-                  {"Disabled in BIOS/UEFI",
-                   "Intel VT-x / AMD SVM is not currently exposed to Windows as enabled firmware virtualization.",
-                   "Enable virtualization in BIOS/UEFI only if your application or support instructions require it."},
-                  {"Выключена в BIOS/UEFI",
-                   "Intel VT-x / AMD SVM сейчас не доступна Windows как включённая функция прошивки.",
-                   "Включайте виртуализацию в BIOS/UEFI только если она требуется вашему приложению или инструкции "
-                   "поддержки."},
-                  technical};
+  return Expected{
+      "WARN",
+      {"Disabled in BIOS/UEFI",
+       "Intel VT-x / AMD SVM is not currently exposed to Windows as enabled firmware virtualization.",
+       "Enable virtualization in BIOS/UEFI only if your application or support instructions require it."},
+      {"Выключена в BIOS/UEFI", "Intel VT-x / AMD SVM сейчас не доступна Windows как включённая функция прошивки.",
+       "Включайте виртуализацию в BIOS/UEFI только если она требуется вашему приложению или инструкции "
+       "поддержки."},
+      technical};
 }
 
 Expected firmwareInUseByHypervisor(const std::string& technical) {
@@ -66,7 +66,9 @@ TEST(FirmwareVirtualizationCheck, Outcomes) {
   const Expected inUse = firmwareInUseByHypervisor(std::string(kOffTechnical) + "; HypervisorPresent=True");
   const std::vector<BiosRow> rows = {
       {"timeout", {"", "timeout"}, std::nullopt, undetermined("timeout: ")},
-      {"failed child", {"Get-CimInstance : error\r\n  here", "exit status 1"}, std::nullopt,
+      {"failed child",
+       {"Get-CimInstance : error\r\n  here", "exit status 1"},
+       std::nullopt,
        undetermined("exit status 1: Get-CimInstance : error here")},
       {"null", {"null", ""}, std::nullopt, undetermined("no data")},
       {"empty", {"", ""}, std::nullopt, undetermined("no data")},
@@ -82,23 +84,31 @@ TEST(FirmwareVirtualizationCheck, Outcomes) {
        {R"({"Name":"Old CPU","VirtualizationFirmwareEnabled":true,"SecondLevelAddressTranslationExtensions":false})",
         ""},
        std::nullopt,
-       Expected{"OK", {"Enabled", "", ""}, {"Включена", "", ""},
+       Expected{"OK",
+                {"Enabled", "", ""},
+                {"Включена", "", ""},
                 "CPU=Old CPU; VirtualizationFirmwareEnabled=true; SLAT=false"}},
       {"off, no hypervisor", {kOffSlatOff, ""}, Answer{"False", ""}, warnOff},
       {"off, hypervisor answer empty", {kOffSlatOff, ""}, Answer{"", ""}, warnOff},
       {"off, hypervisor query timed out", {kOffSlatOff, ""}, Answer{"", "timeout"}, warnOff},
-      {"off, hypervisor query failed though it printed True", {kOffSlatOff, ""}, Answer{"True", "exit status 1"},
+      {"off, hypervisor query failed though it printed True",
+       {kOffSlatOff, ""},
+       Answer{"True", "exit status 1"},
        warnOff},
       {"off, hypervisor answer is something else", {kOffSlatOff, ""}, Answer{"True False", ""}, warnOff},
       {"off, hypervisor running", {kOffSlatOff, ""}, Answer{"True", ""}, inUse},
       {"off, hypervisor running, other case and blanks", {kOffSlatOff, ""}, Answer{"  tRUE\r\n", ""}, inUse},
       {"off but SLAT reported",
        {R"({"Name":"X","VirtualizationFirmwareEnabled":false,"SecondLevelAddressTranslationExtensions":true})", ""},
-       Answer{"False", ""}, firmwareOff("CPU=X; VirtualizationFirmwareEnabled=false; SLAT=true")},
+       Answer{"False", ""},
+       firmwareOff("CPU=X; VirtualizationFirmwareEnabled=false; SLAT=true")},
       {"flag null counts as off",
        {R"({"Name":"X","VirtualizationFirmwareEnabled":null,"SecondLevelAddressTranslationExtensions":null})", ""},
-       Answer{"False", ""}, firmwareOff("CPU=X; VirtualizationFirmwareEnabled=false; SLAT=false")},
-      {"flag missing counts as off, fallback still applies", {R"({"Name":"X"})", ""}, Answer{"True", ""},
+       Answer{"False", ""},
+       firmwareOff("CPU=X; VirtualizationFirmwareEnabled=false; SLAT=false")},
+      {"flag missing counts as off, fallback still applies",
+       {R"({"Name":"X"})", ""},
+       Answer{"True", ""},
        firmwareInUseByHypervisor("CPU=X; VirtualizationFirmwareEnabled=false; SLAT=false; HypervisorPresent=True")},
   };
   for (const BiosRow& row : rows) {
@@ -189,8 +199,7 @@ TEST(VirtualizationBasedSecurityCheck, Outcomes) {
                         "Virtualization Based Security сейчас активна.", technical);
   };
   auto configured = [](const std::string& technical) {
-    return guardInfo("Configured but not currently running", "Включена в настройках, но сейчас не запущена",
-                           technical);
+    return guardInfo("Configured but not currently running", "Включена в настройках, но сейчас не запущена", technical);
   };
   const std::vector<TextRow> rows = {
       {"timeout", {"", "timeout"}, unavailable("")},
@@ -217,7 +226,7 @@ TEST(MemoryIntegrityCheck, Outcomes) {
   };
   auto configured = [](const std::string& technical) {
     return guardInfo("Configured, but running state is not confirmed",
-                           "Включена в настройках, но статус запуска не подтверждён", technical);
+                     "Включена в настройках, но статус запуска не подтверждён", technical);
   };
   const std::vector<TextRow> rows = {
       {"timeout", {"", "timeout"}, unavailable("")},

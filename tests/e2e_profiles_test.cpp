@@ -49,6 +49,9 @@ struct ProfileCase {
   std::vector<std::string> statesEn = {}, statesRu = {};
 };
 
+// These tables keep their hand-made layout: the calls every run ends with, and each
+// profile's statuses in catalogue order as one string per category.
+// clang-format off
 const std::vector<std::string> kTail = {
     "feature:Microsoft-Hyper-V-All", "feature:VirtualMachinePlatform", "feature:Microsoft-Windows-Subsystem-Linux",
     "feature:Containers-DisposableClientVM", "feature:HypervisorPlatform", "anticheat:FACEIT", "anticheat:vgc",
@@ -152,6 +155,7 @@ const std::vector<ProfileCase>& profileCases() {
        {"DISM сообщил о возможной проблеме компонентов Windows",
         "Найдено одно нестандартное изменение службы/политики"}},
   };
+  // clang-format on
   return cases;
 }
 
@@ -167,7 +171,7 @@ std::string statusOfLetter(char c) {
 
 std::string statusOfLabel(const std::string& label) {
   static const std::map<std::string, std::string> labels = {
-      {"[ OK ]", "OK"},      {"[ CHECK ]", "WARN"}, {"[ ПРОВЕРИТЬ ]", "WARN"}, {"[ ERROR ]", "ERROR"},
+      {"[ OK ]", "OK"},        {"[ CHECK ]", "WARN"}, {"[ ПРОВЕРИТЬ ]", "WARN"}, {"[ ERROR ]", "ERROR"},
       {"[ ОШИБКА ]", "ERROR"}, {"[ INFO ]", "INFO"},  {"[ ИНФО ]", "INFO"}};
   const auto it = labels.find(label);
   return it == labels.end() ? "?" + label : it->second;
@@ -278,7 +282,8 @@ void checkRun(const ProfileCase& c, const std::string& lang) {
   const std::string path = run.screen.substr(at + saved.size(), run.screen.find('\n', at + 1) - at - saved.size());
   const std::string report = readFile(path);
   std::filesystem::remove(path);
-  EXPECT_EQ(report.rfind(lang == "en" ? "KVOR VOZOVOD — DETAILED REPORT\n" : "KVOR VOZOVOD — ПОДРОБНЫЙ ОТЧЁТ\n", 0), 0u);
+  EXPECT_EQ(report.rfind(lang == "en" ? "KVOR VOZOVOD — DETAILED REPORT\n" : "KVOR VOZOVOD — ПОДРОБНЫЙ ОТЧЁТ\n", 0),
+            0u);
   for (std::size_t i = 0; i < 32; ++i) {
     const std::string line = "[" + statusOfLetter(c.statuses[i]) + "] " + titleOf(std::string(catalogue[i].ID), lang) +
                              " (" + std::string(catalogue[i].ID) + ")\n";
@@ -305,7 +310,8 @@ void checkRun(const ProfileCase& c, const std::string& lang) {
   // The menu came back once after the first choice and was left on 0.
   const std::string menuLine = lang == "en" ? "Choose an action:" : "Выберите действие:";
   std::size_t count = 0;
-  for (std::size_t pos = run.screen.find(menuLine); pos != std::string::npos; pos = run.screen.find(menuLine, pos + 1)) {
+  for (std::size_t pos = run.screen.find(menuLine); pos != std::string::npos;
+       pos = run.screen.find(menuLine, pos + 1)) {
     ++count;
   }
   EXPECT_EQ(count, 2u);

@@ -23,10 +23,10 @@
 #include "app/catalogue.h"
 #include "app/entry.h"
 #include "checks/checks.h"
-#include "platform/format.h"
 #include "fault_support.h"
 #include "platform/cpuid.h"
 #include "platform/elevation.h"
+#include "platform/format.h"
 #include "platform/input.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -329,7 +329,12 @@ const std::vector<InputCase>& inputCases() {
       {"EndsAtTheActionMenu", {"-lang", "en", "-no-color"}, "", "en", 1, 0, ""},
       {"EndsAtTheProblemNumber", {"-lang", "en", "-no-color"}, "1\n", "en", 2, 0, "Invalid problem number.\n"},
       // Problem 1 is the Windows version, which has a system page, so the question comes.
-      {"EndsAtTheYesNoQuestion", {"-lang", "en", "-no-color"}, "1\n1\n", "en", 2, 0,
+      {"EndsAtTheYesNoQuestion",
+       {"-lang", "en", "-no-color"},
+       "1\n1\n",
+       "en",
+       2,
+       0,
        "Open the relevant system page? [Y/N]: "},
       {"GarbageLineAtTheMenu", {"-lang", "en", "-no-color"}, garbage + "\n", "en", 2, 1, ""},
       {"GarbageWithoutLineFeed", {"-lang", "en", "-no-color"}, garbage, "en", 2, 1, ""},
@@ -402,7 +407,13 @@ TEST(FaultProfile, WholeRunEndsWithEveryFaultInItsResult) {
             << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count() << " ms\n";
   EXPECT_EQ(run.error, "");  // exit status 0
   // As on the healthy machine, except the three faulted rows.
-  expectCompleteScreen(run.output, "en", "EOOAOOO" "OOIOIO" "OOOO" "OOOOO" "OOO" "IIOOOOO");
+  expectCompleteScreen(run.output, "en",
+                       "EOOAOOO"
+                       "OOIOIO"
+                       "OOOO"
+                       "OOOOO"
+                       "OOO"
+                       "IIOOOOO");
 
   // The two hangs timed out while other calls ran, so each was asked once more alone.
   const std::vector<std::string> calls = pc.calls();

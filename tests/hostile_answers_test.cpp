@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iterator>
 #include <cstddef>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,7 +43,9 @@ const std::vector<HostileAnswer>& hostileAnswers() {
       // A terminal sequence around a word that would otherwise count.
       {"ESC", "\x1b[2J\x1b[HTrue\x1b]0;title\x07"},
       {"NUL", "True\0\0NOT FOUND"s},
-      {"invalid UTF-8", "\xff\xfe\xc0\xaf" "Enabled\xe2\x82"},
+      {"invalid UTF-8",
+       "\xff\xfe\xc0\xaf"
+       "Enabled\xe2\x82"},
       {"2 MB", std::string(2u << 20, 'A')},
       {"nested JSON", "{\"UBR\":" + std::string(100000, '[') + std::string(100000, ']') + "}"},
   };
@@ -142,7 +144,8 @@ TEST(HostileAnswers, EveryCheckKeepsItsOutcomeTable) {
     const Row& row = kRows[i];
     ASSERT_EQ(row.id, spec.ID);
     ASSERT_EQ(row.statuses.size(), answers.size()) << row.id;
-    const bool decodesJson = std::find(std::begin(kJsonChecks), std::end(kJsonChecks), spec.ID) != std::end(kJsonChecks);
+    const bool decodesJson =
+        std::find(std::begin(kJsonChecks), std::end(kJsonChecks), spec.ID) != std::end(kJsonChecks);
 
     std::size_t timeoutCalls = 0;
     const CheckResult timedOut = runWith(spec, "", "timeout", timeoutCalls);

@@ -154,8 +154,8 @@ class ProgramRun : public ::testing::Test {
 
   // Starts the program and returns its children once the memory query runs.
   std::vector<long> startUntilTheHang() {
-    program_ = std::make_unique<StartedProgram>(joinPath(binDir(), kProgramFile),
-                                                std::vector<std::string>{"-lang", "en", "-no-color", "-non-interactive"});
+    program_ = std::make_unique<StartedProgram>(
+        joinPath(binDir(), kProgramFile), std::vector<std::string>{"-lang", "en", "-no-color", "-non-interactive"});
     if (program_->pid() <= 0) return {};
     const std::string log = test::waitForLogLine(pc_->scratch() / "calls.log", "ram", Clock::now() + kStartWithin);
     if (log.find("ram\n") == std::string::npos) return {};

@@ -9,9 +9,9 @@
 
 #include "fake_powershell.h"
 #include "platform/elevation.h"
+#include "platform/unicode.h"
 #include "powershell/json_record.h"
 #include "powershell/runner.h"
-#include "platform/unicode.h"
 #include "powershell/text.h"
 
 namespace kv {
@@ -83,7 +83,9 @@ TEST(Truncate, CutsAtTheLastWholeCharacterWithinTheBudget) {
       {"x\u2014yz", 2, "x..."},
       {"x\u2014yz", 4, "x\u2014..."},
       // An invalid byte is a character of its own and may be kept whole.
-      {"a\xff" "bc", 2, "a\xff..."},
+      {"a\xff"
+       "bc",
+       2, "a\xff..."},
       // A cut-short sequence at the end: each of its bytes stands alone.
       {"ab\xe2\x82zz", 3, "ab\xe2..."},
   };
@@ -117,8 +119,7 @@ TEST(QuotePSList, QuotesEachNameAndDoublesInnerQuotes) {
       {{"Steam.exe", "steamwebhelper"}, "'Steam.exe','steamwebhelper'"},
       // PowerShell also ends a single-quoted string at the typographic quotes.
       {{"it\u2019s", "\u2018x\u201B"}, "'it\u2019\u2019s','\u2018\u2018x\u201B\u201B'"},
-      {{"\u201A; Remove-Item C:\\ -Recurse; \u201A"},
-       "'\u201A\u201A; Remove-Item C:\\ -Recurse; \u201A\u201A'"},
+      {{"\u201A; Remove-Item C:\\ -Recurse; \u201A"}, "'\u201A\u201A; Remove-Item C:\\ -Recurse; \u201A\u201A'"},
       // Other characters, invalid bytes included, pass through untouched.
       {{"\u201C\"\xff"}, "'\u201C\"\xff'"},
   };
@@ -161,10 +162,10 @@ TEST(FormatAny, PrintsEachKindInItsDefaultForm) {
       {4317.5, "4317.5"},
       {0, "0"},
       {-3, "-3"},
-      {0.1, "0.1"},                 // shortest form, not 0.1000000000000000055...
+      {0.1, "0.1"},  // shortest form, not 0.1000000000000000055...
       {22631.4317, "22631.4317"},
       {4294967296.0, "4294967296"},  // beyond 32 bits, still an integer
-      {1e20, "1e+20"},              // integral but beyond 64 bits: shortest form
+      {1e20, "1e+20"},               // integral but beyond 64 bits: shortest form
   };
   for (const auto& c : numbers) {
     EXPECT_EQ(formatAny(number(c.in)), c.want) << c.want;
@@ -179,9 +180,7 @@ struct Sample {
   JsonAny Any;
 };
 
-std::array<JsonField, 3> sampleFields(Sample& s) {
-  return {{{"Flag", &s.Flag}, {"Name", &s.Name}, {"Any", &s.Any}}};
-}
+std::array<JsonField, 3> sampleFields(Sample& s) { return {{{"Flag", &s.Flag}, {"Name", &s.Name}, {"Any", &s.Any}}}; }
 
 TEST(DecodeJsonRecord, BindsKeysExactlyOrIgnoringCase) {
   Sample s;
@@ -252,19 +251,19 @@ TEST(DecodeJsonRecord, AnyFieldKeepsNumberTextOrBoolean) {
 
 TEST(DecodeJsonRecord, RejectsWrongKindsAndAnythingButAnObject) {
   const char* bad[] = {
-      R"({"Flag":"true"})",   // text for a boolean
-      R"({"Flag":1})",        // number for a boolean
-      R"({"Name":22631})",    // number for a text
-      R"({"Name":true})",     // boolean for a text
-      R"({"name":{"a":1}})",  // object for a text, bound ignoring case
+      R"({"Flag":"true"})",                 // text for a boolean
+      R"({"Flag":1})",                      // number for a boolean
+      R"({"Name":22631})",                  // number for a text
+      R"({"Name":true})",                   // boolean for a text
+      R"({"name":{"a":1}})",                // object for a text, bound ignoring case
       R"([{"Flag":true},{"Flag":false}])",  // several objects come as an array
       "NULL",
       "null",
       "",
       "42",
       R"("text")",
-      R"({"Flag":true)",      // cut short
-      R"({"Flag":true} x)",   // trailing garbage
+      R"({"Flag":true)",     // cut short
+      R"({"Flag":true} x)",  // trailing garbage
       "{'Flag':true}",
   };
   for (const char* json : bad) {
@@ -311,10 +310,16 @@ TEST(RunPowerShellHook, NothingPrintedIsAnErrorAndOutputIsCleaned) {
       {"exit error keeps its own error", " ", "exit status 1", "", "exit status 1"},
       {"ordinary answer untouched", "Enabled\r\n", "", "Enabled", ""},
       {"lines and tabs stay", "a\tb\r\nc\nd", "", "a\tb\r\nc\nd", ""},
-      {"ESC, NUL and DEL", "\x1b[31mTrue\x1b[0m\x7f"s + std::string(1, '\0'), "",
-       "\uFFFD[31mTrue\uFFFD[0m\uFFFD\uFFFD", ""},
-      {"C1 controls", "\u009b2J\u0085x", "", "\uFFFD" "2J\uFFFDx", ""},
-      {"invalid UTF-8 byte by byte", "\xff\xc0\xaf" "ok\xe2\x82", "", "\uFFFD\uFFFD\uFFFDok\uFFFD\uFFFD", ""},
+      {"ESC, NUL and DEL", "\x1b[31mTrue\x1b[0m\x7f"s + std::string(1, '\0'), "", "\uFFFD[31mTrue\uFFFD[0m\uFFFD\uFFFD",
+       ""},
+      {"C1 controls", "\u009b2J\u0085x", "",
+       "\uFFFD"
+       "2J\uFFFDx",
+       ""},
+      {"invalid UTF-8 byte by byte",
+       "\xff\xc0\xaf"
+       "ok\xe2\x82",
+       "", "\uFFFD\uFFFD\uFFFDok\uFFFD\uFFFD", ""},
       {"only control characters are not nothing", "\x1b", "", "\uFFFD", ""},
       {"Cyrillic and U+FFFD itself pass", "Ж \uFFFD", "", "Ж \uFFFD", ""},
   };

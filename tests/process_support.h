@@ -13,6 +13,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
 #include <tlhelp32.h>
 
 #include "platform/unicode.h"
@@ -120,8 +121,8 @@ class StartedProgram {
     const std::u16string line16 = utf8ToUtf16(buildWindowsCommandLine(path, args));
     std::wstring line(line16.begin(), line16.end());
     PROCESS_INFORMATION info{};
-    if (CreateProcessW(wpath.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                       &startup, &info)) {
+    if (CreateProcessW(wpath.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                       &info)) {
       CloseHandle(info.hThread);
       process_ = info.hProcess;
       pid_ = static_cast<long>(info.dwProcessId);

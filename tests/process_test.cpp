@@ -36,10 +36,10 @@ using kv::test::binDir;
 using kv::test::CurrentDir;
 using kv::test::ownPid;
 using kv::test::processRunning;
-using kv::test::waitGone;
 using kv::test::readFile;
 using kv::test::ScopedPathPrefix;
 using kv::test::ScratchDir;
+using kv::test::waitGone;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
@@ -109,13 +109,29 @@ TEST_F(ProcessTest, JoinsStdoutAndStderrInTheOrderWritten) {
 TEST_F(ProcessTest, ArgumentsArriveUnchanged) {
   // One run for all of them: every process start costs most of a second under Wine.
   const std::vector<std::string> cases = {
-      "plain", "two words", "tab\there", " lead", "trail ",                              // blanks
-      "say \"hi\"", "\"", "\"\"", "a\"b c\"d",                                       // quotes
-      "back\\slash", "trail\\", "trail space\\", "a\\\\\"b", "\\\\server\\share\\",  // backslashes
-      "", "middle", "",                                                                  // empty
-      "Привет, мир", "ёЁ", "путь\\с пробелом\\",                                       // Cyrillic
-      "-Command", "$p = Get-ItemProperty \"HKLM:\\SOFTWARE\\x\\\"; if ($p) { 'a b' } else { \"c\" }",
-      "",                                                                                // empty, last
+      "plain",
+      "two words",
+      "tab\there",
+      " lead",
+      "trail ",  // blanks
+      "say \"hi\"",
+      "\"",
+      "\"\"",
+      "a\"b c\"d",  // quotes
+      "back\\slash",
+      "trail\\",
+      "trail space\\",
+      "a\\\\\"b",
+      "\\\\server\\share\\",  // backslashes
+      "",
+      "middle",
+      "",  // empty
+      "Привет, мир",
+      "ёЁ",
+      "путь\\с пробелом\\",  // Cyrillic
+      "-Command",
+      "$p = Get-ItemProperty \"HKLM:\\SOFTWARE\\x\\\"; if ($p) { 'a b' } else { \"c\" }",
+      "",  // empty, last
   };
   std::vector<std::string> args{"argv"};
   args.insert(args.end(), cases.begin(), cases.end());
@@ -314,8 +330,11 @@ TEST_F(WithoutWindowsToolsOnPath, FindsThemInTheSystemDirectory) {
   const std::string powershell = systemDirectory() + "\\WindowsPowerShell\\v1.0\\powershell.exe";
   const std::string cmd = systemDirectory() + "\\cmd.exe";
   const std::pair<const char*, std::string> cases[] = {
-      {"powershell.exe", powershell}, {"powershell", powershell}, {"PowerShell.EXE", powershell},
-      {"cmd.exe", cmd},               {"cmd", cmd},
+      {"powershell.exe", powershell},
+      {"powershell", powershell},
+      {"PowerShell.EXE", powershell},
+      {"cmd.exe", cmd},
+      {"cmd", cmd},
   };
   for (const auto& [name, expected] : cases) {
     std::string error;
@@ -336,7 +355,8 @@ TEST_F(WithoutWindowsToolsOnPath, FindsThemInTheSystemDirectory) {
 TEST_F(WithoutWindowsToolsOnPath, PathComesFirst) {
   const ScopedPathPrefix simulated(kv::joinPath(binDir(), "simpc"));
   std::string error;
-  EXPECT_EQ(kv::findExecutable("powershell.exe", error), kv::joinPath(kv::joinPath(binDir(), "simpc"), "powershell.exe"));
+  EXPECT_EQ(kv::findExecutable("powershell.exe", error),
+            kv::joinPath(kv::joinPath(binDir(), "simpc"), "powershell.exe"));
   EXPECT_EQ(error, "");
 }
 #endif
@@ -349,8 +369,7 @@ TEST_F(WithoutWindowsToolsOnPath, APlantedFileIsStillRefused) {
   for (const char* name : {"powershell.exe", "cmd.exe"}) {
     std::string error;
     EXPECT_EQ(kv::findExecutable(name, error), "") << name;
-    EXPECT_NE(error.find("refusing to run a file of that name in the current directory"), std::string::npos)
-        << error;
+    EXPECT_NE(error.find("refusing to run a file of that name in the current directory"), std::string::npos) << error;
   }
 }
 

@@ -22,9 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 using test::ConsoleCapture;
 using test::readFile;
-using test::waitForLogLine;
 using test::renderMarks;
 using test::TwoLanguageResult;
+using test::waitForLogLine;
 
 using Clock = std::chrono::steady_clock;
 
@@ -40,28 +40,27 @@ const std::vector<TwoLanguageResult>& menuScan() {
       {"virt.vbs", "VBS / Core Isolation", "VBS / Core Isolation", "Виртуализация", "Virtualization", "INFO",
        "Enabled and\n running", "Enabled and\n running", "Строка один\nстрока два", "Line one\nline two", "", "",
        technical},
-      {"overlay.discord", "Discord", "Discord", "Оверлеи и фоновые приложения", "Overlays and background apps",
-       "INFO", "Запущен", "Running", "", "", "", "", ""},
+      {"overlay.discord", "Discord", "Discord", "Оверлеи и фоновые приложения", "Overlays and background apps", "INFO",
+       "Запущен", "Running", "", "", "", "", ""},
   };
   return rows;
 }
 
 const std::vector<TwoLanguageResult>& allFineScan() {
   static const std::vector<TwoLanguageResult> rows = {
-      {"system.ram", "Оперативная память", "RAM amount", "Система", "System", "OK", "16 ГБ", "16 GB", "", "", "",
-       "", ""},
+      {"system.ram", "Оперативная память", "RAM amount", "Система", "System", "OK", "16 ГБ", "16 GB", "", "", "", "",
+       ""},
   };
   return rows;
 }
 
-const std::string kDoubleRule =
-    "════════════════════════════════════════════════════════════════════════════════════";
-const std::string kSingleRule =
-    "────────────────────────────────────────────────────────────────────────────────────";
+const std::string kDoubleRule = "════════════════════════════════════════════════════════════════════════════════════";
+const std::string kSingleRule = "────────────────────────────────────────────────────────────────────────────────────";
 
 const std::string kMenu = "\nChoose an action:\n  [1] Open a problem solution\n  [0] Exit\n> ";
 const std::string kHint = "Enter 1 or 0.\n";
-const std::string kList = "\n  [1] Administrator rights\n  [2] TPM status\n  [3] VBS / Core Isolation\nProblem number: ";
+const std::string kList =
+    "\n  [1] Administrator rights\n  [2] TPM status\n  [3] VBS / Core Isolation\nProblem number: ";
 const std::string kInvalid = "Invalid problem number.\n";
 const std::string kAdminDetails = "\n" + kDoubleRule + "\nISSUE DETAILS\n" + kSingleRule +
                                   "\nItem: Administrator rights\n"
@@ -97,8 +96,8 @@ class MenuTest : public ::testing::Test {
     return log;
   }
 
-  std::string runMenu(const std::vector<TwoLanguageResult>& rows, const std::string& input,
-                      const char* lang = "en", bool noColor = true) {
+  std::string runMenu(const std::vector<TwoLanguageResult>& rows, const std::string& input, const char* lang = "en",
+                      bool noColor = true) {
     App app = test::makeApp(lang, noColor, rows, input);
     ConsoleCapture out;
     actionMenu(app);
@@ -147,8 +146,7 @@ TEST_F(MenuTest, ScriptedSessionsPrintExactly) {
   // Only "no" answers and unanswered questions above: nothing may have been started.
   // A marker launched last must be the log's only line once it has arrived.
   ASSERT_EQ(openURI("marker"), "");
-  EXPECT_EQ(waitForLogLine(log, "/C | start | <empty> | marker", launchDeadline()),
-            "/C | start | <empty> | marker\n");
+  EXPECT_EQ(waitForLogLine(log, "/C | start | <empty> | marker", launchDeadline()), "/C | start | <empty> | marker\n");
 }
 
 TEST_F(MenuTest, NoProblemsToChoose) {
@@ -165,17 +163,15 @@ TEST_F(MenuTest, RussianSessionWithColours) {
   const std::string list =
       "\n  ⟦33;1|[1]⟧ Права администратора\n  ⟦33;1|[2]⟧ TPM\n  ⟦33;1|[3]⟧ VBS / Core Isolation\n"
       "⟦32;1|Номер проблемы: ⟧";
-  const std::string expected =
-      menu + list + "\n" + kDoubleRule + "\n⟦33;1|РАЗБОР ПРОБЛЕМЫ⟧\n" + kSingleRule +
-      "\nПункт: ⟦37;1|Права администратора⟧\n"
-      "Состояние: Нет прав администратора\n"
-      "Что это значит: Часть проверок требует прав.\n"
-      "Что сделать: Перезапустите программу.\n"
-      "Технические данные: IsInRole=False\n" +
-      menu + "⟦33;1|Введите 1 или 0.⟧\n" + menu + list +
-      "Неверный номер проблемы.\n" +
-      menu + list + "\n" + kDoubleRule + "\n⟦33;1|РАЗБОР ПРОБЛЕМЫ⟧\n" + kSingleRule + "\nПункт: ⟦37;1|TPM⟧\n" +
-      "Открыть подходящий системный раздел? [Y/N]: " + menu;
+  const std::string expected = menu + list + "\n" + kDoubleRule + "\n⟦33;1|РАЗБОР ПРОБЛЕМЫ⟧\n" + kSingleRule +
+                               "\nПункт: ⟦37;1|Права администратора⟧\n"
+                               "Состояние: Нет прав администратора\n"
+                               "Что это значит: Часть проверок требует прав.\n"
+                               "Что сделать: Перезапустите программу.\n"
+                               "Технические данные: IsInRole=False\n" +
+                               menu + "⟦33;1|Введите 1 или 0.⟧\n" + menu + list + "Неверный номер проблемы.\n" + menu +
+                               list + "\n" + kDoubleRule + "\n⟦33;1|РАЗБОР ПРОБЛЕМЫ⟧\n" + kSingleRule +
+                               "\nПункт: ⟦37;1|TPM⟧\n" + "Открыть подходящий системный раздел? [Y/N]: " + menu;
   EXPECT_EQ(runMenu(menuScan(), "1\n1\n9\n1\n0\n1\n2\nнет\n", "ru", false), renderMarks(expected, true));
 }
 
@@ -186,14 +182,35 @@ struct NumberCase {
 
 TEST_F(MenuTest, ProblemNumberParsing) {
   const NumberCase cases[] = {
-      {"1", 1}, {"+2", 2}, {"02", 2}, {"0003", 3}, {"+0001", 1}, {"0", 0}, {"-0", 0}, {"-1", 0}, {"4", 0},
-      {"abc", 0}, {"", 0}, {"+", 0}, {"-", 0}, {"2a", 0}, {"1.0", 0}, {"1 1", 0}, {"++1", 0}, {"0x1", 0},
+      {"1", 1},
+      {"+2", 2},
+      {"02", 2},
+      {"0003", 3},
+      {"+0001", 1},
+      {"0", 0},
+      {"-0", 0},
+      {"-1", 0},
+      {"4", 0},
+      {"abc", 0},
+      {"", 0},
+      {"+", 0},
+      {"-", 0},
+      {"2a", 0},
+      {"1.0", 0},
+      {"1 1", 0},
+      {"++1", 0},
+      {"0x1", 0},
       {"１", 0},  // a full-width digit is not a digit here
-      {"9223372036854775807", 0}, {"-9223372036854775808", 0}, {"9223372036854775808", 0},
+      {"9223372036854775807", 0},
+      {"-9223372036854775808", 0},
+      {"9223372036854775808", 0},
       // Numbers that would wrap around to a valid choice in a careless parser.
-      {"18446744073709551617", 0}, {"-18446744073709551615", 0}, {"36893488147419103233", 0},
+      {"18446744073709551617", 0},
+      {"-18446744073709551615", 0},
+      {"36893488147419103233", 0},
   };
-  const char* const items[] = {"", "Item: Administrator rights\n", "Item: TPM status\n", "Item: VBS / Core Isolation\n"};
+  const char* const items[] = {"", "Item: Administrator rights\n", "Item: TPM status\n",
+                               "Item: VBS / Core Isolation\n"};
   for (const NumberCase& c : cases) {
     SCOPED_TRACE(std::string("typed: ") + c.typed);
     App app = test::makeApp("en", true, menuScan(), std::string(c.typed) + "\n\n");
@@ -215,7 +232,8 @@ TEST_F(MenuTest, TechnicalDataIsCutAfter500Bytes) {
       {std::string(500, 'a'), std::string(500, 'a')},
       {std::string(501, 'a'), std::string(500, 'a') + "..."},
       {std::string(250, 'b') + "\n\n\t " + std::string(249, 'b'), std::string(250, 'b') + " " + std::string(249, 'b')},
-      {std::string(250, 'b') + "\n" + std::string(250, 'b'), std::string(250, 'b') + " " + std::string(249, 'b') + "..."},
+      {std::string(250, 'b') + "\n" + std::string(250, 'b'),
+       std::string(250, 'b') + " " + std::string(249, 'b') + "..."},
       // The cut never splits a character: the Я that would straddle byte 500 goes whole.
       {std::string(499, 'c') + "Я", std::string(499, 'c') + "..."},
       {std::string(498, 'c') + "ЯЯ", std::string(498, 'c') + "Я..."},
@@ -228,8 +246,8 @@ TEST_F(MenuTest, TechnicalDataIsCutAfter500Bytes) {
     r.Technical = c.technical;
     ConsoleCapture out;
     showProblemSolution(app, r);
-    EXPECT_EQ(out.text(), "\n" + kDoubleRule + "\nISSUE DETAILS\n" + kSingleRule + "\nItem: Steam\nTechnical data: " +
-                              c.shown + "\n");
+    EXPECT_EQ(out.text(), "\n" + kDoubleRule + "\nISSUE DETAILS\n" + kSingleRule +
+                              "\nItem: Steam\nTechnical data: " + c.shown + "\n");
   }
 }
 
@@ -372,7 +390,7 @@ TEST_F(MenuTest, APageThatCannotBeOpenedSaysSo) {
     actionMenu(app);
     const std::string& text = out.text();
     const std::string question = c.lang == std::string("en") ? "Open the relevant system page? [Y/N]: "
-                                                              : "Открыть подходящий системный раздел? [Y/N]: ";
+                                                             : "Открыть подходящий системный раздел? [Y/N]: ";
     const std::size_t asked = text.find(question);
     ASSERT_NE(asked, std::string::npos) << text;
     // The line comes right after the answer, then the action menu once more.
@@ -396,13 +414,12 @@ TEST_F(MenuTest, APageThatOpensPrintsNothingMore) {
 
 TEST(SystemPages, EveryCatalogueRowHasItsTargetOrNone) {
   const std::vector<std::string> withoutTarget = {
-      "system.admin",  "system.ram",  "system.cpu-aes", "system.windows-environment",
-      "overlay.discord", "overlay.steam", "overlay.medal", "overlay.xbox",
-      "overlay.ea", "overlay.gpu", "overlay.rtss"};
+      "system.admin",    "system.ram",    "system.cpu-aes", "system.windows-environment",
+      "overlay.discord", "overlay.steam", "overlay.medal",  "overlay.xbox",
+      "overlay.ea",      "overlay.gpu",   "overlay.rtss"};
   int withTarget = 0;
   for (const CheckSpec& row : catalogue) {
-    const bool listedWithout =
-        std::find(withoutTarget.begin(), withoutTarget.end(), row.ID) != withoutTarget.end();
+    const bool listedWithout = std::find(withoutTarget.begin(), withoutTarget.end(), row.ID) != withoutTarget.end();
     EXPECT_EQ(systemPageTarget(row.ID).empty(), listedWithout) << row.ID;
     if (!systemPageTarget(row.ID).empty()) ++withTarget;
   }

@@ -33,11 +33,10 @@ using test::TwoLanguageResult;
 const std::vector<TwoLanguageResult>& reportScan() {
   static const std::vector<TwoLanguageResult> rows = [] {
     std::vector<TwoLanguageResult> list = test::sampleScan();
-    list.push_back({"overlay.medal", "Medal", "Medal", "Оверлеи и фоновые приложения",
-                    "Overlays and background apps", "OK", "", "", "", "", "", "", ""});
-    list.push_back({"overlay.steam", "Steam", "Steam", "Оверлеи и фоновые приложения",
-                    "Overlays and background apps", "INFO", "Не запущен", "Not running", "", "", "", "",
-                    "Get-Process: line 1\n   line 2"});
+    list.push_back({"overlay.medal", "Medal", "Medal", "Оверлеи и фоновые приложения", "Overlays and background apps",
+                    "OK", "", "", "", "", "", "", ""});
+    list.push_back({"overlay.steam", "Steam", "Steam", "Оверлеи и фоновые приложения", "Overlays and background apps",
+                    "INFO", "Не запущен", "Not running", "", "", "", "", "Get-Process: line 1\n   line 2"});
     return list;
   }();
   return rows;
@@ -116,7 +115,8 @@ const char* const kReportEnglish =
     "Technical data: Get-Process: line 1\n"
     "   line 2\n"
     "\n"
-    "Important: KVOR VOZOVOD performs diagnostics only and does not disable protection, services, anti-cheats or Windows settings automatically.\n";
+    "Important: KVOR VOZOVOD performs diagnostics only and does not disable protection, services, anti-cheats or "
+    "Windows settings automatically.\n";
 
 const char* const kReportRussian =
     "KVOR VOZOVOD — ПОДРОБНЫЙ ОТЧЁТ\n"
@@ -191,7 +191,8 @@ const char* const kReportRussian =
     "Технические данные: Get-Process: line 1\n"
     "   line 2\n"
     "\n"
-    "Важно: KVOR VOZOVOD выполняет только диагностику и сам не отключает защиту, службы, античиты или параметры Windows.\n";
+    "Важно: KVOR VOZOVOD выполняет только диагностику и сам не отключает защиту, службы, античиты или параметры "
+    "Windows.\n";
 
 TEST(Report, EnglishTextIsExact) {
   App app = test::makeApp("en", false, reportScan());
@@ -212,12 +213,12 @@ TEST(Report, NoProblemsSaysNoneAndLeavesAnEmptyLine) {
   };
   const Case cases[] = {
       {"en", "ITEMS REQUIRING ATTENTION\nNone.\n\nALL RESULTS\n[OK] RAM amount (system.ram)\nState: 16 GB\n\n"},
-      {"ru", "ПУНКТЫ, ТРЕБУЮЩИЕ ВНИМАНИЯ\nНет.\n\nВСЕ РЕЗУЛЬТАТЫ\n[OK] Оперативная память (system.ram)\n"
-             "Состояние: 16 ГБ\n\n"},
+      {"ru",
+       "ПУНКТЫ, ТРЕБУЮЩИЕ ВНИМАНИЯ\nНет.\n\nВСЕ РЕЗУЛЬТАТЫ\n[OK] Оперативная память (system.ram)\n"
+       "Состояние: 16 ГБ\n\n"},
   };
-  const std::vector<TwoLanguageResult> rows = {
-      {"system.ram", "Оперативная память", "RAM amount", "Система", "System", "OK", "16 ГБ", "16 GB", "", "", "", "",
-       ""}};
+  const std::vector<TwoLanguageResult> rows = {{"system.ram", "Оперативная память", "RAM amount", "Система", "System",
+                                                "OK", "16 ГБ", "16 GB", "", "", "", "", ""}};
   for (const Case& c : cases) {
     const std::string report = buildReport(test::makeApp(c.lang, false, rows), kUtcMorning);
     EXPECT_NE(report.find(c.section), std::string::npos) << report;
@@ -331,7 +332,8 @@ TEST_F(SaveReportTest, NothingAtTheNameIsOpenedOrReplaced) {
   };
   std::vector<Case> cases = {
       {"existing file", [&] { makeFile(name); }, [&] { EXPECT_EQ(readFile(name), "in the way"); }},
-      {"folder", [&] { fs::create_directories(name / "inner"); }, [&] { EXPECT_TRUE(fs::is_directory(name / "inner")); }},
+      {"folder", [&] { fs::create_directories(name / "inner"); },
+       [&] { EXPECT_TRUE(fs::is_directory(name / "inner")); }},
 #ifndef _WIN32
       {"link to another file",
        [&] {
@@ -342,8 +344,7 @@ TEST_F(SaveReportTest, NothingAtTheNameIsOpenedOrReplaced) {
          EXPECT_EQ(readFile(victim), "in the way");
          EXPECT_TRUE(fs::is_symlink(name));
        }},
-      {"dangling link",
-       [&] { fs::create_symlink(root_ / "not-there.txt", name); },
+      {"dangling link", [&] { fs::create_symlink(root_ / "not-there.txt", name); },
        [&] {
          EXPECT_FALSE(fs::exists(root_ / "not-there.txt"));
          EXPECT_TRUE(fs::is_symlink(name));
@@ -374,7 +375,8 @@ TEST_F(SaveReportTest, NumberedNamesEndAtABound) {
   const auto fill = [](const fs::path& dir) {
     fs::create_directories(dir);
     makeFile(dir / kFileName);
-    for (int n = 2; n <= 100; ++n) makeFile(dir / ("kvor-checker-report-20250314-092653-" + std::to_string(n) + ".txt"));
+    for (int n = 2; n <= 100; ++n)
+      makeFile(dir / ("kvor-checker-report-20250314-092653-" + std::to_string(n) + ".txt"));
   };
   fill(reports);
   const SavedReport saved = saveReportIn(app_, exeDir_.string(), tempDir_.string(), kMoscowMorning);

@@ -1,4 +1,5 @@
-// Shared pieces of the results tests: expected texts written with colour marks, and a small two-language result list that looks like a real scan.
+// Shared pieces of the results tests: expected texts written with colour marks, and a small two-language result list
+// that looks like a real scan.
 #pragma once
 
 #include <memory>
@@ -85,17 +86,17 @@ inline const std::vector<TwoLanguageResult>& sampleScan() {
        "HypervisorPresent=True"},
       {"security.tpm", "TPM", "TPM status", "Безопасность", "Security", "ERROR", "", "",
        "Не удалось прочитать состояние TPM.", "The TPM state could not be read.", "", "", "timeout"},
-      {"system.ram", "Оперативная память", "RAM amount", "Система", "System", "Unknown", "16 ГБ", "16 GB", "", "",
-       "", "", ""},
+      {"system.ram", "Оперативная память", "RAM amount", "Система", "System", "Unknown", "16 ГБ", "16 GB", "", "", "",
+       "", ""},
       {"virt.vbs", "VBS / Core Isolation", "VBS / Core Isolation", "Виртуализация", "Virtualization", "INFO",
        "Включена в настройках,\nно сейчас  не запущена", "Configured but\r\n  not currently\trunning",
        "VBS настроена, но сейчас не работает.", "VBS is configured but not running now.",
        "Ничего делать не нужно, пока этого не требует игра.", "Nothing to do unless a game asks for it.",
        "VirtualizationBasedSecurityStatus=1"},
-      {"virt.wsl", "Windows Subsystem for Linux (WSL2)", "Windows Subsystem for Linux (WSL2)",
-       "Компоненты Windows", "Windows features", "OK", "Отключено", "Disabled", "", "", "", "", "State=Disabled"},
-      {"overlay.discord", "Discord", "Discord", "Оверлеи и фоновые приложения", "Overlays and background apps",
-       "INFO", "Запущен: Discord.exe", "Running: Discord.exe", "", "", "", "", "Discord.exe"},
+      {"virt.wsl", "Windows Subsystem for Linux (WSL2)", "Windows Subsystem for Linux (WSL2)", "Компоненты Windows",
+       "Windows features", "OK", "Отключено", "Disabled", "", "", "", "", "State=Disabled"},
+      {"overlay.discord", "Discord", "Discord", "Оверлеи и фоновые приложения", "Overlays and background apps", "INFO",
+       "Запущен: Discord.exe", "Running: Discord.exe", "", "", "", "", "Discord.exe"},
   };
   return rows;
 }

@@ -59,9 +59,12 @@ std::size_t rowOf(std::string_view id) {
 
 TEST(ScanQueue, LaneIsTheComponentStoreAndTheFiveFeaturesInCatalogueOrder) {
   const ScanQueue q = makeScanQueue();
-  const std::vector<std::size_t> lane = {rowOf("system.windows-integrity"), rowOf("virt.hyperv-all"),
-                                         rowOf("virt.virtual-machine-platform"), rowOf("virt.wsl"),
-                                         rowOf("virt.sandbox"), rowOf("virt.hypervisor-platform")};
+  const std::vector<std::size_t> lane = {rowOf("system.windows-integrity"),
+                                         rowOf("virt.hyperv-all"),
+                                         rowOf("virt.virtual-machine-platform"),
+                                         rowOf("virt.wsl"),
+                                         rowOf("virt.sandbox"),
+                                         rowOf("virt.hypervisor-platform")};
   EXPECT_EQ(q.lane, lane);
   EXPECT_EQ(q.others.size(), kCheckCount - lane.size());
   EXPECT_TRUE(std::is_sorted(q.others.begin(), q.others.end()));
@@ -126,16 +129,15 @@ class ScanWithHook : public ::testing::Test {
   bool waitForCall(std::string_view part) {
     std::unique_lock<std::mutex> lock(mutex_);
     return changed_.wait_for(lock, kPatience, [&] {
-      return std::any_of(order_.begin(), order_.end(), [&](const std::string& s) { return s.find(part) != std::string::npos; });
+      return std::any_of(order_.begin(), order_.end(),
+                         [&](const std::string& s) { return s.find(part) != std::string::npos; });
     });
   }
 
   static bool isLane(const std::string& s) {
     return s.find("dism.exe") != std::string::npos || s.find("Get-WindowsOptionalFeature") != std::string::npos;
   }
-  int laneInFlight() const {
-    return static_cast<int>(std::count_if(inFlight_.begin(), inFlight_.end(), isLane));
-  }
+  int laneInFlight() const { return static_cast<int>(std::count_if(inFlight_.begin(), inFlight_.end(), isLane)); }
 
   struct Scan {
     std::string screen;
@@ -340,8 +342,8 @@ TEST(CallRepeatWithProcesses, AlwaysHangingScriptCostsTwiceItsLimit) {
   const auto spent = Clock::now() - start;
   other.join();
   std::cout << "[ measured ] hanging call beside another: "
-            << std::chrono::duration_cast<std::chrono::milliseconds>(spent).count() << " ms, limit "
-            << limit.count() << " s\n";
+            << std::chrono::duration_cast<std::chrono::milliseconds>(spent).count() << " ms, limit " << limit.count()
+            << " s\n";
 
   EXPECT_EQ(ram.error, "timeout");
   EXPECT_EQ(disk.error, "");
@@ -427,9 +429,9 @@ TimedRun runAgainst(const nlohmann::json& profile) {
 }
 
 // An early check (the services query, row 7, limit 10 s) takes 6 s, every other
-// call half a second: one at a time that is 21 s. Side by side the later rows finish while the first one runs, every label
-// still comes in order (the screen is the instant machine's, byte for byte), and
-// the whole run takes far less than the sum.
+// call half a second: one at a time that is 21 s. Side by side the later rows finish while the first one runs, every
+// label still comes in order (the screen is the instant machine's, byte for byte), and the whole run takes far less
+// than the sum.
 TEST(TimedProfile, SlowEarlyCheckFastRestShowsEveryLabelInOrderFarBelowTheSum) {
   const TimedRun instant = runAgainst(test::healthyProfile());
   nlohmann::json slow = test::healthyProfile();
@@ -475,28 +477,34 @@ TEST(TimedProfile, CallCostsFollowTheProfile) {
                         "' -ErrorAction SilentlyContinue; if($f){$f.State}else{'Unavailable'}",
                     20s);
     }
-    runPowerShell("Get-Tpm | Select-Object TpmPresent,TpmReady,TpmEnabled,TpmActivated,ManufacturerIdTxt"
-                  " | ConvertTo-Json -Compress -Depth 5",
-                  20s);
-    runPowerShell("$n=@('steam'); $f=@(); foreach($x in $n){$p=Get-Process -Name $x -ErrorAction SilentlyContinue; "
-                  "if($p){$f+=$x}}; if($f.Count){($f|Select-Object -Unique)-join ', '}else{'NOT RUNNING'}",
-                  20s);
-    const std::vector<std::string> expected =
-        admin ? std::vector<std::string>{"0.020 admin", "0.110 feature:Microsoft-Hyper-V-All",
-                                         "0.210 feature:HyperHyper", "0.060 feature:HypervisorPlatform",
-                                         "0.040 tpm", "0.050 overlay:steam"}
-              : std::vector<std::string>{"0.020 admin", "0.010 feature:Microsoft-Hyper-V-All",
-                                         "0.010 feature:HyperHyper", "0.010 feature:HypervisorPlatform",
-                                         "0.010 tpm", "0.050 overlay:steam"};
+    runPowerShell(
+        "Get-Tpm | Select-Object TpmPresent,TpmReady,TpmEnabled,TpmActivated,ManufacturerIdTxt"
+        " | ConvertTo-Json -Compress -Depth 5",
+        20s);
+    runPowerShell(
+        "$n=@('steam'); $f=@(); foreach($x in $n){$p=Get-Process -Name $x -ErrorAction SilentlyContinue; "
+        "if($p){$f+=$x}}; if($f.Count){($f|Select-Object -Unique)-join ', '}else{'NOT RUNNING'}",
+        20s);
+    const std::vector<std::string> expected = admin ? std::vector<std::string>{"0.020 admin",
+                                                                               "0.110 feature:Microsoft-Hyper-V-All",
+                                                                               "0.210 feature:HyperHyper",
+                                                                               "0.060 feature:HypervisorPlatform",
+                                                                               "0.040 tpm",
+                                                                               "0.050 overlay:steam"}
+                                                    : std::vector<std::string>{"0.020 admin",
+                                                                               "0.010 feature:Microsoft-Hyper-V-All",
+                                                                               "0.010 feature:HyperHyper",
+                                                                               "0.010 feature:HypervisorPlatform",
+                                                                               "0.010 tpm",
+                                                                               "0.050 overlay:steam"};
     EXPECT_EQ(test::splitLines(test::readFile(log + ".timing")), expected);
   }
 }
 
 // A timing the simulated PC cannot honour is refused like any other profile error.
 TEST(TimedProfile, InvalidTimingIsAProfileError) {
-  for (const nlohmann::json& timing :
-       {nlohmann::json{{"start", -1}}, nlohmann::json{{"startup", 1}}, nlohmann::json{{"scripts", {{"dism", "4"}}}},
-        nlohmann::json(3)}) {
+  for (const nlohmann::json& timing : {nlohmann::json{{"start", -1}}, nlohmann::json{{"startup", 1}},
+                                       nlohmann::json{{"scripts", {{"dism", "4"}}}}, nlohmann::json(3)}) {
     SCOPED_TRACE(timing.dump());
     nlohmann::json profile = test::healthyProfile();
     profile["timing"] = timing;

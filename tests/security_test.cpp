@@ -81,8 +81,7 @@ TEST(PlantedCmd, IsNeverRun) {
   {
     CurrentDir here(folder.path() / "here");
     const std::string error = openURI("tpm.msc");
-    EXPECT_NE(error.find("refusing to run a file of that name in the current directory"), std::string::npos)
-        << error;
+    EXPECT_NE(error.find("refusing to run a file of that name in the current directory"), std::string::npos) << error;
   }
   // A start from elsewhere must be the log's only line: the planted copy would have
   // logged the same way.

@@ -38,7 +38,8 @@ constexpr std::string_view kCpuScript =
     "Name,VirtualizationFirmwareEnabled,SecondLevelAddressTranslationExtensions";
 constexpr std::string_view kTpmScript =
     "Get-Tpm | Select-Object TpmPresent,TpmReady,TpmEnabled,TpmActivated,ManufacturerIdTxt";
-constexpr std::string_view kRamScript = "[math]::Round((Get-CimInstance Win32_ComputerSystem).TotalPhysicalMemory/1GB,1)";
+constexpr std::string_view kRamScript =
+    "[math]::Round((Get-CimInstance Win32_ComputerSystem).TotalPhysicalMemory/1GB,1)";
 constexpr std::string_view kVbsScript =
     R"($v=(Get-ItemProperty 'HKLM:\SYSTEM\CurrentControlSet\Control\DeviceGuard' -Name EnableVirtualizationBasedSecurity -ErrorAction SilentlyContinue).EnableVirtualizationBasedSecurity; $dg=Get-CimInstance -Namespace root\Microsoft\Windows\DeviceGuard -ClassName Win32_DeviceGuard -ErrorAction SilentlyContinue; $st=if($dg){$dg.VirtualizationBasedSecurityStatus}else{-1}; 'Configured='+$v+';Status='+$st)";
 
@@ -68,7 +69,8 @@ std::string antiCheatScript(std::string_view services, std::string_view processe
          "); $fs=@(); foreach($n in $sv){$s=Get-Service -Name $n -ErrorAction SilentlyContinue; "
          "if($s){$fs+=($s.Name+'['+$s.Status+']')}}; $fp=@(); foreach($n in $pr){$p=Get-Process -Name $n "
          "-ErrorAction SilentlyContinue; if($p){$fp+=$n}}; if($fs.Count -eq 0 -and $fp.Count -eq 0){'NOT FOUND'}"
-         "else{'Services='+(($fs|Select-Object -Unique)-join ',')+'; Processes='+(($fp|Select-Object -Unique)-join ',')}";
+         "else{'Services='+(($fs|Select-Object -Unique)-join ',')+'; Processes='+(($fp|Select-Object -Unique)-join "
+         "',')}";
 }
 std::string overlayScript(std::string_view processes) {
   return "$n=@(" + std::string(processes) +
@@ -197,8 +199,7 @@ TEST_F(SimulatedPcTest, AnswersAsWindowsPowerShellWouldOnEachMachine) {
       // Get-Process matches either letter case, while Select-Object -Unique keeps both names.
       {"hyperv-dev", antiCheatScript("'FACEIT','FACEITService'", "'FACEITClient','faceitclient'"),
        "Services=FACEIT[Stopped],FACEITService[Stopped]; Processes=FACEITClient,faceitclient", ""},
-      {"hyperv-dev",
-       overlayScript("'NVIDIA Share','NVIDIA Web Helper','nvsphelper64','AMDRSServ','RadeonSoftware'"),
+      {"hyperv-dev", overlayScript("'NVIDIA Share','NVIDIA Web Helper','nvsphelper64','AMDRSServ','RadeonSoftware'"),
        "NVIDIA Share, NVIDIA Web Helper, nvsphelper64", ""},
       // Get-Tpm fails without elevation: its error record and exit status 1.
       {"old-laptop", json(kTpmScript),
@@ -256,9 +257,11 @@ TEST_F(SimulatedPcTest, FailedElevationQueryAsksTheTokenDirectly) {
     nlohmann::json changes;
     bool expected;
   } cases[] = {
-      {"the query fails", {{"admin", false}, {"faults", {{"admin", {{"stderr", "boom\n"}, {"exit", 1}}}}}},
+      {"the query fails",
+       {{"admin", false}, {"faults", {{"admin", {{"stderr", "boom\n"}, {"exit", 1}}}}}},
        kv::tokenIsAdministrator()},
-      {"the query times out", {{"admin", false}, {"faults", {{"admin", {{"hangSeconds", 30}}}}}},
+      {"the query times out",
+       {{"admin", false}, {"faults", {{"admin", {{"hangSeconds", 30}}}}}},
        kv::tokenIsAdministrator()},
       {"the query answers False", {{"admin", false}}, false},
       {"the query answers something else", {{"faults", {{"admin", {{"stdout", "Yes\n"}}}}}}, false},
@@ -299,23 +302,37 @@ TEST_F(SimulatedPcTest, FaultsReachTheRunnerAsFromARealChild) {
     nlohmann::json fault;
     bool viaJson;  // psJSON on the processor query (fault key "cpu"), else runPowerShell on the hypervisor one
     std::chrono::seconds limit;
-    std::string output;  // runPowerShell only
-    std::string error;   // exact, unless `decodeError`
+    std::string output;        // runPowerShell only
+    std::string error;         // exact, unless `decodeError`
     bool decodeError = false;  // psJSON reports the decoder's own text
   } cases[] = {
       {"non-zero exit keeps both streams in order",
        {{"stdout", "half an answer\n"}, {"stderr", "Get-CimInstance : Access denied \n"}, {"exit", 3}},
-       false, 20s, "half an answer\nGet-CimInstance : Access denied", "exit status 3"},
+       false,
+       20s,
+       "half an answer\nGet-CimInstance : Access denied",
+       "exit status 3"},
       {"hang past the limit after partial output",
        {{"stdout", "  partial  "}, {"hangSeconds", 120}},
-       false, 4s, "partial", "timeout"},
+       false,
+       4s,
+       "partial",
+       "timeout"},
       {"a short hang alone only delays the real answer", {{"hangSeconds", 0.5}}, false, 20s, "False", ""},
       {"null is no data", {{"stdout", "null\n"}}, true, 20s, "", "no data"},
       {"a failed JSON query wraps the folded output",
        {{"stderr", "Get-CimInstance : Invalid class \n+ FullyQualifiedErrorId : HRESULT 0x80041010\n"}, {"exit", 1}},
-       true, 20s, "", "exit status 1: Get-CimInstance : Invalid class + FullyQualifiedErrorId : HRESULT 0x80041010"},
-      {"broken JSON reaches the decoder", {{"stdout", "{\"Name\":\"Intel\",\"VirtualizationFirmwareEnabled\":"}},
-       true, 20s, "", "", true},
+       true,
+       20s,
+       "",
+       "exit status 1: Get-CimInstance : Invalid class + FullyQualifiedErrorId : HRESULT 0x80041010"},
+      {"broken JSON reaches the decoder",
+       {{"stdout", "{\"Name\":\"Intel\",\"VirtualizationFirmwareEnabled\":"}},
+       true,
+       20s,
+       "",
+       "",
+       true},
   };
   std::vector<std::string> expectedLog;
   for (const auto& c : cases) {
@@ -358,8 +375,8 @@ TEST_F(SimulatedPcTest, LogsEveryCallByScriptId) {
   EXPECT_EQ(kv::runPowerShell(overlayScript("'NVIDIA Share','steamwebhelper'"), 20s).output, "steamwebhelper");
   EXPECT_EQ(kv::runPowerShell("Get-Date", 20s).error, "exit status 65");
   EXPECT_EQ(kv::runPowerShell(serviceStartScript("'Bob''s-Svc','BITS'"), 20s).output, "Bob's-Svc=Missing,BITS=3");
-  EXPECT_EQ(logLines(), (std::vector<std::string>{"admin", "feature:Bob's-Feature", "anticheat:", "overlay:NVIDIA Share",
-                                                  "unknown", "services-registry"}));
+  EXPECT_EQ(logLines(), (std::vector<std::string>{"admin", "feature:Bob's-Feature", "anticheat:",
+                                                  "overlay:NVIDIA Share", "unknown", "services-registry"}));
 }
 
 // The firmware check's fallback sends the hypervisor query's very text, and calls
@@ -392,7 +409,8 @@ TEST_F(SimulatedPcTest, RejectsAnyOtherCommandLine) {
       {"three arguments", {"-NoProfile", "-Command", full}, "exit status 64"},
       {"swapped switches", {"-NonInteractive", "-NoProfile", "-Command", full}, "exit status 64"},
       {"prefix without its last space", {"-NoProfile", "-NonInteractive", "-Command", noSpace}, "exit status 64"},
-      {"script split in two", {"-NoProfile", "-NonInteractive", "-Command", std::string(kPrefix), "x"},
+      {"script split in two",
+       {"-NoProfile", "-NonInteractive", "-Command", std::string(kPrefix), "x"},
        "exit status 64"},
   };
   for (const auto& c : cases) {
@@ -413,9 +431,9 @@ TEST_F(SimulatedPcTest, UnknownScriptsAndBadProfilesFailLoudly) {
   const std::string scripts[] = {
       std::string(kHypervisorScript) + " ",
       "(Get-CimInstance Win32_ComputerSystem).HypervisorPresents",
-      std::string(kCpuScript),                    // a JSON query without its suffix
-      json(kHypervisorScript),                    // a text query with one
-      featureScript("it's"),                      // the inner quote not doubled
+      std::string(kCpuScript),  // a JSON query without its suffix
+      json(kHypervisorScript),  // a text query with one
+      featureScript("it's"),    // the inner quote not doubled
   };
   for (const std::string& script : scripts) {
     SCOPED_TRACE(script);

@@ -49,10 +49,16 @@ TEST(CommandLine, OptionTable) {
       {{"foo", "-save-report"}, "", false, false, false, false, 0, ""},  // parsing stops at foo
       {{"-no-color", "--", "-x"}, "", false, false, true, false, 0, ""},
       {{"-save-report", "-", "-no-color"}, "", true, false, false, false, 0, ""},  // a lone "-" is no option
-      {{"-no-color", "yes"}, "", false, false, true, false, 0, ""},  // a switch never takes the next word
+      {{"-no-color", "yes"}, "", false, false, true, false, 0, ""},                // a switch never takes the next word
       {{"-x"}, "", false, false, false, true, 2, "flag provided but not defined: -x\n" + usage},
       {{"-lang"}, "", false, false, false, true, 2, "flag needs an argument: -lang\n" + usage},
-      {{"-no-color=yes"}, "", false, false, false, true, 2,
+      {{"-no-color=yes"},
+       "",
+       false,
+       false,
+       false,
+       true,
+       2,
        "invalid boolean value \"yes\" for -no-color: parse error\n" + usage},
       {{"---lang=en"}, "", false, false, false, true, 2, "bad flag syntax: ---lang=en\n" + usage},
       {{"-=x"}, "", false, false, false, true, 2, "bad flag syntax: -=x\n" + usage},
@@ -62,8 +68,8 @@ TEST(CommandLine, OptionTable) {
       {{"-lang", "en", "-h"}, "", false, false, false, true, 0, usage},
       {{"/?"}, "", false, false, false, true, 0, usage},  // the Windows way of asking for help
       {{"-no-color", "/?", "-x"}, "", false, false, false, true, 0, usage},
-      {{"foo", "/?"}, "", false, false, false, false, 0, ""},            // after the first non-option: ignored
-      {{"-lang", "/?"}, "/?", false, false, false, false, 0, ""},        // the value of a text option
+      {{"foo", "/?"}, "", false, false, false, false, 0, ""},           // after the first non-option: ignored
+      {{"-lang", "/?"}, "/?", false, false, false, false, 0, ""},       // the value of a text option
       {{"/h", "-save-report"}, "", false, false, false, false, 0, ""},  // no other slash spelling is an option
       {{"/??"}, "", false, false, false, false, 0, ""},
   };
@@ -76,9 +82,9 @@ TEST(CommandLine, OptionTable) {
     if (c.exit) {
       EXPECT_EQ(p.errorText.substr(0, c.errorStart.size()), c.errorStart) << line;
       // The usage lists all four options with their help texts.
-      for (const char* help : {"-lang string\n    \tlanguage: ru or en", "-save-report\n    \tsave report after scan",
-                               "-non-interactive\n    \tdo not show action menu",
-                               "-no-color\n    \tdisable ANSI colors"}) {
+      for (const char* help :
+           {"-lang string\n    \tlanguage: ru or en", "-save-report\n    \tsave report after scan",
+            "-non-interactive\n    \tdo not show action menu", "-no-color\n    \tdisable ANSI colors"}) {
         EXPECT_NE(p.errorText.find(help), std::string::npos) << line << " misses " << help;
       }
       continue;
@@ -97,8 +103,8 @@ TEST(LanguagePrompt, OnlyTwoMeansEnglish) {
     std::string input;
     std::string lang;
   } cases[] = {
-      {"2\n", "en"}, {"  2  \r\n", "en"}, {"2", "en"}, {"\t2\u00A0\n", "en"},
-      {"1\n", "ru"}, {"3\n", "ru"},  {"22\n", "ru"}, {"en\n", "ru"}, {"\n", "ru"}, {"", "ru"},
+      {"2\n", "en"}, {"  2  \r\n", "en"}, {"2", "en"},    {"\t2\u00A0\n", "en"}, {"1\n", "ru"},
+      {"3\n", "ru"}, {"22\n", "ru"},      {"en\n", "ru"}, {"\n", "ru"},          {"", "ru"},
   };
   for (const auto& c : cases) {
     App app;
@@ -153,8 +159,8 @@ TEST(LineReader, LongLinesAndBinaryGarbage) {
 TEST(LineReader, LongLinesAreCutAndEndlessOnesEndTheInput) {
   const std::size_t max = LineReader::kMaxLineBytes;
   {
-    std::string input = std::string(max, 'a') + "\n" + std::string(max + 1, 'b') + "\r\n" +
-                        std::string(max - 1, 'c') + "Я" + std::string(10 * max, 'd') + "\nnext\n";
+    std::string input = std::string(max, 'a') + "\n" + std::string(max + 1, 'b') + "\r\n" + std::string(max - 1, 'c') +
+                        "Я" + std::string(10 * max, 'd') + "\nnext\n";
     LineReader reader = LineReader::fromText(input);
     EXPECT_EQ(reader.readLine(), std::string(max, 'a'));
     EXPECT_EQ(reader.readLine(), std::string(max, 'b'));
@@ -215,20 +221,25 @@ std::string expectedBanner(bool en, bool color, bool admin) {
   if (en) {
     out += "Version: 1.2.3 FIX  |  Mode: full diagnostics\n";
     out += "Checking Windows, security, virtualization, anti-cheats and overlays.\n";
-    out += c("36", "The program only reads system state — it does not disable, remove or change anything "
-                   "automatically.") + "\n";
+    out += c("36",
+             "The program only reads system state — it does not disable, remove or change anything "
+             "automatically.") +
+           "\n";
     if (!admin) {
-      out += c("33;1", "Important: the program is NOT running as administrator. Some checks may be incomplete.") +
-             "\n";
+      out += c("33;1", "Important: the program is NOT running as administrator. Some checks may be incomplete.") + "\n";
     }
   } else {
     out += "Версия: 1.2.3 FIX  |  Режим: полная диагностика\n";
     out += "Проверяем Windows, безопасность, виртуализацию, античиты и оверлеи.\n";
-    out += c("36", "Программа только читает состояние системы — ничего не отключает, не удаляет и не меняет "
-                   "автоматически.") + "\n";
+    out += c("36",
+             "Программа только читает состояние системы — ничего не отключает, не удаляет и не меняет "
+             "автоматически.") +
+           "\n";
     if (!admin) {
-      out += c("33;1", "Важно: программа запущена БЕЗ прав администратора. Некоторые пункты могут быть "
-                       "определены не полностью.") + "\n";
+      out += c("33;1",
+               "Важно: программа запущена БЕЗ прав администратора. Некоторые пункты могут быть "
+               "определены не полностью.") +
+             "\n";
     }
   }
   return out + "\n";
@@ -268,12 +279,9 @@ TEST(StatusLabel, FourLabelsAndTheInfoFallback) {
   struct Case {
     std::string status, en, ru, code;
   } cases[] = {
-      {"OK", "[ OK ]", "[ OK ]", "32;1"},
-      {"WARN", "[ CHECK ]", "[ ПРОВЕРИТЬ ]", "33;1"},
-      {"ERROR", "[ ERROR ]", "[ ОШИБКА ]", "31;1"},
-      {"INFO", "[ INFO ]", "[ ИНФО ]", "36;1"},
-      {"warn", "[ INFO ]", "[ ИНФО ]", "36;1"},
-      {"", "[ INFO ]", "[ ИНФО ]", "36;1"},
+      {"OK", "[ OK ]", "[ OK ]", "32;1"},           {"WARN", "[ CHECK ]", "[ ПРОВЕРИТЬ ]", "33;1"},
+      {"ERROR", "[ ERROR ]", "[ ОШИБКА ]", "31;1"}, {"INFO", "[ INFO ]", "[ ИНФО ]", "36;1"},
+      {"warn", "[ INFO ]", "[ ИНФО ]", "36;1"},     {"", "[ INFO ]", "[ ИНФО ]", "36;1"},
   };
   for (const auto& c : cases) {
     App app;

@@ -13,11 +13,12 @@
 #include <vector>
 
 #ifdef _WIN32
-#include <process.h>
 #include <windows.h>
+
+#include <process.h>
 #else
-#include <cstdlib>
 #include <unistd.h>
+#include <cstdlib>
 #endif
 
 #include "console/console.h"

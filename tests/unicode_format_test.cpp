@@ -26,7 +26,10 @@ TEST(Unicode, TrimRemovesEveryKindOfSpaceAtBothEnds) {
 TEST(Unicode, InvalidBytesAreKeptAndCountAsOneCharacter) {
   const std::string bad = "\xff\xc3 a\xe2\x82";  // lone byte, cut sequence, cut 3-byte sequence
   EXPECT_EQ(trimSpace(" " + bad + " "), bad);
-  EXPECT_EQ(toLowerUnicode("A\xff" "B"), "a\xff" "b");
+  EXPECT_EQ(toLowerUnicode("A\xff"
+                           "B"),
+            "a\xff"
+            "b");
   EXPECT_EQ(codePointCount("\xff\xfe"), 2u);
   EXPECT_EQ(codePointCount("\xe2\x82"), 2u);
   // An overlong encoding of '/' is not decoded as '/'.
@@ -46,7 +49,10 @@ TEST(Unicode, CleanTextReplacesControlsAndBrokenBytes) {
   EXPECT_EQ(cleanText("\v\f"), "\uFFFD\uFFFD");
   // Each invalid byte becomes one U+FFFD: a lone byte, an overlong form, a
   // surrogate, a cut-short sequence.
-  EXPECT_EQ(cleanText("a\xff" "b"), "a\uFFFD" "b");
+  EXPECT_EQ(cleanText("a\xff"
+                      "b"),
+            "a\uFFFD"
+            "b");
   EXPECT_EQ(cleanText("\xc0\xaf"), "\uFFFD\uFFFD");
   EXPECT_EQ(cleanText("\xed\xa0\x80"), "\uFFFD\uFFFD\uFFFD");
   EXPECT_EQ(cleanText("Ж\xe2\x82"), "Ж\uFFFD\uFFFD");
@@ -76,14 +82,10 @@ TEST(Unicode, LowerCasesLatinCyrillicAndMore) {
     const char* in;
     const char* out;
   } cases[] = {
-      {"ENABLED", "enabled"},
-      {"ОБНАРУЖЕН ВКЛЮЧЁН", "обнаружен включён"},
-      {"ЁЖИК Ѓ Ї Є", "ёжик ѓ ї є"},
-      {"ÀÉÎÕÜ ĀĂĄ ŁŃ Ÿ", "àéîõü āăą łń ÿ"},
-      {"ΑΒΓ Ω", "αβγ ω"},
-      {"Ґ Ӂ Ә", "ґ ӂ ә"},
-      {"mixed Да", "mixed да"},
-      {"123 !?", "123 !?"},
+      {"ENABLED", "enabled"},       {"ОБНАРУЖЕН ВКЛЮЧЁН", "обнаружен включён"},
+      {"ЁЖИК Ѓ Ї Є", "ёжик ѓ ї є"}, {"ÀÉÎÕÜ ĀĂĄ ŁŃ Ÿ", "àéîõü āăą łń ÿ"},
+      {"ΑΒΓ Ω", "αβγ ω"},           {"Ґ Ӂ Ә", "ґ ӂ ә"},
+      {"mixed Да", "mixed да"},     {"123 !?", "123 !?"},
   };
   for (const auto& c : cases) EXPECT_EQ(toLowerUnicode(c.in), c.out) << c.in;
 }
@@ -145,13 +147,22 @@ TEST(Format, WrapWords) {
   const WrapCase cases[] = {
       {"exactly the limit stays one line", "abcd efgh ijkl", 6, 20, {"abcd efgh ijkl"}},
       {"one over the limit breaks at the last space", "abcd efgh ijklm", 6, 20, {"abcd efgh", in6 + "ijklm"}},
-      {"a word longer than a line fills it and is cut", "ab abcdefghijklm cd", 2, 8,
+      {"a word longer than a line fills it and is cut",
+       "ab abcdefghijklm cd",
+       2,
+       8,
        {"ab abc", "  defghi", "  jklm", "  cd"}},
       {"a long word that ends at the limit leaves no empty line", "abcdefgh", 0, 4, {"abcd", "efgh"}},
-      {"spaces between words stay, those at a break and the end go", "a   b     c  dddddddd   ", 0, 10,
+      {"spaces between words stay, those at a break and the end go",
+       "a   b     c  dddddddd   ",
+       0,
+       10,
        {"a   b", "c", "dddddddd"}},
       {"leading spaces stay while they fit", "   ab cd", 0, 6, {"   ab", "cd"}},
-      {"Russian counts code points, not bytes", "Отключите гипервизор перед запуском игры", 13, 30,
+      {"Russian counts code points, not bytes",
+       "Отключите гипервизор перед запуском игры",
+       13,
+       30,
        {"Отключите", in13 + "гипервизор перед", in13 + "запуском игры"}},
       {"a no-break space is part of the word", "aa 10\u00a0ГБ", 0, 6, {"aa", "10\u00a0ГБ"}},
       {"a line feed ends a line", "ab\ncd ef", 2, 10, {"ab", "  cd ef"}},
@@ -177,8 +188,8 @@ TEST(Format, WrapWordsKeepsWordsWhole) {
       const std::vector<std::string> lines = wrapWords(text, indent, limit);
       std::vector<std::string_view> read;
       for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string where = "indent " + std::to_string(indent) + ", limit " + std::to_string(limit) +
-                                  ", line " + std::to_string(i);
+        const std::string where =
+            "indent " + std::to_string(indent) + ", limit " + std::to_string(limit) + ", line " + std::to_string(i);
         // The first line follows `indent` code points already written; the others hold their indent.
         EXPECT_LE((i == 0 ? indent : 0) + codePointCount(lines[i]), limit) << where;
         if (i > 0) {

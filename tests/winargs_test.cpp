@@ -9,6 +9,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
 #include <shellapi.h>
 
 #include "platform/unicode.h"

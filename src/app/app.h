@@ -20,9 +20,7 @@ struct App {
   std::shared_ptr<LineReader> reader;
 
   // The English text when lang is exactly "en", otherwise the Russian one.
-  std::string t(std::string_view ru, std::string_view en) const {
-    return std::string(lang == "en" ? en : ru);
-  }
+  std::string t(std::string_view ru, std::string_view en) const { return std::string(lang == "en" ? en : ru); }
 
   // Wraps text in an ANSI colour sequence unless colours are off.
   std::string color(std::string_view code, std::string_view text) const;

@@ -21,15 +21,14 @@ const std::array<CheckSpec, kCheckCount> catalogue = {{
     {"system.cpu-aes", "Поддержка AES-NI", "CPU AES-NI support", kSystemRu, kSystemEn, checkCPUAES},
     {"system.disk-partition", "Разметка системного диска", "System disk partition style", kSystemRu, kSystemEn,
      checkDiskPartition},
-    {"system.windows-integrity", "Целостность компонентов Windows", "Windows component store", kSystemRu,
-     kSystemEn, checkWindowsIntegrity},
-    {"system.windows-environment", "Системные службы и политики", "Windows services and policies", kSystemRu,
-     kSystemEn, checkWindowsEnvironment},
+    {"system.windows-integrity", "Целостность компонентов Windows", "Windows component store", kSystemRu, kSystemEn,
+     checkWindowsIntegrity},
+    {"system.windows-environment", "Системные службы и политики", "Windows services and policies", kSystemRu, kSystemEn,
+     checkWindowsEnvironment},
 
     {"security.secure-boot", "Secure Boot", "Secure Boot", kSecurityRu, kSecurityEn, checkSecureBoot},
     {"security.tpm", "TPM", "TPM status", kSecurityRu, kSecurityEn, checkTPM},
-    {"security.defender-realtime", "Microsoft Defender", "Microsoft Defender", kSecurityRu, kSecurityEn,
-     checkDefender},
+    {"security.defender-realtime", "Microsoft Defender", "Microsoft Defender", kSecurityRu, kSecurityEn, checkDefender},
     {"security.smartscreen", "SmartScreen", "SmartScreen", kSecurityRu, kSecurityEn, checkSmartScreen},
     {"security.tamper-protection", "Tamper Protection", "Tamper Protection", kSecurityRu, kSecurityEn,
      checkTamperProtection},
@@ -38,23 +37,20 @@ const std::array<CheckSpec, kCheckCount> catalogue = {{
 
     {"virt.bios-virtualization", "Виртуализация в BIOS/UEFI", "BIOS/UEFI virtualization", kVirtRu, kVirtEn,
      checkBIOSVirtualization},
-    {"virt.hypervisor-present", "Активный гипервизор Windows", "Windows hypervisor", kVirtRu, kVirtEn,
-     checkHypervisor},
+    {"virt.hypervisor-present", "Активный гипервизор Windows", "Windows hypervisor", kVirtRu, kVirtEn, checkHypervisor},
     {"virt.vbs", "VBS / Core Isolation", "VBS / Core Isolation", kVirtRu, kVirtEn, checkVBS},
     {"virt.memory-integrity", "Memory Integrity / HVCI", "Memory Integrity / HVCI", kVirtRu, kVirtEn,
      checkMemoryIntegrity},
 
     {"virt.hyperv-all", "Hyper-V", "Hyper-V", kFeaturesRu, kFeaturesEn,
      [](const App& a) { return checkWindowsFeature(a, "Microsoft-Hyper-V-All", "Hyper-V"); }},
-    {"virt.virtual-machine-platform", "Virtual Machine Platform", "Virtual Machine Platform", kFeaturesRu,
-     kFeaturesEn,
+    {"virt.virtual-machine-platform", "Virtual Machine Platform", "Virtual Machine Platform", kFeaturesRu, kFeaturesEn,
      [](const App& a) { return checkWindowsFeature(a, "VirtualMachinePlatform", "Virtual Machine Platform"); }},
     {"virt.wsl", "Windows Subsystem for Linux (WSL)", "Windows Subsystem for Linux (WSL)", kFeaturesRu, kFeaturesEn,
      [](const App& a) { return checkWindowsFeature(a, "Microsoft-Windows-Subsystem-Linux", "WSL"); }},
     {"virt.sandbox", "Windows Sandbox", "Windows Sandbox", kFeaturesRu, kFeaturesEn,
      [](const App& a) { return checkWindowsFeature(a, "Containers-DisposableClientVM", "Windows Sandbox"); }},
-    {"virt.hypervisor-platform", "Windows Hypervisor Platform", "Windows Hypervisor Platform", kFeaturesRu,
-     kFeaturesEn,
+    {"virt.hypervisor-platform", "Windows Hypervisor Platform", "Windows Hypervisor Platform", kFeaturesRu, kFeaturesEn,
      [](const App& a) { return checkWindowsFeature(a, "HypervisorPlatform", "Windows Hypervisor Platform"); }},
 
     {"anticheat.faceit", "FaceIT Anti-Cheat", "FaceIT Anti-Cheat", kAntiCheatRu, kAntiCheatEn, checkFaceIT},
@@ -62,15 +58,25 @@ const std::array<CheckSpec, kCheckCount> catalogue = {{
     {"anticheat.eac-battleye", "EAC / BattlEye", "EAC / BattlEye", kAntiCheatRu, kAntiCheatEn, checkEACBattleye},
 
     {"overlay.discord", "Discord", "Discord", kOverlayRu, kOverlayEn,
-     [](const App& a) { return checkProcesses(a, {"Discord", "DiscordCanary", "DiscordPTB"}, "Discord"); }},
+     [](const App& a) {
+       return checkProcesses(a, {"Discord", "DiscordCanary", "DiscordPTB"}, "Discord");
+     }},
     {"overlay.steam", "Steam", "Steam", kOverlayRu, kOverlayEn,
-     [](const App& a) { return checkProcesses(a, {"steam", "steamwebhelper"}, "Steam"); }},
+     [](const App& a) {
+       return checkProcesses(a, {"steam", "steamwebhelper"}, "Steam");
+     }},
     {"overlay.medal", "Medal", "Medal", kOverlayRu, kOverlayEn,
-     [](const App& a) { return checkProcesses(a, {"Medal", "MedalEncoder", "MedalOverlay"}, "Medal"); }},
+     [](const App& a) {
+       return checkProcesses(a, {"Medal", "MedalEncoder", "MedalOverlay"}, "Medal");
+     }},
     {"overlay.xbox", "Xbox Game Bar", "Xbox Game Bar", kOverlayRu, kOverlayEn,
-     [](const App& a) { return checkProcesses(a, {"GameBar", "GameBarFTServer", "XboxGameBar"}, "Xbox Game Bar"); }},
+     [](const App& a) {
+       return checkProcesses(a, {"GameBar", "GameBarFTServer", "XboxGameBar"}, "Xbox Game Bar");
+     }},
     {"overlay.ea", "EA App", "EA App", kOverlayRu, kOverlayEn,
-     [](const App& a) { return checkProcesses(a, {"EADesktop", "EALauncher", "EABackgroundService"}, "EA App"); }},
+     [](const App& a) {
+       return checkProcesses(a, {"EADesktop", "EALauncher", "EABackgroundService"}, "EA App");
+     }},
     {"overlay.gpu", "NVIDIA / AMD overlay", "NVIDIA / AMD overlay", kOverlayRu, kOverlayEn,
      [](const App& a) {
        return checkProcesses(a, {"NVIDIA Share", "NVIDIA Web Helper", "nvsphelper64", "AMDRSServ", "RadeonSoftware"},

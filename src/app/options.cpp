@@ -106,8 +106,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
     if (known->kind == Kind::Switch) {
       bool on = true;
       if (hasValue && !parseBool(value, on)) {
-        return fail("invalid boolean value \"" + std::string(value) + "\" for -" + std::string(name) +
-                    ": parse error");
+        return fail("invalid boolean value \"" + std::string(value) + "\" for -" + std::string(name) + ": parse error");
       }
       setSwitch(parsed.options, name, on);
       continue;

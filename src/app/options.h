@@ -16,9 +16,9 @@ struct Options {
 
 struct ParsedCommandLine {
   Options options;
-  bool exit = false;     // stop before touching the console
-  int exitStatus = 0;    // 2 on an error, 0 after a request for help
-  std::string errorText; // for standard error: the error line (if any) and the usage
+  bool exit = false;      // stop before touching the console
+  int exitStatus = 0;     // 2 on an error, 0 after a request for help
+  std::string errorText;  // for standard error: the error line (if any) and the usage
 };
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& args);

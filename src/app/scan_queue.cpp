@@ -9,8 +9,8 @@ namespace kv {
 
 bool inServicingLane(std::string_view id) {
   static constexpr std::array<std::string_view, 6> kLane = {
-      "system.windows-integrity", "virt.hyperv-all", "virt.virtual-machine-platform",
-      "virt.wsl",                 "virt.sandbox",    "virt.hypervisor-platform"};
+      "system.windows-integrity", "virt.hyperv-all", "virt.virtual-machine-platform", "virt.wsl", "virt.sandbox",
+      "virt.hypervisor-platform"};
   for (std::string_view laneId : kLane) {
     if (id == laneId) return true;
   }
@@ -19,7 +19,8 @@ bool inServicingLane(std::string_view id) {
 
 ScanQueue makeScanQueue() {
   ScanQueue q;
-  for (std::size_t i = 0; i < catalogue.size(); ++i) (inServicingLane(catalogue[i].ID) ? q.lane : q.others).push_back(i);
+  for (std::size_t i = 0; i < catalogue.size(); ++i)
+    (inServicingLane(catalogue[i].ID) ? q.lane : q.others).push_back(i);
   return q;
 }
 

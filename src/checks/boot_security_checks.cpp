@@ -81,14 +81,16 @@ CheckResult checkSecureBoot(const App& app) {
     CheckResult r = outcome(kWarn, app.t("Выключен", "Disabled"), std::move(technical));
     r.Explanation = app.t("Secure Boot отключён в UEFI/BIOS.", "Secure Boot is disabled in UEFI/BIOS.");
     r.Recommendation = app.t(
-        "Меняйте Secure Boot только если понимаете требования своей системы или приложения. Перед изменением параметров UEFI проверьте режим загрузки и BitLocker.",
-        "Change Secure Boot only if you understand your system or application's requirements. Check boot mode and BitLocker before changing UEFI settings.");
+        "Меняйте Secure Boot только если понимаете требования своей системы или приложения. Перед изменением "
+        "параметров UEFI проверьте режим загрузки и BitLocker.",
+        "Change Secure Boot only if you understand your system or application's requirements. Check boot mode and "
+        "BitLocker before changing UEFI settings.");
     return r;
   }
   if (word == "NotSupported") {
-    CheckResult r = outcome(
-        kInfo, app.t("Не поддерживается в текущем режиме загрузки", "Not supported in the current boot mode"),
-        std::move(technical));
+    CheckResult r =
+        outcome(kInfo, app.t("Не поддерживается в текущем режиме загрузки", "Not supported in the current boot mode"),
+                std::move(technical));
     r.Explanation = app.t("Обычно это означает Legacy/CSM или систему без поддержки Secure Boot.",
                           "This usually means Legacy/CSM boot mode or hardware without Secure Boot support.");
     return r;
@@ -107,10 +109,10 @@ CheckResult checkTPM(const App& app) {
     const PowerShellResult fallback = runPowerShell(kTpmRegistryScript, 4s);
     std::string evidence = err + "; RegistryFallback: " + oneLine(fallback.output);
     if (!fallback.error.empty() || contains(toLowerUnicode(fallback.output), "count=0")) {
-      CheckResult r = outcome(kWarn,
-                              app.t("TPM не обнаружен или его статус недоступен",
-                                    "TPM was not detected or its status is unavailable"),
-                              std::move(evidence));
+      CheckResult r = outcome(
+          kWarn,
+          app.t("TPM не обнаружен или его статус недоступен", "TPM was not detected or its status is unavailable"),
+          std::move(evidence));
       r.Recommendation = app.t(
           "Если TPM требуется вашей системе или приложению, откройте tpm.msc и проверьте TPM/PTT/fTPM в BIOS/UEFI.",
           "If TPM is required by your system or app, open tpm.msc and check TPM/PTT/fTPM in BIOS/UEFI.");
@@ -125,15 +127,16 @@ CheckResult checkTPM(const App& app) {
     return r;
   }
 
-  std::string technical = formatText("Present=%v, Ready=%v, Enabled=%v, Activated=%v, Manufacturer=%s",
-                                     rec.TpmPresent, rec.TpmReady, rec.TpmEnabled, rec.TpmActivated,
-                                     rec.ManufacturerIdTxt);
+  std::string technical = formatText("Present=%v, Ready=%v, Enabled=%v, Activated=%v, Manufacturer=%s", rec.TpmPresent,
+                                     rec.TpmReady, rec.TpmEnabled, rec.TpmActivated, rec.ManufacturerIdTxt);
   if (!rec.TpmPresent) {
     CheckResult r = outcome(kWarn, app.t("TPM не обнаружен", "TPM was not detected"), std::move(technical));
     r.Explanation = app.t("Windows не видит доступный TPM-модуль.", "Windows does not see an available TPM module.");
     r.Recommendation = app.t(
-        "Если TPM требуется вашей системе или приложению, проверьте TPM/PTT/fTPM в BIOS/UEFI. Checker параметры BIOS не меняет.",
-        "If TPM is required by your system or app, check TPM/PTT/fTPM in BIOS/UEFI. The checker does not change BIOS settings.");
+        "Если TPM требуется вашей системе или приложению, проверьте TPM/PTT/fTPM в BIOS/UEFI. Checker параметры BIOS "
+        "не меняет.",
+        "If TPM is required by your system or app, check TPM/PTT/fTPM in BIOS/UEFI. The checker does not change BIOS "
+        "settings.");
     return r;
   }
   if (!rec.TpmEnabled || !rec.TpmReady) {
@@ -141,8 +144,9 @@ CheckResult checkTPM(const App& app) {
                             std::move(technical));
     r.Explanation = app.t("Модуль есть, но Windows сообщает, что он выключен или не готов.",
                           "The module exists, but Windows reports that it is disabled or not ready.");
-    r.Recommendation = app.t("Откройте tpm.msc и проверьте состояние. Изменения TPM/BIOS выполняйте вручную только при необходимости.",
-                             "Open tpm.msc and review its state. Change TPM/BIOS settings manually only when necessary.");
+    r.Recommendation =
+        app.t("Откройте tpm.msc и проверьте состояние. Изменения TPM/BIOS выполняйте вручную только при необходимости.",
+              "Open tpm.msc and review its state. Change TPM/BIOS settings manually only when necessary.");
     return r;
   }
   std::string detected = app.t("TPM обнаружен и готов", "TPM is present and ready");

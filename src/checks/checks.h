@@ -48,7 +48,6 @@ CheckResult checkVanguard(const App& app);
 CheckResult checkEACBattleye(const App& app);
 
 // Overlays and background apps (overlay_checks.cpp)
-CheckResult checkProcesses(const App& app, const std::vector<std::string>& processNames,
-                           std::string_view displayName);
+CheckResult checkProcesses(const App& app, const std::vector<std::string>& processNames, std::string_view displayName);
 
 }  // namespace kv

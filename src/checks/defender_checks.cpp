@@ -78,10 +78,9 @@ CheckResult checkDefender(const App& app) {
   const std::string_view activeNames = trimSpace(active.output);
   if (active.error.empty() && !activeNames.empty() && !equalFold(activeNames, "NOT FOUND")) {
     const std::string names = oneLine(active.output);
-    CheckResult r = outcome(kInfo,
-                            formatText(app.t("Отключён: активен антивирус %s", "Turned off: %s is the active antivirus"),
-                                       names),
-                            technical + "; ActiveAV=" + names);
+    CheckResult r = outcome(
+        kInfo, formatText(app.t("Отключён: активен антивирус %s", "Turned off: %s is the active antivirus"), names),
+        technical + "; ActiveAV=" + names);
     r.Explanation = app.t(
         "Windows отключает защиту Microsoft Defender в реальном времени, пока работает другой антивирус. Это ожидаемо.",
         "Windows turns Microsoft Defender's real-time protection off while another antivirus is active. This is "
@@ -94,9 +93,9 @@ CheckResult checkDefender(const App& app) {
                           std::move(technical));
   r.Explanation = app.t("Одна или несколько основных функций Defender выключены.",
                         "One or more core Defender protections are disabled.");
-  r.Recommendation = app.t(
-      "Проверьте раздел «Безопасность Windows». KVOR VOZOVOD не отключает Defender и не меняет его параметры.",
-      "Review Windows Security. KVOR VOZOVOD does not disable Defender or change its settings.");
+  r.Recommendation =
+      app.t("Проверьте раздел «Безопасность Windows». KVOR VOZOVOD не отключает Defender и не меняет его параметры.",
+            "Review Windows Security. KVOR VOZOVOD does not disable Defender or change its settings.");
   return r;
 }
 
@@ -108,10 +107,9 @@ CheckResult checkSmartScreen(const App& app) {
   }
   const std::string lower = toLowerUnicode(ps.output);
   if (contains(lower, "explorer=off") || contains(lower, "apphost=0") || contains(lower, "apphost=false")) {
-    CheckResult r = outcome(kWarn,
-                            app.t("SmartScreen отключён или частично отключён",
-                                  "SmartScreen is disabled or partially disabled"),
-                            oneLine(ps.output));
+    CheckResult r = outcome(
+        kWarn, app.t("SmartScreen отключён или частично отключён", "SmartScreen is disabled or partially disabled"),
+        oneLine(ps.output));
     r.Explanation = app.t("Проверка репутации приложений/веб-контента работает не полностью.",
                           "App/web reputation checking is not fully enabled.");
     r.Recommendation = app.t("Проверьте параметры «Управление приложениями/браузером» в Безопасности Windows.",
@@ -136,8 +134,8 @@ CheckResult checkTamperProtection(const App& app) {
   if (answer == "Unknown" || answer.empty()) {
     return outcome(kInfo, app.t("Не удалось определить", "Could not determine"), std::move(technical));
   }
-  CheckResult r = outcome(kWarn, app.t("Отключена или не применяется", "Disabled or not enforced"),
-                          std::move(technical));
+  CheckResult r =
+      outcome(kWarn, app.t("Отключена или не применяется", "Disabled or not enforced"), std::move(technical));
   r.Explanation = app.t("Защита от изменения параметров Defender не активна.", "Tamper Protection is not active.");
   r.Recommendation = app.t("Проверьте Tamper Protection в Безопасности Windows. Checker этот параметр не меняет.",
                            "Review Tamper Protection in Windows Security. The checker does not change this setting.");
@@ -147,10 +145,10 @@ CheckResult checkTamperProtection(const App& app) {
 CheckResult checkThirdPartyAV(const App& app) {
   const PowerShellResult ps = runPowerShell(kAntivirusScript, 8s);
   if (!ps.error.empty()) {
-    return outcome(kInfo,
-                   app.t("Не удалось проверить установленные антивирусы",
-                         "Installed antivirus products could not be checked"),
-                   oneLine(ps.output));
+    return outcome(
+        kInfo,
+        app.t("Не удалось проверить установленные антивирусы", "Installed antivirus products could not be checked"),
+        oneLine(ps.output));
   }
   if (equalFold(trimSpace(ps.output), "NOT FOUND")) {
     return outcome(kOK, app.t("Сторонние антивирусы не обнаружены", "No third-party antivirus detected"));

@@ -46,9 +46,9 @@ CheckResult checkWindowsFeature(const App& app, std::string_view featureName, st
     // this INFO result for a problem because its text holds "enabled" / "включ". The
     // other INFO texts of this check, of a failed query, hold none of its words.
     CheckResult r = outcome(kInfo, app.t("Включён", "Enabled"), std::move(technical));
-    r.Explanation = std::string(displayName) +
-                    app.t(" включён как дополнительный компонент Windows. Это не ошибка само по себе.",
-                          " is enabled as an optional Windows feature. This is not an error by itself.");
+    r.Explanation =
+        std::string(displayName) + app.t(" включён как дополнительный компонент Windows. Это не ошибка само по себе.",
+                                         " is enabled as an optional Windows feature. This is not an error by itself.");
     r.Recommendation = app.t(
         "Если поддержка просит проверить конфликт виртуализации, учитывайте состояние этого компонента. Не меняйте "
         "его без необходимости.",

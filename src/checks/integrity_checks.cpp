@@ -41,7 +41,12 @@ constexpr std::string_view kServiceStartTail =
 // Each occurrence in the lower-cased line is one change: a disabled or missing
 // service, or a policy value starting with 1.
 constexpr std::array<std::string_view, 7> kChangeMarkers = {
-    "=disabled", "=missing", "disableaccess=1", "noautoupdate=1", "disableantispyware=1", "disablerealtime=1",
+    "=disabled",
+    "=missing",
+    "disableaccess=1",
+    "noautoupdate=1",
+    "disableantispyware=1",
+    "disablerealtime=1",
     "disablenotifications=1",
 };
 
@@ -146,7 +151,8 @@ CheckResult checkWindowsIntegrity(const App& app) {
   r.Explanation = app.t("Повреждения системных компонентов могут влиять на драйверы, службы и функции Windows.",
                         "System component corruption can affect drivers, services and Windows features.");
   r.Recommendation = app.t(
-      "Используйте штатные средства восстановления Windows или обратитесь в поддержку. Checker сам ничего не восстанавливает.",
+      "Используйте штатные средства восстановления Windows или обратитесь в поддержку. Checker сам ничего не "
+      "восстанавливает.",
       "Use Windows' built-in repair tools or contact support. The checker does not repair anything automatically.");
   return r;
 }
@@ -186,8 +192,10 @@ CheckResult checkWindowsEnvironment(const App& app) {
                                   "Several modified Windows services or policies were detected"),
                             std::move(technical));
     r.Explanation = app.t(
-        "Такие изменения встречаются после твиков, кастомных сборок Windows или ручной настройки служб и могут влиять на совместимость.",
-        "These changes can appear after Windows tweaks, custom builds, or manual service configuration and may affect compatibility.");
+        "Такие изменения встречаются после твиков, кастомных сборок Windows или ручной настройки служб и могут влиять "
+        "на совместимость.",
+        "These changes can appear after Windows tweaks, custom builds, or manual service configuration and may affect "
+        "compatibility.");
     r.Recommendation = app.t(
         "Не включайте и не отключайте службы вслепую. Сохраните отчёт и проверяйте изменения по конкретному пункту.",
         "Do not enable or disable services blindly. Save the report and review changes item by item.");

@@ -25,8 +25,7 @@ constexpr std::string_view kOverlayTail =
 
 }  // namespace
 
-CheckResult checkProcesses(const App& app, const std::vector<std::string>& processNames,
-                           std::string_view displayName) {
+CheckResult checkProcesses(const App& app, const std::vector<std::string>& processNames, std::string_view displayName) {
   std::string script(kOverlayHead);
   script += quotePSList(processNames);
   script += kOverlayTail;

@@ -14,8 +14,8 @@
 #include "app/app.h"
 #include "checks/checks.h"
 #include "checks/outcome.h"
-#include "platform/format.h"
 #include "platform/cpuid.h"
+#include "platform/format.h"
 #include "platform/unicode.h"
 #include "powershell/json_record.h"
 #include "powershell/runner.h"
@@ -140,8 +140,8 @@ CheckResult checkWindowsVersion(const App& app) {
   const auto fields = fieldsOf(rec);
   const std::string err = psJSON(kWindowsVersionScript, fields, 5s);
   if (!err.empty()) {
-    CheckResult r = outcome(kError, app.t("Не удалось определить версию Windows", "Could not detect Windows version"),
-                            err);
+    CheckResult r =
+        outcome(kError, app.t("Не удалось определить версию Windows", "Could not detect Windows version"), err);
     r.Recommendation = app.t("Сохраните отчёт: эта проверка завершилась с ошибкой, остальные проверки продолжаются.",
                              "Save the report: this check failed, but the rest of the scan continues.");
     return r;
@@ -164,9 +164,9 @@ CheckResult checkWindowsVersion(const App& app) {
 
   if (build >= 1 && build <= 19044) {
     CheckResult r = outcome(kWarn, std::move(shown), std::move(technical));
-    r.Explanation = app.t(
-        "Установлена старая сборка Windows, из-за этого часть современных компонентов может работать иначе.",
-        "An older Windows build is installed, so some modern components may behave differently.");
+    r.Explanation =
+        app.t("Установлена старая сборка Windows, из-за этого часть современных компонентов может работать иначе.",
+              "An older Windows build is installed, so some modern components may behave differently.");
     r.Recommendation = app.t("Проверьте обновления Windows и используйте поддерживаемую сборку Windows 10/11.",
                              "Check Windows Update and use a supported Windows 10/11 build.");
     return r;
@@ -194,8 +194,7 @@ CheckResult checkRAM(const App& app) {
   // A negative, zero, infinite or not-a-number amount says nothing about the memory:
   // it is treated like a failed query.
   if (!ps.error.empty() || !std::isfinite(amount) || amount <= 0) {
-    return outcome(kError, app.t("Не удалось определить объём RAM", "Could not detect RAM amount"),
-                   oneLine(ps.output));
+    return outcome(kError, app.t("Не удалось определить объём RAM", "Could not detect RAM amount"), oneLine(ps.output));
   }
   std::string shown = formatText(app.t("%s ГБ", "%s GB"), printed);
   if (amount < 8) {
@@ -205,16 +204,18 @@ CheckResult checkRAM(const App& app) {
     std::uint64_t bytes = 0;
     if (installed.error.empty() && parseByteCount(trimSpace(installed.output), bytes) && bytes >= kEightGiB) {
       const char separator = contains(printed, ",") ? ',' : '.';
-      return outcome(kOK,
-                     shown + formatText(app.t(" (установлено: %s ГБ)", " (installed: %s GB)"),
-                                        gibibytesText(bytes, separator)),
-                     "Installed=" + std::to_string(bytes));
+      return outcome(
+          kOK,
+          shown + formatText(app.t(" (установлено: %s ГБ)", " (installed: %s GB)"), gibibytesText(bytes, separator)),
+          "Installed=" + std::to_string(bytes));
     }
     CheckResult r = outcome(kWarn, std::move(shown));
     r.Explanation = app.t("Объём оперативной памяти меньше 8 ГБ.", "The system has less than 8 GB of RAM.");
     r.Recommendation = app.t(
-        "Закройте лишние программы перед запуском тяжёлых приложений. Для современных игр обычно желательно 8 ГБ или больше.",
-        "Close unnecessary apps before running demanding software. 8 GB or more is generally recommended for modern games.");
+        "Закройте лишние программы перед запуском тяжёлых приложений. Для современных игр обычно желательно 8 ГБ или "
+        "больше.",
+        "Close unnecessary apps before running demanding software. 8 GB or more is generally recommended for modern "
+        "games.");
     return r;
   }
   return outcome(kOK, std::move(shown));
@@ -247,7 +248,8 @@ CheckResult checkDiskPartition(const App& app) {
   if (equalFold(style, "MBR")) {
     CheckResult r = outcome(kInfo, "MBR");
     r.Explanation = app.t(
-        "Системный диск использует MBR. Это не ошибка само по себе, но некоторые UEFI/Secure Boot сценарии требуют GPT.",
+        "Системный диск использует MBR. Это не ошибка само по себе, но некоторые UEFI/Secure Boot сценарии требуют "
+        "GPT.",
         "The system disk uses MBR. This is not an error by itself, but some UEFI/Secure Boot scenarios require GPT.");
     r.Recommendation = app.t(
         "Не преобразовывайте MBR в GPT только ради checker'а. Сначала убедитесь, что это действительно требуется.",

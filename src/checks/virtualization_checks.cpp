@@ -75,18 +75,18 @@ CheckResult checkBIOSVirtualization(const App& app) {
                                      rec.VirtualizationFirmwareEnabled, rec.SecondLevelAddressTranslationExtensions);
   if (!rec.VirtualizationFirmwareEnabled) {
     if (hypervisorHidesFirmwareFlag()) {
-      return outcome(kOK,
-                     app.t("Включена (используется гипервизором Windows)",
-                           "Enabled (in use by the Windows hypervisor)"),
-                     technical + "; HypervisorPresent=True");
+      return outcome(
+          kOK, app.t("Включена (используется гипервизором Windows)", "Enabled (in use by the Windows hypervisor)"),
+          technical + "; HypervisorPresent=True");
     }
     CheckResult r = outcome(kWarn, app.t("Выключена в BIOS/UEFI", "Disabled in BIOS/UEFI"), std::move(technical));
-    r.Explanation = app.t("Intel VT-x / AMD SVM сейчас не доступна Windows как включённая функция прошивки.",
-                          "Intel VT-x / AMD SVM is not currently exposed to Windows as enabled firmware virtualization.");
-    r.Recommendation =
-        app.t("Включайте виртуализацию в BIOS/UEFI только если она требуется вашему приложению или инструкции "
-              "поддержки.",
-              "Enable virtualization in BIOS/UEFI only if your application or support instructions require it.");
+    r.Explanation =
+        app.t("Intel VT-x / AMD SVM сейчас не доступна Windows как включённая функция прошивки.",
+              "Intel VT-x / AMD SVM is not currently exposed to Windows as enabled firmware virtualization.");
+    r.Recommendation = app.t(
+        "Включайте виртуализацию в BIOS/UEFI только если она требуется вашему приложению или инструкции "
+        "поддержки.",
+        "Enable virtualization in BIOS/UEFI only if your application or support instructions require it.");
     return r;
   }
   std::string detected = app.t("Включена", "Enabled");
@@ -130,13 +130,12 @@ CheckResult checkVBS(const App& app) {
   const std::string lower = toLowerUnicode(ps.output);
   if (contains(lower, "status=2")) {
     CheckResult r = outcome(kInfo, app.t("Включена и работает", "Enabled and running"), std::move(technical));
-    r.Explanation = app.t("Virtualization Based Security сейчас активна.",
-                          "Virtualization Based Security is currently active.");
+    r.Explanation =
+        app.t("Virtualization Based Security сейчас активна.", "Virtualization Based Security is currently active.");
     return r;
   }
   if (contains(lower, "configured=1")) {
-    return outcome(kInfo,
-                   app.t("Включена в настройках, но сейчас не запущена", "Configured but not currently running"),
+    return outcome(kInfo, app.t("Включена в настройках, но сейчас не запущена", "Configured but not currently running"),
                    std::move(technical));
   }
   return outcome(kOK, app.t("Не включена", "Not enabled"), std::move(technical));

@@ -1,10 +1,10 @@
 // POSIX console: only the byte stream on standard output. No title, font or code
 // pages exist here, so set-up only makes a closed pipe an ignorable write error.
 // The width of a terminal comes from the terminal itself.
-#include <csignal>
-#include <cerrno>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
 
 #include "console/console.h"
 

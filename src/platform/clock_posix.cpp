@@ -6,7 +6,7 @@ namespace kv {
 
 LocalTime localNow() {
   const std::time_t now = std::time(nullptr);
-  std::tm tm {};
+  std::tm tm{};
   ::localtime_r(&now, &tm);
   LocalTime t;
   t.year = tm.tm_year + 1900;

@@ -5,9 +5,9 @@
 namespace kv {
 
 LocalTime localNow() {
-  SYSTEMTIME utc {};
+  SYSTEMTIME utc{};
   GetSystemTime(&utc);
-  SYSTEMTIME local {};
+  SYSTEMTIME local{};
   if (!SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) local = utc;
   LocalTime t;
   t.year = local.wYear;
@@ -17,7 +17,7 @@ LocalTime localNow() {
   t.minute = local.wMinute;
   t.second = local.wSecond;
   // The offset is the difference of the two readings of the same instant.
-  FILETIME fu {}, fl {};
+  FILETIME fu{}, fl{};
   SystemTimeToFileTime(&utc, &fu);
   SystemTimeToFileTime(&local, &fl);
   const auto ticks = [](const FILETIME& f) {

@@ -1,9 +1,9 @@
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include <climits>
 
@@ -39,9 +39,8 @@ std::string makeDirs(const std::string& path) {
   if (::stat(path.c_str(), &st) == 0) {
     return S_ISDIR(st.st_mode) ? std::string() : "mkdir " + path + ": not a directory";
   }
-  const std::size_t slash = path.find_last_not_of('/') == std::string::npos
-                                ? std::string::npos
-                                : path.rfind('/', path.find_last_not_of('/'));
+  const std::size_t slash =
+      path.find_last_not_of('/') == std::string::npos ? std::string::npos : path.rfind('/', path.find_last_not_of('/'));
   if (slash != std::string::npos && slash > 0) {
     std::string err = makeDirs(path.substr(0, slash));
     if (!err.empty()) return err;

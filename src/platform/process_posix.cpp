@@ -187,7 +187,7 @@ std::string describeStatus(int status) {
 // Where the child's three standard handles go, and how it is set apart from us.
 struct SpawnPlan {
   int input = -1;
-  int output = -1;  // standard output and standard error
+  int output = -1;          // standard output and standard error
   bool ownSession = false;  // a session of its own, else a process group of its own
 };
 

@@ -285,15 +285,16 @@ bool makeOutputPipe(Handle& readEnd, Handle& writeEnd, std::string& error) {
   static std::atomic<unsigned> serial{0};
   const std::wstring name = L"\\\\.\\pipe\\kvor-vozovod-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                             std::to_wstring(serial.fetch_add(1)) + L"-" + std::to_wstring(GetTickCount64());
-  readEnd = Handle(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                    PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0,
-                                    kReadChunk, 0, nullptr));
+  readEnd = Handle(CreateNamedPipeW(
+      name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+      PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, kReadChunk, 0, nullptr));
   if (!readEnd.valid()) {
     error = "create pipe: " + systemMessage(GetLastError());
     return false;
   }
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  writeEnd = Handle(CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inherit, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  writeEnd =
+      Handle(CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inherit, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!writeEnd.valid()) {
     error = "open pipe: " + systemMessage(GetLastError());
     return false;

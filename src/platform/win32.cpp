@@ -9,9 +9,9 @@ namespace {
 // One FormatMessageW call; empty when the system has no text in that language.
 std::string messageIn(DWORD code, DWORD language) {
   wchar_t* buffer = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-      language, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+  const DWORD n =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, code, language, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
   std::string text;
   if (n > 0 && buffer != nullptr) text = narrow(std::wstring_view(buffer, n));
   if (buffer != nullptr) LocalFree(buffer);

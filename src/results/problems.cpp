@@ -15,9 +15,9 @@ namespace {
 
 // INFO results of these checks are problems when their value reads as "on".
 constexpr std::array<std::string_view, 9> infoProblemIDs = {
-    "security.third-party-av", "virt.hypervisor-present",       "virt.vbs",
-    "virt.memory-integrity",   "virt.hyperv-all",               "virt.virtual-machine-platform",
-    "virt.wsl",                "virt.sandbox",                  "virt.hypervisor-platform",
+    "security.third-party-av",  "virt.hypervisor-present",       "virt.vbs", "virt.memory-integrity",
+    "virt.hyperv-all",          "virt.virtual-machine-platform", "virt.wsl", "virt.sandbox",
+    "virt.hypervisor-platform",
 };
 
 // Word stems that mean "on" in either language. The lists are deliberately not
@@ -68,7 +68,8 @@ void printImportantIssues(const App& app) {
   const std::vector<ProblemItem> items = problemItems(app);
   if (items.empty()) return;
 
-  consolePrintln("\n" + app.color("33;1", app.t("Что важно исправить или проверить:", "What should be fixed or checked:")));
+  consolePrintln("\n" +
+                 app.color("33;1", app.t("Что важно исправить или проверить:", "What should be fixed or checked:")));
   int number = 0;
   for (const ProblemItem& item : items) {
     ++number;

@@ -16,8 +16,8 @@ namespace {
 
 // 2025-03-14T09:26:53+03:00, or ...Z when the local zone is UTC.
 std::string rfc3339(const LocalTime& now) {
-  std::string text = formatText("%04d-%02d-%02dT%02d:%02d:%02d", now.year, now.month, now.day, now.hour,
-                                now.minute, now.second);
+  std::string text =
+      formatText("%04d-%02d-%02dT%02d:%02d:%02d", now.year, now.month, now.day, now.hour, now.minute, now.second);
   if (now.utcOffsetMinutes == 0) return text + "Z";
   const int offset = std::abs(now.utcOffsetMinutes);
   text += now.utcOffsetMinutes < 0 ? "-" : "+";
@@ -37,9 +37,9 @@ std::string buildReport(const App& app, const LocalTime& now) {
   std::string out;
   out += app.t("KVOR VOZOVOD — ПОДРОБНЫЙ ОТЧЁТ", "KVOR VOZOVOD — DETAILED REPORT");
   out += "\n";
-  out += formatText(app.t("Версия: %s\nВремя: %s\nПрава администратора: %v\n\n",
-                          "Version: %s\nTime: %s\nAdministrator: %v\n\n"),
-                    kVersionText, rfc3339(now), app.admin);
+  out += formatText(
+      app.t("Версия: %s\nВремя: %s\nПрава администратора: %v\n\n", "Version: %s\nTime: %s\nAdministrator: %v\n\n"),
+      kVersionText, rfc3339(now), app.admin);
 
   const Summary s = summary(app);
   out += formatText(app.t("Сводка: проверено %d, норма %d, проверить %d, ошибки проверки %d, инфо %d\n\n",
@@ -79,10 +79,11 @@ std::string buildReport(const App& app, const LocalTime& now) {
     out += "\n";
   }
 
-  out += app.t("Важно: KVOR VOZOVOD выполняет только диагностику и сам не отключает защиту, службы, античиты или "
-               "параметры Windows.",
-               "Important: KVOR VOZOVOD performs diagnostics only and does not disable protection, services, "
-               "anti-cheats or Windows settings automatically.");
+  out += app.t(
+      "Важно: KVOR VOZOVOD выполняет только диагностику и сам не отключает защиту, службы, античиты или "
+      "параметры Windows.",
+      "Important: KVOR VOZOVOD performs diagnostics only and does not disable protection, services, "
+      "anti-cheats or Windows settings automatically.");
   out += "\n";
   return out;
 }

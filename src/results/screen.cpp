@@ -17,8 +17,13 @@ namespace {
 
 // The facts shown under "KEY INFORMATION", in this order.
 constexpr std::array<std::string_view, 7> keyInfoIDs = {
-    "system.windows-version",   "system.admin",            "security.tpm", "security.secure-boot",
-    "virt.bios-virtualization", "virt.hypervisor-present", "security.third-party-av",
+    "system.windows-version",
+    "system.admin",
+    "security.tpm",
+    "security.secure-boot",
+    "virt.bios-virtualization",
+    "virt.hypervisor-present",
+    "security.third-party-av",
 };
 
 // One category and its results, in scan order.

@@ -55,10 +55,10 @@ struct Line {
 // combining marks and zero-width characters, 1 otherwise.
 inline int cellWidth(char32_t c) {
   if ((c >= 0x0300 && c <= 0x036F) || (c >= 0x200B && c <= 0x200F) || c == 0xFE0F) return 0;
-  if ((c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F) ||
-      (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
-      (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F) ||
-      (c >= 0x1F900 && c <= 0x1F9FF) || (c >= 0x20000 && c <= 0x3FFFD)) {
+  if ((c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F) || (c >= 0xAC00 && c <= 0xD7A3) ||
+      (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+      (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F) || (c >= 0x1F900 && c <= 0x1F9FF) ||
+      (c >= 0x20000 && c <= 0x3FFFD)) {
     return 2;
   }
   return 1;
@@ -280,10 +280,10 @@ inline std::string tenths(long long t) {
 }
 
 struct Layout {
-  int fontSize = 14;       // px
-  int cellTenths = 84;     // width of one column: DejaVu Sans Mono's advance at 14 px
-  int lineTenths = 170;    // px between baselines
-  int paddingTenths = 160; // around the text
+  int fontSize = 14;        // px
+  int cellTenths = 84;      // width of one column: DejaVu Sans Mono's advance at 14 px
+  int lineTenths = 170;     // px between baselines
+  int paddingTenths = 160;  // around the text
 };
 
 // The SVG document: one <text> per line, one <tspan> per styled run (runs of plain
@@ -294,16 +294,19 @@ inline std::string renderSvg(const std::vector<Line>& lines, std::string_view ti
   for (const Line& l : lines) columns = std::max(columns, l.width());
   const long long width = 2LL * layout.paddingTenths + static_cast<long long>(columns) * layout.cellTenths;
   const long long height = 2LL * layout.paddingTenths + static_cast<long long>(lines.size()) * layout.lineTenths;
-  const auto x = [&](int column) { return tenths(layout.paddingTenths + static_cast<long long>(column) * layout.cellTenths); };
+  const auto x = [&](int column) {
+    return tenths(layout.paddingTenths + static_cast<long long>(column) * layout.cellTenths);
+  };
 
   std::string out;
   out += R"(<svg xmlns="http://www.w3.org/2000/svg" width=")" + tenths(width) + "\" height=\"" + tenths(height) +
          "\" viewBox=\"0 0 " + tenths(width) + " " + tenths(height) + "\">\n";
   if (!title.empty()) out += "<title>" + xmlEscaped(title) + "</title>\n";
   out += R"(<rect width="100%" height="100%" rx="6" fill=")" + std::string(kBackground) + "\"/>\n";
-  out += "<g font-family=\"'DejaVu Sans Mono', 'Cascadia Mono', Consolas, 'Liberation Mono', Menlo, monospace\" "
-         "font-size=\"" + std::to_string(layout.fontSize) + "px\" fill=\"" + std::string(kForeground) +
-         "\" xml:space=\"preserve\">\n";
+  out +=
+      "<g font-family=\"'DejaVu Sans Mono', 'Cascadia Mono', Consolas, 'Liberation Mono', Menlo, monospace\" "
+      "font-size=\"" +
+      std::to_string(layout.fontSize) + "px\" fill=\"" + std::string(kForeground) + "\" xml:space=\"preserve\">\n";
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const long long top = layout.paddingTenths + static_cast<long long>(i) * layout.lineTenths;
     // The baseline sits about four fifths of the line down.

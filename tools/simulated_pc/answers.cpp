@@ -74,7 +74,10 @@ void appendJsonString(std::string& out, std::string_view s) {
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
-      case '<': case '>': case '&': case '\'': {
+      case '<':
+      case '>':
+      case '&':
+      case '\'': {
         char buf[8];
         std::snprintf(buf, sizeof buf, "\\u%04x", c);
         out += buf;
@@ -137,8 +140,9 @@ Answer dism(const Profile& p) {
 }
 
 Answer services(const Profile& p) {
-  static const char* const kNames[] = {"wuauserv",  "BITS",    "TrustedInstaller", "WaaSMedicSvc", "SecurityHealthService",
-                                       "mpssvc",    "WinDefend", "WdNisSvc"};
+  static const char* const kNames[] = {
+      "wuauserv", "BITS",      "TrustedInstaller", "WaaSMedicSvc", "SecurityHealthService",
+      "mpssvc",   "WinDefend", "WdNisSvc"};
   static const char* const kLabels[] = {"WU.DisableAccess", "WU.NoAutoUpdate", "Defender.DisableAntiSpyware",
                                         "Defender.DisableRealtime", "Security.DisableNotifications"};
   std::vector<std::string> svc;
@@ -180,14 +184,15 @@ Answer tpm(const Profile& p) {
   if (!p.admin) {
     // Get-Tpm needs elevation; the error record goes to standard error and the
     // failed last statement makes powershell.exe exit with 1.
-    return Answer{"",
-                  "Get-Tpm : Access denied.\n"
-                  "At line:1 char:143\n"
-                  "+ ... tinue'; Get-Tpm | Select-Object TpmPresent,TpmReady,TpmEnabled,TpmAc ...\n"
-                  "+             ~~~~~~~\n"
-                  "    + CategoryInfo          : NotSpecified: (:) [Get-Tpm], UnauthorizedAccessException\n"
-                  "    + FullyQualifiedErrorId : System.UnauthorizedAccessException,Microsoft.Tpm.Commands.GetTpmCommand\n",
-                  1};
+    return Answer{
+        "",
+        "Get-Tpm : Access denied.\n"
+        "At line:1 char:143\n"
+        "+ ... tinue'; Get-Tpm | Select-Object TpmPresent,TpmReady,TpmEnabled,TpmAc ...\n"
+        "+             ~~~~~~~\n"
+        "    + CategoryInfo          : NotSpecified: (:) [Get-Tpm], UnauthorizedAccessException\n"
+        "    + FullyQualifiedErrorId : System.UnauthorizedAccessException,Microsoft.Tpm.Commands.GetTpmCommand\n",
+        1};
   }
   return line(toPowerShellJson(p.tpm));
 }
@@ -236,8 +241,9 @@ Answer vbs(const Profile& p) {
 }
 
 Answer hvci(const Profile& p) {
-  const bool running = p.deviceGuardPresent && std::find(p.securityServicesRunning.begin(),
-                                                         p.securityServicesRunning.end(), 2) != p.securityServicesRunning.end();
+  const bool running =
+      p.deviceGuardPresent && std::find(p.securityServicesRunning.begin(), p.securityServicesRunning.end(), 2) !=
+                                  p.securityServicesRunning.end();
   return line("Configured=" + orEmpty(p.hvciRegistry) + ";Running=" + (running ? "True" : "False"));
 }
 
@@ -250,7 +256,9 @@ Answer feature(const Profile& p, const std::string& name) {
     a.err =
         "Get-WindowsOptionalFeature : The requested operation requires elevation.\n"
         "At line:1 char:146\n"
-        "+ ... ntinue'; $f=Get-WindowsOptionalFeature -Online -FeatureName '" + name.substr(0, 12) + " ...\n"
+        "+ ... ntinue'; $f=Get-WindowsOptionalFeature -Online -FeatureName '" +
+        name.substr(0, 12) +
+        " ...\n"
         "+                 ~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~\n"
         "    + CategoryInfo          : NotSpecified: (:) [Get-WindowsOptionalFeature], COMException\n"
         "    + FullyQualifiedErrorId : Microsoft.Dism.Commands.GetWindowsOptionalFeatureCommand\n";

@@ -12,7 +12,7 @@ struct Answer {
   std::string out;  // standard output, line ends included
   std::string err;  // standard error
   int exitCode = 0;
-  bool refused = false;  // a script the program must never send here; no fault applies
+  bool refused = false;   // a script the program must never send here; no fault applies
   bool errFirst = false;  // err is written before out (an error record, then the answer)
 };
 

@@ -21,8 +21,8 @@
 #include <io.h>
 #include <shellapi.h>
 #else
-#include <climits>
 #include <unistd.h>
+#include <climits>
 #endif
 
 #include "answers.h"
@@ -190,8 +190,8 @@ std::string checkArguments(const std::vector<std::string>& args) {
     }
   }
   if (args[3].compare(0, kPrefix.size(), kPrefix) != 0) {
-    return "the fourth argument does not start with the " + std::to_string(kPrefix.size()) +
-           "-byte UTF-8 prefix: \"" + args[3] + "\"";
+    return "the fourth argument does not start with the " + std::to_string(kPrefix.size()) + "-byte UTF-8 prefix: \"" +
+           args[3] + "\"";
   }
   return {};
 }
@@ -211,8 +211,9 @@ int run(const std::vector<std::string>& args) {
   if (!request) {
     appendLog("unknown");
     // Marked at both ends, so a stray space at either end shows.
-    writeErr("simulated-pc: UNKNOWN SCRIPT - not one that KVOR VOZOVOD sends (compare it character by character):\n>>>" +
-             std::string(script) + "<<<\n");
+    writeErr(
+        "simulated-pc: UNKNOWN SCRIPT - not one that KVOR VOZOVOD sends (compare it character by character):\n>>>" +
+        std::string(script) + "<<<\n");
     return 65;
   }
 

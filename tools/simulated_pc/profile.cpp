@@ -19,15 +19,13 @@ struct ProfileError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-[[noreturn]] void fail(const std::string& where, const std::string& what) {
-  throw ProfileError(where + ": " + what);
-}
+[[noreturn]] void fail(const std::string& where, const std::string& what) { throw ProfileError(where + ": " + what); }
 
 constexpr std::array<std::string_view, 8> kSystemServices = {
     "wuauserv", "BITS", "TrustedInstaller", "WaaSMedicSvc", "SecurityHealthService", "mpssvc", "WinDefend", "WdNisSvc"};
-constexpr std::array<std::string_view, 5> kPolicyLabels = {
-    "WU.DisableAccess", "WU.NoAutoUpdate", "Defender.DisableAntiSpyware", "Defender.DisableRealtime",
-    "Security.DisableNotifications"};
+constexpr std::array<std::string_view, 5> kPolicyLabels = {"WU.DisableAccess", "WU.NoAutoUpdate",
+                                                           "Defender.DisableAntiSpyware", "Defender.DisableRealtime",
+                                                           "Security.DisableNotifications"};
 constexpr std::array<std::string_view, 4> kSecureBootAnswers = {"Enabled", "Disabled", "NotSupported", "Unavailable"};
 
 template <std::size_t N>
@@ -144,13 +142,35 @@ Fault getFault(const json& v, const std::string& where) {
 }
 
 void readProfile(const json& root, Profile& p) {
-  const std::set<std::string> known = {
-      "description",     "admin",          "windowsVersion", "memoryBytes",        "decimalComma",
-      "bootDiskPartitionStyle", "dism",     "serviceStartModes", "policies",        "secureBoot",
-      "secureBootRegistry", "tpm",          "tpmRegistry",    "defender",           "smartScreen",
-      "tamperProtection", "antivirusProducts", "processor",  "hypervisorPresent",  "deviceGuard",
-      "vbsRegistry",     "hvciRegistry",   "optionalFeatures", "services",         "processes",
-      "faults",          "firmware",       "installedMemoryBytes", "timing"};
+  const std::set<std::string> known = {"description",
+                                       "admin",
+                                       "windowsVersion",
+                                       "memoryBytes",
+                                       "decimalComma",
+                                       "bootDiskPartitionStyle",
+                                       "dism",
+                                       "serviceStartModes",
+                                       "policies",
+                                       "secureBoot",
+                                       "secureBootRegistry",
+                                       "tpm",
+                                       "tpmRegistry",
+                                       "defender",
+                                       "smartScreen",
+                                       "tamperProtection",
+                                       "antivirusProducts",
+                                       "processor",
+                                       "hypervisorPresent",
+                                       "deviceGuard",
+                                       "vbsRegistry",
+                                       "hvciRegistry",
+                                       "optionalFeatures",
+                                       "services",
+                                       "processes",
+                                       "faults",
+                                       "firmware",
+                                       "installedMemoryBytes",
+                                       "timing"};
   std::set<std::string> required = known;
   required.erase("description");
   required.erase("decimalComma");
@@ -192,10 +212,9 @@ void readProfile(const json& root, Profile& p) {
         }
       });
     } else if (key == "serviceStartModes") {
-      forEachKey(v, at, {kSystemServices.begin(), kSystemServices.end()}, {},
-                 [&](const std::string& k, const json& x) {
-                   if (!x.is_null()) p.serviceStartModes[k] = getString(x, at + "." + k);
-                 });
+      forEachKey(v, at, {kSystemServices.begin(), kSystemServices.end()}, {}, [&](const std::string& k, const json& x) {
+        if (!x.is_null()) p.serviceStartModes[k] = getString(x, at + "." + k);
+      });
     } else if (key == "policies") {
       forEachKey(v, at, {kPolicyLabels.begin(), kPolicyLabels.end()}, {}, [&](const std::string& k, const json& x) {
         if (auto value = getPrintable(x, at + "." + k)) p.policies[k] = *value;

@@ -40,10 +40,10 @@ struct Profile {
   std::string description;
   bool admin = false;
 
-  Record windowsVersion;  // ProductName, DisplayVersion, CurrentBuild, UBR, EditionID
-  bool legacyBios = false;  // "firmware": "BIOS" rather than "UEFI"
-  std::uint64_t memoryBytes = 0;         // usable: Win32_ComputerSystem TotalPhysicalMemory
-  std::uint64_t installedMemoryBytes = 0;  // installed: Win32_PhysicalMemory Capacity summed
+  Record windowsVersion;                              // ProductName, DisplayVersion, CurrentBuild, UBR, EditionID
+  bool legacyBios = false;                            // "firmware": "BIOS" rather than "UEFI"
+  std::uint64_t memoryBytes = 0;                      // usable: Win32_ComputerSystem TotalPhysicalMemory
+  std::uint64_t installedMemoryBytes = 0;             // installed: Win32_PhysicalMemory Capacity summed
   bool decimalComma = false;                          // a culture that writes 15,9
   std::optional<std::string> bootDiskPartitionStyle;  // nothing: no boot or system disk
 
@@ -78,7 +78,7 @@ struct Profile {
 
   std::vector<std::pair<std::string, std::string>> optionalFeatures;  // name -> State
   std::vector<std::pair<std::string, std::string>> services;          // Get-Service: name -> Status
-  std::vector<std::string> processes;                                  // running process names
+  std::vector<std::string> processes;                                 // running process names
 
   std::map<std::string, Fault> faults;  // by script id
   Timing timing;                        // nothing given: every answer comes at once

@@ -46,8 +46,7 @@ bool consume(std::string_view s, std::size_t& pos, std::string_view expected) {
 // (the ASCII one and U+2018 to U+201B), else 0.
 std::size_t quoteLength(std::string_view s, std::size_t pos) {
   if (pos < s.size() && s[pos] == '\'') return 1;
-  if (pos + 2 < s.size() && s[pos] == '\xE2' && s[pos + 1] == '\x80' && s[pos + 2] >= '\x98' &&
-      s[pos + 2] <= '\x9B') {
+  if (pos + 2 < s.size() && s[pos] == '\xE2' && s[pos + 1] == '\x80' && s[pos + 2] >= '\x98' && s[pos + 2] <= '\x9B') {
     return 3;
   }
   return 0;
@@ -148,10 +147,10 @@ std::optional<Request> recogniseServiceStart(std::string_view script) {
 
 std::optional<Request> recogniseScript(std::string_view script) {
   for (const FixedScript& f : kFixedScripts) {
-    const bool match = f.json ? (script.size() == f.text.size() + kJsonSuffix.size() &&
-                                 script.substr(0, f.text.size()) == f.text &&
-                                 script.substr(f.text.size()) == kJsonSuffix)
-                              : script == f.text;
+    const bool match = f.json
+                           ? (script.size() == f.text.size() + kJsonSuffix.size() &&
+                              script.substr(0, f.text.size()) == f.text && script.substr(f.text.size()) == kJsonSuffix)
+                           : script == f.text;
     if (match) {
       Request r;
       r.kind = f.kind;

@@ -8,9 +8,9 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 #endif
 
 namespace kv::simpc {
@@ -38,7 +38,8 @@ class AppendFile {
     handle_ = CreateFileW(wide.c_str(), FILE_APPEND_DATA, share, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     created = handle_ != INVALID_HANDLE_VALUE;
     if (!created && GetLastError() == ERROR_FILE_EXISTS) {
-      handle_ = CreateFileW(wide.c_str(), FILE_APPEND_DATA, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      handle_ =
+          CreateFileW(wide.c_str(), FILE_APPEND_DATA, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     }
 #else
     fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);

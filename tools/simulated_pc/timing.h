@@ -15,7 +15,7 @@
 namespace kv::simpc {
 
 struct Timing {
-  double startSeconds = 0;                 // every start of powershell.exe
+  double startSeconds = 0;                  // every start of powershell.exe
   std::optional<double> firstStartSeconds;  // the first start of a run, in place of startSeconds
   // Script id or glob pattern ('*' any run of characters, '?' one character) ->
   // seconds the script itself takes. An exact id wins over patterns; among
