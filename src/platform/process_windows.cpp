@@ -28,32 +28,44 @@ using process_detail::WaitEnd;
 
 constexpr DWORD kReadChunk = 65536;
 
-// The attribute list that limits inheritance to the handles we name.
-class InheritList {
+// The attribute list of a child's creation: inheritance limited to the handles we
+// name and, when a job is given, the job the child is created in. A child created
+// in its job is in it from its first instant, so no moment exists in which our end
+// (even by TerminateProcess) would leave it outside the job and alive.
+class StartAttributes {
  public:
-  explicit InheritList(std::vector<HANDLE> handles) : handles_(std::move(handles)) {
+  StartAttributes(std::vector<HANDLE> handles, HANDLE job) : handles_(std::move(handles)), job_(job) {
+    const DWORD count = job_ != nullptr ? 2 : 1;
     SIZE_T size = 0;
-    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    InitializeProcThreadAttributeList(nullptr, count, 0, &size);
     storage_.resize(size);
-    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
-    if (size == 0 || !InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
+    if (size == 0 || !InitializeProcThreadAttributeList(get(), count, 0, &size)) return;
     initialised_ = true;
-    ok_ = UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+    ok_ = UpdateProcThreadAttribute(get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
                                     handles_.size() * sizeof(HANDLE), nullptr, nullptr) != FALSE;
+    // Windows before 10 has no job list; the caller then puts the child in its job
+    // after the creation.
+    inJob_ = ok_ && job_ != nullptr &&
+             UpdateProcThreadAttribute(get(), 0, PROC_THREAD_ATTRIBUTE_JOB_LIST, &job_, sizeof job_, nullptr,
+                                       nullptr) != FALSE;
   }
-  InheritList(const InheritList&) = delete;
-  InheritList& operator=(const InheritList&) = delete;
-  ~InheritList() {
+  StartAttributes(const StartAttributes&) = delete;
+  StartAttributes& operator=(const StartAttributes&) = delete;
+  ~StartAttributes() {
     if (initialised_) DeleteProcThreadAttributeList(get());
   }
   bool ok() const { return ok_; }
+  // Whether the child will be created in the job.
+  bool createsInJob() const { return inJob_; }
   LPPROC_THREAD_ATTRIBUTE_LIST get() { return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data()); }
 
  private:
   std::vector<HANDLE> handles_;
+  HANDLE job_;  // the attribute points here, so it lives as long as the list
   std::vector<unsigned char> storage_;
   bool initialised_ = false;
   bool ok_ = false;
+  bool inJob_ = false;
 };
 
 std::string quoted(std::string_view s) {
@@ -310,14 +322,15 @@ DWORD waitMillis(Clock::duration d) {
 
 // The one spawn set-up of both kinds of start: the child inherits exactly its own
 // standard handles (a handle list), so a child started by another thread at the
-// same moment never gets our pipe's write end, nor ours its. Returns 0 or the
-// system's error code.
+// same moment never gets our pipe's write end, nor ours its. With a job, the child
+// is created in it where the system can (createdInJob says whether it was).
+// Returns 0 or the system's error code.
 DWORD spawnChild(const std::wstring& path, const std::vector<std::string>& args, HANDLE input, HANDLE output,
-                 DWORD flags, PROCESS_INFORMATION& info) {
+                 DWORD flags, HANDLE job, bool& createdInJob, PROCESS_INFORMATION& info) {
   std::vector<HANDLE> handles{input};
   if (output != input) handles.push_back(output);
-  InheritList inherit(std::move(handles));
-  if (!inherit.ok()) return GetLastError();
+  StartAttributes attributes(std::move(handles), job);
+  if (!attributes.ok()) return GetLastError();
 
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup;
@@ -325,7 +338,7 @@ DWORD spawnChild(const std::wstring& path, const std::vector<std::string>& args,
   startup.StartupInfo.hStdInput = input;
   startup.StartupInfo.hStdOutput = output;
   startup.StartupInfo.hStdError = output;
-  startup.lpAttributeList = inherit.get();
+  startup.lpAttributeList = attributes.get();
 
   std::wstring commandLine = wide(buildWindowsCommandLine(narrow(path), args));  // CreateProcessW may write into it
   const DWORD allFlags = flags | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
@@ -333,6 +346,7 @@ DWORD spawnChild(const std::wstring& path, const std::vector<std::string>& args,
                       &startup.StartupInfo, &info)) {
     return GetLastError();
   }
+  createdInJob = attributes.createsInJob();
   return 0;
 }
 
@@ -365,10 +379,11 @@ struct RunningChild {
   Handle outputEvent;
 };
 
-// Step 1: the pipe and the null input, the child created suspended, put in a job
-// that ends the whole tree on expiry and whatever is left of it when the handle
-// closes (our end included), then resumed. Should the process not go into the job,
-// the child alone is ended on expiry.
+// Step 1: the pipe and the null input, the child created suspended in a job that
+// ends the whole tree on expiry and whatever is left of it when the handle closes
+// (our end included), then resumed. Where the system cannot create it in the job,
+// it is put there right after; should it not go into the job at all, the child
+// alone is ended on expiry.
 std::string spawnStep(const std::wstring& path, const std::vector<std::string>& args, RunningChild& child) {
   const std::string startPrefix = "start " + quoted(narrow(path)) + ": ";
   Handle nul = openNul(GENERIC_READ);
@@ -392,11 +407,12 @@ std::string spawnStep(const std::wstring& path, const std::vector<std::string>& 
     // From the creation until the job is registered, the console control handler
     // waits for us rather than miss this child.
     const process_detail::SpawnGate gate;
-    if (const DWORD code = spawnChild(path, args, nul.get(), writeEnd.get(), CREATE_SUSPENDED, info); code != 0) {
-      return startPrefix + systemMessage(code);
-    }
+    bool createdInJob = false;
+    const DWORD code = spawnChild(path, args, nul.get(), writeEnd.get(), CREATE_SUSPENDED,
+                                  jobReady ? child.job.get() : nullptr, createdInJob, info);
+    if (code != 0) return startPrefix + systemMessage(code);
     child.process = Handle(info.hProcess);
-    child.inJob = jobReady && AssignProcessToJobObject(child.job.get(), child.process.get());
+    child.inJob = createdInJob || (jobReady && AssignProcessToJobObject(child.job.get(), child.process.get()));
     if (child.inJob) child.registration.set(child.job.get());
   }
   Handle thread(info.hThread);
@@ -535,7 +551,8 @@ std::string startDetached(std::string_view program, const std::vector<std::strin
   // the interrupt clean-up does not know it.
   for (DWORD extra : {static_cast<DWORD>(CREATE_BREAKAWAY_FROM_JOB), static_cast<DWORD>(0)}) {
     PROCESS_INFORMATION info{};
-    const DWORD code = spawnChild(path, args, nul.get(), nul.get(), extra, info);
+    bool createdInJob = false;
+    const DWORD code = spawnChild(path, args, nul.get(), nul.get(), extra, nullptr, createdInJob, info);
     if (code == 0) {
       CloseHandle(info.hThread);
       CloseHandle(info.hProcess);
