@@ -67,6 +67,14 @@ bool mentions(const std::vector<std::string>& args, std::string_view name) {
   return false;
 }
 
+// Windows' way of asking for help, "/?", written as an argument of its own.
+bool asksWindowsHelp(const std::vector<std::string>& args) {
+  for (const std::string& a : args) {
+    if (a == "/?") return true;
+  }
+  return false;
+}
+
 // Some argument sets the switch: bare, or with a true value.
 bool switchedOn(const std::vector<std::string>& args, std::string_view name) {
   for (const std::string& a : args) {
@@ -112,13 +120,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > 0) args = splitAt(bytes(data, size), '\0');
 
   const ParsedCommandLine p = parse(args);
+  // "/?" first asks for help whatever follows.
+  if (!args.empty() && args[0] == "/?") KV_FUZZ_CHECK(p.exit && p.exitStatus == 0);
   if (p.exit) {
     KV_FUZZ_CHECK(p.exitStatus == 0 || p.exitStatus == 2);
     checkUsage(p.errorText);
     const bool usageFirst = p.errorText.rfind("Usage:", 0) == 0;
     if (p.exitStatus == 0) {
       KV_FUZZ_CHECK(usageFirst);
-      KV_FUZZ_CHECK(mentions(args, "h") || mentions(args, "help"));
+      KV_FUZZ_CHECK(mentions(args, "h") || mentions(args, "help") || asksWindowsHelp(args));
     } else {
       KV_FUZZ_CHECK(!usageFirst);
       KV_FUZZ_CHECK(p.errorText.find('\n') != std::string::npos);
