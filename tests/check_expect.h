@@ -25,6 +25,7 @@ struct Expected {
   Texts ru;
   std::string Technical;
   bool RequiresAdmin = false;
+  bool StateOn = false;  // the outcome says the state is on (the catalogue row's problem rule reads it)
 };
 
 inline App appFor(std::string_view lang, bool admin) {
@@ -44,6 +45,7 @@ inline void expectResult(const CheckResult& r, const Expected& e, std::string_vi
   EXPECT_EQ(r.Recommendation, t.Recommendation);
   EXPECT_EQ(r.Technical, e.Technical);
   EXPECT_EQ(r.RequiresAdmin, e.RequiresAdmin);
+  EXPECT_EQ(r.StateOn, e.StateOn);
   EXPECT_EQ(r.ID, "");
   EXPECT_EQ(r.Title, "");
   EXPECT_EQ(r.Category, "");

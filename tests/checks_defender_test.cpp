@@ -282,7 +282,9 @@ Expected antivirusDetected(const std::string& names) {
                    "является ошибкой.",
                    "Если есть конфликт, проверьте журнал антивируса или обратитесь к его поддержке. Checker ничего не "
                    "удаляет и не отключает."},
-                  ""};
+                  "",
+                  false,
+                  true};
 }
 
 TEST(ThirdPartyAntivirusCheck, OutcomesByProductList) {

@@ -52,7 +52,9 @@ Expected featureEnabled(const std::string& technical) {
                   {"Включён", "Hyper-V включён как дополнительный компонент Windows. Это не ошибка само по себе.",
                    "Если поддержка просит проверить конфликт виртуализации, учитывайте состояние этого компонента. Не "
                    "меняйте его без необходимости."},
-                  technical};
+                  technical,
+                  false,
+                  true};
 }
 
 Expected featurePending(const char* en, const char* ru, const std::string& technical) {

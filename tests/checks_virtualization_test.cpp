@@ -158,7 +158,9 @@ TEST(HypervisorCheck, Outcomes) {
                          "Windows сообщает, что в системе уже работает гипервизор. Это может быть Hyper-V/VBS или "
                          "другая функция виртуализации.",
                          ""},
-                        "HypervisorPresent=True"};
+                        "HypervisorPresent=True",
+                        false,
+                        true};
   const Expected inactive{
       "OK", {"Hypervisor is not active", "", ""}, {"Гипервизор не активен", "", ""}, "HypervisorPresent=False"};
   const std::vector<TextRow> rows = {
@@ -178,12 +180,13 @@ TEST(HypervisorCheck, Outcomes) {
 // The outcomes of the VBS and Memory Integrity checks, which share their shapes and
 // some texts. An INFO outcome with a shown value only: a failed query, or configured
 // but not running.
-Expected guardInfo(const char* en, const char* ru, const std::string& technical) {
-  return Expected{"INFO", {en, "", ""}, {ru, "", ""}, technical};
+Expected guardInfo(const char* en, const char* ru, const std::string& technical, bool on = false) {
+  return Expected{"INFO", {en, "", ""}, {ru, "", ""}, technical, false, on};
 }
 
 Expected guardRunning(const char* whyEn, const char* whyRu, const std::string& technical) {
-  return Expected{"INFO", {"Enabled and running", whyEn, ""}, {"Включена и работает", whyRu, ""}, technical};
+  return Expected{"INFO", {"Enabled and running", whyEn, ""}, {"Включена и работает", whyRu, ""}, technical, false,
+                  true};
 }
 
 Expected guardOff(const std::string& technical) {
@@ -199,7 +202,8 @@ TEST(VirtualizationBasedSecurityCheck, Outcomes) {
                         "Virtualization Based Security сейчас активна.", technical);
   };
   auto configured = [](const std::string& technical) {
-    return guardInfo("Configured but not currently running", "Включена в настройках, но сейчас не запущена", technical);
+    return guardInfo("Configured but not currently running", "Включена в настройках, но сейчас не запущена", technical,
+                     true);
   };
   const std::vector<TextRow> rows = {
       {"timeout", {"", "timeout"}, unavailable("")},
@@ -226,7 +230,7 @@ TEST(MemoryIntegrityCheck, Outcomes) {
   };
   auto configured = [](const std::string& technical) {
     return guardInfo("Configured, but running state is not confirmed",
-                     "Включена в настройках, но статус запуска не подтверждён", technical);
+                     "Включена в настройках, но статус запуска не подтверждён", technical, true);
   };
   const std::vector<TextRow> rows = {
       {"timeout", {"", "timeout"}, unavailable("")},

@@ -166,6 +166,10 @@ TEST(HostileAnswers, EveryCheckKeepsItsOutcomeTable) {
       // What a child sent is shown cleaned and on one line, however it came.
       EXPECT_TRUE(isCleanOneLine(r.DetectedValue)) << r.DetectedValue;
       EXPECT_TRUE(isCleanOneLine(r.Technical)) << r.Technical.substr(0, 200);
+      // Only a row that needs elevation says its finding does.
+      if (r.RequiresAdmin) {
+        EXPECT_TRUE(spec.NeedsElevation);
+      }
       // No finding without the evidence that led to it.
       if (r.Status == kWarn) {
         EXPECT_NE(r.Technical, "");
