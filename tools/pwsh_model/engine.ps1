@@ -1,0 +1,143 @@
+# The real engine behind the simulated PC: a warm PowerShell that runs each call's
+# command in a fresh runspace against the Windows model (KvWindows.psm1).
+#
+#   pwsh -NoProfile -NonInteractive -File tools/pwsh_model/engine.ps1 -Socket /tmp/kv-engine.sock
+#
+# Listens on a Unix socket. The simulated PC (SIMULATED_PC_ENGINE=<socket>) connects once
+# per call and sends the profile's path, a line feed and the command it received after
+# -Command, then closes its sending side. The answer is a run of frames, each a letter, a
+# byte count, a line feed and that many bytes of UTF-8: "O" standard output, "E" standard
+# error, in the order the command wrote them, then "X" and the exit status as text.
+#
+# Each call gets a new runspace, so nothing of one script is seen by the next; the model is
+# loaded and the profile's culture set before the command is compiled. The command itself
+# runs unchanged. Output is formatted as the console host formats it (Out-String per
+# object), error records in Windows PowerShell 5.1's NormalView, without colour; the exit
+# status follows powershell.exe -Command: 1 when the last statement failed or the command
+# threw, else 0. A file whose name the engine prints on standard output once it listens.
+param(
+  [Parameter(Mandatory)][string]$Socket,
+  # Stop after this many seconds without a call (0: never).
+  [int]$IdleSeconds = 0
+)
+
+$ErrorActionPreference = 'Stop'
+$model = Join-Path $PSScriptRoot 'KvWindows.psm1'
+$utf8 = [System.Text.UTF8Encoding]::new($false)
+
+function Format-KvRecord($record) {
+  if ($record -is [System.Management.Automation.ErrorRecord]) {
+    return @('E', (($record | Out-String -Width 120).TrimStart("`n")))
+  }
+  if ($record -is [System.Management.Automation.WarningRecord]) { return @('O', "WARNING: $($record.Message)`n") }
+  return @('O', ($record | Out-String -Width 120))
+}
+
+function Invoke-KvCall([string]$ProfilePath, [string]$Command) {
+  $frames = [System.Collections.Generic.List[object]]::new()
+  $culture = 'en-US'
+  try {
+    $machine = Get-Content -LiteralPath $ProfilePath -Raw | ConvertFrom-Json
+    if ($machine.decimalComma) { $culture = 'ru-RU' }
+  } catch {
+    $frames.Add(@('E', "engine: cannot read the profile ${ProfilePath}: $($_.Exception.Message)`n"))
+    $frames.Add(@('X', '66'))
+    return $frames
+  }
+  $before = [System.Globalization.CultureInfo]::CurrentCulture
+  [System.Globalization.CultureInfo]::CurrentCulture = [System.Globalization.CultureInfo]::GetCultureInfo($culture)
+  $iss = [System.Management.Automation.Runspaces.InitialSessionState]::CreateDefault2()
+  $iss.ImportPSModule($model)
+  $rs = [runspacefactory]::CreateRunspace($iss)
+  $rs.ThreadOptions = 'UseCurrentThread'
+  $rs.Open()
+  try {
+    $setup = [powershell]::Create()
+    $setup.Runspace = $rs
+    $null = $setup.AddScript('param($p) Initialize-KvMachine -ProfilePath $p; Register-KvTypes; $global:ErrorView = ''NormalView''; $PSStyle.OutputRendering = ''PlainText''').AddArgument($ProfilePath)
+    $null = $setup.Invoke()
+    $setup.Dispose()
+
+    $ps = [powershell]::Create()
+    $ps.Runspace = $rs
+    $null = $ps.AddScript($Command)
+    $ps.Commands.Commands[0].MergeMyResults('Error', 'Output')
+    $failed = $false
+    $results = $null
+    try {
+      $results = $ps.Invoke()
+    } catch {
+      $failed = $true
+      $inner = $_.Exception
+      while ($inner.InnerException -and $inner -is [System.Management.Automation.MethodInvocationException]) { $inner = $inner.InnerException }
+      $er = if ($inner -is [System.Management.Automation.IContainsErrorRecord]) { $inner.ErrorRecord } else { $_ }
+      $results = @($er)
+    }
+    foreach ($r in $results) {
+      $f = Format-KvRecord $r
+      if ($f[1].Length -gt 0) { $frames.Add($f) }
+    }
+    foreach ($r in $ps.Streams.Error) { $frames.Add((Format-KvRecord $r)) }
+    $ps.Dispose()
+    if (-not $failed) {
+      $last = [powershell]::Create()
+      $last.Runspace = $rs
+      $ok = $last.AddScript('$global:?').Invoke()
+      $failed = -not ($ok.Count -gt 0 -and $ok[0])
+      $last.Dispose()
+    }
+    $frames.Add(@('X', $(if ($failed) { '1' } else { '0' })))
+  } finally {
+    $rs.Dispose()
+    [System.Globalization.CultureInfo]::CurrentCulture = $before
+  }
+  return $frames
+}
+
+function Read-KvRequest([System.Net.Sockets.Socket]$client) {
+  $ms = [System.IO.MemoryStream]::new()
+  $buf = [byte[]]::new(65536)
+  while (($n = $client.Receive($buf)) -gt 0) { $ms.Write($buf, 0, $n) }
+  $text = $utf8.GetString($ms.ToArray())
+  $nl = $text.IndexOf("`n")
+  if ($nl -lt 0) { return $null }
+  return @($text.Substring(0, $nl), $text.Substring($nl + 1))
+}
+
+function Send-KvFrames([System.Net.Sockets.Socket]$client, $frames) {
+  $ms = [System.IO.MemoryStream]::new()
+  foreach ($f in $frames) {
+    $body = $utf8.GetBytes([string]$f[1])
+    $head = $utf8.GetBytes($f[0] + $body.Length + "`n")
+    $ms.Write($head, 0, $head.Length)
+    $ms.Write($body, 0, $body.Length)
+  }
+  $bytes = $ms.ToArray()
+  $sent = 0
+  while ($sent -lt $bytes.Length) { $sent += $client.Send($bytes, $sent, $bytes.Length - $sent, 'None') }
+}
+
+if (Test-Path -LiteralPath $Socket) { Remove-Item -LiteralPath $Socket }
+$listener = [System.Net.Sockets.Socket]::new('Unix', 'Stream', 'Unspecified')
+$listener.Bind([System.Net.Sockets.UnixDomainSocketEndPoint]::new($Socket))
+$listener.Listen(64)
+[Console]::Out.WriteLine("engine: listening on $Socket")
+[Console]::Out.Flush()
+try {
+  while ($true) {
+    if ($IdleSeconds -gt 0 -and -not $listener.Poll($IdleSeconds * 1000000, 'SelectRead')) { break }
+    $client = $listener.Accept()
+    try {
+      $req = Read-KvRequest $client
+      $frames = if ($req) { Invoke-KvCall $req[0] $req[1] } else { @(, @('E', "engine: malformed request`n")), @('X', '64') }
+      Send-KvFrames $client $frames
+    } catch {
+      [Console]::Error.WriteLine("engine: $($_.Exception.Message)")
+    } finally {
+      $client.Dispose()
+    }
+  }
+} finally {
+  $listener.Dispose()
+  Remove-Item -LiteralPath $Socket -ErrorAction SilentlyContinue
+}
