@@ -24,6 +24,9 @@ param(
 $ErrorActionPreference = 'Stop'
 $model = Join-Path $PSScriptRoot 'KvWindows.psm1'
 $utf8 = [System.Text.UTF8Encoding]::new($false)
+# One session state for every runspace: the default commands and the model.
+$script:SessionState = [System.Management.Automation.Runspaces.InitialSessionState]::CreateDefault2()
+$script:SessionState.ImportPSModule($model)
 
 function Format-KvRecord($record) {
   if ($record -is [System.Management.Automation.ErrorRecord]) {
@@ -31,6 +34,21 @@ function Format-KvRecord($record) {
   }
   if ($record -is [System.Management.Automation.WarningRecord]) { return @('O', "WARNING: $($record.Message)`n") }
   return @('O', ($record | Out-String -Width 120))
+}
+
+# Opening a runspace costs most of a call, so the next one is opened while no call waits.
+$script:Spare = $null
+function New-KvRunspace {
+  $rs = [runspacefactory]::CreateRunspace($script:SessionState)
+  $rs.ThreadOptions = 'UseCurrentThread'
+  $rs.Open()
+  $rs
+}
+
+function Get-KvSpareRunspace {
+  $rs = if ($script:Spare) { $script:Spare } else { New-KvRunspace }
+  $script:Spare = $null
+  $rs
 }
 
 function Invoke-KvCall([string]$ProfilePath, [string]$Command) {
@@ -46,11 +64,7 @@ function Invoke-KvCall([string]$ProfilePath, [string]$Command) {
   }
   $before = [System.Globalization.CultureInfo]::CurrentCulture
   [System.Globalization.CultureInfo]::CurrentCulture = [System.Globalization.CultureInfo]::GetCultureInfo($culture)
-  $iss = [System.Management.Automation.Runspaces.InitialSessionState]::CreateDefault2()
-  $iss.ImportPSModule($model)
-  $rs = [runspacefactory]::CreateRunspace($iss)
-  $rs.ThreadOptions = 'UseCurrentThread'
-  $rs.Open()
+  $rs = Get-KvSpareRunspace
   try {
     $setup = [powershell]::Create()
     $setup.Runspace = $rs
@@ -131,10 +145,13 @@ try {
       $req = Read-KvRequest $client
       $frames = if ($req) { Invoke-KvCall $req[0] $req[1] } else { @(, @('E', "engine: malformed request`n")), @('X', '64') }
       Send-KvFrames $client $frames
+      $client.Dispose()
+      $client = $null
+      $script:Spare = New-KvRunspace
     } catch {
       [Console]::Error.WriteLine("engine: $($_.Exception.Message)")
     } finally {
-      $client.Dispose()
+      if ($client) { $client.Dispose() }
     }
   }
 } finally {
