@@ -394,7 +394,8 @@ function Start-Process {
     $code = 740
     $text = "`r`nDeployment Image Servicing and Management tool`r`nVersion: 10.0.19041.3636`r`n`r`n`r`nError: 740`r`n`r`nElevated permissions are required to run DISM.`r`nUse an elevated command prompt to complete these tasks.`r`n"
   }
-  if ($RedirectStandardOutput) { [System.IO.File]::WriteAllText($RedirectStandardOutput, $text) }
+  # The provider reads a backslash as the path separator, as Windows does; .NET here does not.
+  if ($RedirectStandardOutput) { [System.IO.File]::WriteAllText($RedirectStandardOutput.Replace('\', '/'), $text) }
   else { [Console]::Out.Write($text) }
   if ($PassThru) {
     $o = [pscustomobject][ordered]@{ Id = 4242; ProcessName = 'dism'; ExitCode = $code; HasExited = $true }

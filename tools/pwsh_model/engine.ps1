@@ -22,6 +22,9 @@ param(
 )
 
 $ErrorActionPreference = 'Stop'
+# Error records are formatted here, in Windows PowerShell 5.1's view and without colour.
+$ErrorView = 'NormalView'
+$PSStyle.OutputRendering = 'PlainText'
 $model = Join-Path $PSScriptRoot 'KvWindows.psm1'
 $utf8 = [System.Text.UTF8Encoding]::new($false)
 # One session state for every runspace: the default commands and the model.
@@ -74,7 +77,9 @@ function Invoke-KvCall([string]$ProfilePath, [string]$Command) {
 
     $ps = [powershell]::Create()
     $ps.Runspace = $rs
-    $null = $ps.AddScript($Command)
+    # The status probe goes on a line of its own after the command, which it leaves as it
+    # is: $? there is the last statement's success, what powershell.exe -Command exits on.
+    $null = $ps.AddScript($Command + "`n" + '$global:KvLastStatementSucceeded = $?')
     $ps.Commands.Commands[0].MergeMyResults('Error', 'Output')
     $failed = $false
     $results = $null
@@ -96,7 +101,7 @@ function Invoke-KvCall([string]$ProfilePath, [string]$Command) {
     if (-not $failed) {
       $last = [powershell]::Create()
       $last.Runspace = $rs
-      $ok = $last.AddScript('$global:?').Invoke()
+      $ok = $last.AddScript('$global:KvLastStatementSucceeded').Invoke()
       $failed = -not ($ok.Count -gt 0 -and $ok[0])
       $last.Dispose()
     }

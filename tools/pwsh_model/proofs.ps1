@@ -15,7 +15,8 @@
 param(
   [Parameter(Mandatory)][ValidateSet('Parse', 'Planted', 'Answers', 'Runs')][string]$Proof,
   [Parameter(Mandatory)][string]$Bin,
-  [string[]]$RunProfiles = @('healthy', 'budget-laptop', 'tweaked-build', 'broken', 'repair-needed')
+  # The profiles of the Runs proof, comma-separated.
+  [string]$RunProfiles = 'healthy,budget-laptop,tweaked-build,broken,repair-needed'
 )
 
 $ErrorActionPreference = 'Stop'
@@ -148,14 +149,17 @@ function Get-KvGatheredCalls {
 # --- The engine.
 function Start-KvEngine {
   $socket = Join-Path $work 'engine.sock'
-  $pwsh = (Get-Process -Id $PID).Path
-  $psi = [System.Diagnostics.ProcessStartInfo]::new($pwsh)
+  # This same pwsh: a .NET global tool runs as "dotnet pwsh.dll".
+  $psi = [System.Diagnostics.ProcessStartInfo]::new([Environment]::ProcessPath)
+  if ([System.IO.Path]::GetFileNameWithoutExtension([Environment]::ProcessPath) -eq 'dotnet') {
+    $psi.ArgumentList.Add((Join-Path $PSHOME 'pwsh.dll'))
+  }
   foreach ($a in @('-NoProfile', '-NonInteractive', '-File', (Join-Path $PSScriptRoot 'engine.ps1'), '-Socket', $socket, '-IdleSeconds', '600')) { $psi.ArgumentList.Add($a) }
   $psi.UseShellExecute = $false
   $psi.RedirectStandardOutput = $true
   $script:Engine = [System.Diagnostics.Process]::Start($psi)
   $line = $script:Engine.StandardOutput.ReadLine()
-  if ($line -notlike 'engine: listening*') { throw "the engine did not start: $line" }
+  if ($line -notlike 'engine: listening*') { throw "the engine did not start: $line`n$($script:Engine.StandardOutput.ReadToEnd())" }
   $socket
 }
 
@@ -222,7 +226,7 @@ try {
     }
     'Runs' {
       $socket = Start-KvEngine
-      foreach ($name in $RunProfiles) {
+      foreach ($name in $RunProfiles -split ',') {
         $profilePath = New-KvProofProfile $name
         foreach ($lang in 'en', 'ru') {
           $shown = @{}
@@ -234,7 +238,7 @@ try {
             $report = if ($saved.Success) { Get-Content -LiteralPath $saved.Groups[1].Value -Raw } else { '' }
             if ($saved.Success) { Remove-Item -LiteralPath $saved.Groups[1].Value }
             $screen = $r.Out -replace '(?m)^((?:Report saved|Отчёт сохранён): ).*$', '$1<path>'
-            $report = $report -replace '\d{4}-\d\d-\d\d \d\d:\d\d(:\d\d)?', '<time>'
+            $report = $report -replace '\d{4}-\d\d-\d\d[T ]\d\d:\d\d(:\d\d)?Z?', '<time>'
             $shown[$side] = @($r.Exit, $screen, $report)
           }
           foreach ($i in 0, 1, 2) {
