@@ -136,6 +136,15 @@ function Send-KvFrames([System.Net.Sockets.Socket]$client, $frames) {
   while ($sent -lt $bytes.Length) { $sent += $client.Send($bytes, $sent, $bytes.Length - $sent, 'None') }
 }
 
+# A first call compiles most of what every call needs; made before anyone waits on it, it
+# keeps the program's first calls inside their time limits.
+$warm = Join-Path ([System.IO.Path]::GetTempPath()) "kv-engine-warm-$PID.json"
+Set-Content -LiteralPath $warm -Value '{"admin": true, "memoryBytes": 8589934592, "windowsVersion": {"UBR": 1}}'
+$null = Invoke-KvCall $warm ('$p=[Security.Principal.WindowsPrincipal][Security.Principal.WindowsIdentity]::GetCurrent(); $p.IsInRole([Security.Principal.WindowsBuiltInRole]::Administrator); ' +
+  '[math]::Round((Get-CimInstance Win32_ComputerSystem).TotalPhysicalMemory/1GB,1); Get-ItemProperty ''HKLM:\SOFTWARE\Microsoft\Windows NT\CurrentVersion'' | Select-Object UBR | ConvertTo-Json -Compress')
+Remove-Item -LiteralPath $warm
+$script:Spare = New-KvRunspace
+
 if (Test-Path -LiteralPath $Socket) { Remove-Item -LiteralPath $Socket }
 $listener = [System.Net.Sockets.Socket]::new('Unix', 'Stream', 'Unspecified')
 $listener.Bind([System.Net.Sockets.UnixDomainSocketEndPoint]::new($Socket))

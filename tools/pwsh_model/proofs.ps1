@@ -239,6 +239,10 @@ try {
             if ($saved.Success) { Remove-Item -LiteralPath $saved.Groups[1].Value }
             $screen = $r.Out -replace '(?m)^((?:Report saved|Отчёт сохранён): ).*$', '$1<path>'
             $report = $report -replace '\d{4}-\d\d-\d\d[T ]\d\d:\d\d(:\d\d)?Z?', '<time>'
+            # An error record's position and category lines are laid out differently by 5.1 and
+            # 7.6 (README); its first line, the command and the message, is compared.
+            $report = $report -replace '(?s)At line:\d+ char:\d+.*?FullyQualifiedErrorId : \S+', '<error position and id>'
+            $screen = $screen -replace '(?s)At line:\d+ char:\d+.*?FullyQualifiedErrorId : \S+', '<error position and id>'
             $shown[$side] = @($r.Exit, $screen, $report)
           }
           foreach ($i in 0, 1, 2) {
