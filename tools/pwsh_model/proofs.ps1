@@ -8,7 +8,7 @@
 #   Planted  the 5.1 check refuses a planted script for each construct it knows.
 #   Answers  for every profile and every gathered script, the real engine against the
 #            model prints, trimmed as the program trims, what the simulated PC prints;
-#            the exit status and whether anything went to standard error agree too.
+#            the exit status and the first line of standard error agree too.
 #   Runs     whole runs through the real engine give the same screen, problem list and
 #            report as through the simulated PC, in English and in Russian.
 # Exit status 0 when the proof holds, 1 with every difference listed when it does not.
@@ -165,6 +165,10 @@ function Start-KvEngine {
 
 function Stop-KvEngine { if ($script:Engine -and -not $script:Engine.HasExited) { $script:Engine.Kill() } }
 
+# An error record's first line, the command and the message ("Get-Tpm : Access denied.");
+# the lines after it are laid out differently by 5.1 and 7.6 (README).
+function Get-KvFirstLine([string]$s) { (($s.Trim() -split "`n")[0]).TrimEnd() }
+
 # What the program keeps of an answer: its text trimmed of white space at both ends.
 function Format-KvTrimmed([string]$s) { $s.Trim() }
 
@@ -217,7 +221,7 @@ try {
             $failures.Add("$name`: output differs`n    script:     $script`n    simulated:  $($want.Out.Trim())`n    engine:     $($got.Out.Trim())`n    engine err: $($got.Err.Trim())")
           } elseif ($want.Exit -ne $got.Exit) {
             $failures.Add("$name`: exit status $($want.Exit) simulated, $($got.Exit) engine`n    script: $script`n    engine err: $($got.Err.Trim())")
-          } elseif ([bool]$want.Err.Trim() -ne [bool]$got.Err.Trim()) {
+          } elseif ((Get-KvFirstLine $want.Err) -cne (Get-KvFirstLine $got.Err)) {
             $failures.Add("$name`: standard error simulated [$($want.Err.Trim())], engine [$($got.Err.Trim())]`n    script: $script")
           }
         }
