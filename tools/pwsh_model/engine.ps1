@@ -14,7 +14,8 @@
 # runs unchanged. Output is formatted as the console host formats it (Out-String per
 # object), error records in Windows PowerShell 5.1's NormalView, without colour; the exit
 # status follows powershell.exe -Command: 1 when the last statement failed or the command
-# threw, else 0. A file whose name the engine prints on standard output once it listens.
+# threw, else 0 (a line after the command records $?). The engine prints
+# "engine: listening on <socket>" on standard output once the first calls can be served.
 param(
   [Parameter(Mandatory)][string]$Socket,
   # Stop after this many seconds without a call (0: never).
