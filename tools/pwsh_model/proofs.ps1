@@ -235,8 +235,11 @@ try {
         foreach ($lang in 'en', 'ru') {
           $shown = @{}
           foreach ($side in 'simulated', 'engine') {
+            # One row at a time on both sides (the screen is the same either way): the engine
+            # serves one call at a time, and calls queued behind others could outlast their
+            # limits on a loaded machine, which would be a difference of load, not of answers.
             $envs = @{ PATH = (Join-Path $Bin 'simpc') + ':' + $script:BasePath; SIMULATED_PC_PROFILE = $profilePath
-              SIMULATED_PC_ENGINE = $(if ($side -eq 'engine') { $socket } else { '' }) }
+              SIMULATED_PC_ENGINE = $(if ($side -eq 'engine') { $socket } else { '' }); KV_SCAN_ONE_WORKER = '1' }
             $r = Invoke-KvProcess (Join-Path $Bin 'kvor-vozovod') @('-lang', $lang, '-non-interactive', '-no-color', '-save-report') $envs
             $saved = [regex]::Match($r.Out, '(?m)^(?:Report saved|Отчёт сохранён): (.*)$')
             $report = if ($saved.Success) { Get-Content -LiteralPath $saved.Groups[1].Value -Raw } else { '' }
