@@ -230,6 +230,12 @@ try {
     }
     'Runs' {
       $socket = Start-KvEngine
+      # One whole run first, not compared: the engine compiles each command's code on first
+      # use, and on a loaded machine that can outlast the first calls' limits.
+      $warmProfile = New-KvProofProfile (($RunProfiles -split ',')[0])
+      $null = Invoke-KvProcess (Join-Path $Bin 'kvor-vozovod') @('-lang', 'en', '-non-interactive', '-no-color') @{
+        PATH = (Join-Path $Bin 'simpc') + ':' + $script:BasePath; SIMULATED_PC_PROFILE = $warmProfile
+        SIMULATED_PC_ENGINE = $socket; KV_SCAN_ONE_WORKER = '1' }
       foreach ($name in $RunProfiles -split ',') {
         $profilePath = New-KvProofProfile $name
         foreach ($lang in 'en', 'ru') {
