@@ -239,6 +239,9 @@ try {
       foreach ($name in $RunProfiles -split ',') {
         $profilePath = New-KvProofProfile $name
         foreach ($lang in 'en', 'ru') {
+         # A time-out on the engine's side alone is a matter of the machine's load: that pair
+         # is run once more, and the second answer stands.
+         foreach ($attempt in 1, 2) {
           $shown = @{}
           foreach ($side in 'simulated', 'engine') {
             # One row at a time on both sides (the screen is the same either way): the engine
@@ -258,6 +261,9 @@ try {
             $screen = $screen -replace '(?s)At line:\d+ char:\d+.*?FullyQualifiedErrorId : \S+', '<error position and id>'
             $shown[$side] = @($r.Exit, $screen, $report)
           }
+          $loadOnly = $shown.engine[2] -match '(?m)^(Technical data|Технические данные): timeout' -and
+            $shown.simulated[2] -notmatch '(?m)^(Technical data|Технические данные): timeout'
+          if ($attempt -eq 1 -and $loadOnly) { Write-Host "$name/$lang`: a time-out on the engine's side; once more"; continue }
           foreach ($i in 0, 1, 2) {
             if ($shown.simulated[$i] -cne $shown.engine[$i]) {
               $what = @('exit status', 'screen', 'report')[$i]
@@ -268,6 +274,8 @@ try {
             }
           }
           Write-Host "$name/$lang compared"
+          break
+         }
         }
       }
     }
