@@ -386,6 +386,10 @@ TEST(DecodeJsonRecord, DecodedTextIsCleanedAndOnOneLine) {
       {R"({"Name":"a\nState: forged","Any":"x\r\ny\rz"})", "a State: forged", "x y z"},
       {R"({"Name":"\u001b[2J\u0000\u009b","Any":"\u2028\u2029"})", "\uFFFD[2J\uFFFD\uFFFD", "  "},
       {R"({"Name":"tab\tstays","Any":["a\nb",{"k":"\u001b"}]})", "tab\tstays", R"(["a\nb",{"k":"\u001b"}])"},
+      // Windows PowerShell 5.1's ConvertTo-Json escapes < > & ' (PowerShell 7 writes them as they are).
+      {R"({"Name":"AT\u0026T \u003cR\u0027s\u003e","Any":"x"})", "AT&T <R's>", "x"},
+      // ...and writes a date as "\/Date(ms)\/" (7: ISO 8601): the text stays as it came.
+      {R"({"Name":"d","Any":"\/Date(1734220800000)\/"})", "d", "/Date(1734220800000)/"},
   };
   for (const Case& c : cases) {
     Sample s;

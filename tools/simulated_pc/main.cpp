@@ -21,8 +21,13 @@
 #include <io.h>
 #include <shellapi.h>
 #else
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #endif
 
 #include "answers.h"
@@ -159,7 +164,7 @@ void appendLog(std::string_view id) {
 // SIMULATED_PC_PROFILE as given, else under the profiles folder beside the
 // simulated PC's own folder (<bin>/simpc/powershell.exe -> <bin>/profiles), each
 // also with ".json" added. Unset: the healthy machine.
-std::string loadProfile(Profile& profile) {
+std::string loadProfile(Profile& profile, std::string& foundPath) {
   std::string name = environment("SIMULATED_PC_PROFILE").value_or("");
   if (name.empty()) name = "healthy.json";
   std::vector<std::string> candidates = {name};
@@ -172,6 +177,7 @@ std::string loadProfile(Profile& profile) {
   for (const std::string& path : std::vector<std::string>(candidates)) candidates.push_back(path + ".json");
   for (const std::string& path : candidates) {
     if (auto data = readWholeFile(path)) {
+      foundPath = path;
       const std::string error = parseProfile(*data, profile);
       return error.empty() ? std::string() : "profile " + path + ": " + error;
     }
@@ -196,6 +202,75 @@ std::string checkArguments(const std::vector<std::string>& args) {
   return {};
 }
 
+#ifdef _WIN32
+
+int askEngine(const std::string&, const std::string&, const std::string&) {
+  writeErr("simulated-pc: SIMULATED_PC_ENGINE is for the native build only\n");
+  return 69;
+}
+
+#else
+
+// Hands the call to the real engine (tools/pwsh_model/engine.ps1) listening on a Unix
+// socket: the profile's path, a line feed and the command go out; frames come back
+// (a letter, a byte count, a line feed, the bytes): O standard output, E standard error,
+// X the exit status. Each frame is written as it is read, in order.
+int askEngine(const std::string& socketPath, const std::string& profilePath, const std::string& command) {
+  auto fail = [&](const std::string& what) {
+    writeErr("simulated-pc: the engine at " + socketPath + ": " + what + "\n");
+    return 69;
+  };
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (socketPath.size() >= sizeof addr.sun_path) return fail("socket path too long");
+  std::memcpy(addr.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) return fail(std::strerror(errno));
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+    const std::string why = std::strerror(errno);
+    close(fd);
+    return fail("cannot connect: " + why);
+  }
+  const std::string request = profilePath + "\n" + command;
+  for (std::size_t sent = 0; sent < request.size();) {
+    const ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) {
+      close(fd);
+      return fail("cannot send the call");
+    }
+    sent += static_cast<std::size_t>(n);
+  }
+  shutdown(fd, SHUT_WR);
+  std::string reply;
+  char buf[16384];
+  for (;;) {
+    const ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    reply.append(buf, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  std::size_t pos = 0;
+  while (pos < reply.size()) {
+    const char kind = reply[pos];
+    const std::size_t nl = reply.find('\n', pos);
+    if (nl == std::string::npos) break;
+    const std::size_t size = std::strtoul(reply.c_str() + pos + 1, nullptr, 10);
+    if (nl + 1 + size > reply.size()) break;
+    const std::string body = reply.substr(nl + 1, size);
+    pos = nl + 1 + size;
+    if (kind == 'O')
+      writeOut(body);
+    else if (kind == 'E')
+      writeErr(body);
+    else if (kind == 'X')
+      return std::atoi(body.c_str());
+  }
+  return fail("the answer ended early");
+}
+
+#endif
+
 void hang(double seconds) {
   if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
@@ -218,7 +293,8 @@ int run(const std::vector<std::string>& args) {
   }
 
   Profile profile;
-  if (const std::string error = loadProfile(profile); !error.empty()) {
+  std::string profilePath;
+  if (const std::string error = loadProfile(profile, profilePath); !error.empty()) {
     appendLog(request->id);
     writeErr("simulated-pc: " + error + "\n");
     return 66;
@@ -230,11 +306,18 @@ int run(const std::vector<std::string>& args) {
   }
 
   const Answer answer = answerScript(profile, *request);
+  // With a real engine named, the machine's own answer comes from it; a refusal and the
+  // profile's faults stay the simulated PC's, as they are not facts about the machine.
+  const std::optional<std::string> engine = environment("SIMULATED_PC_ENGINE");
+  auto answerNow = [&]() -> int {
+    if (answer.refused || !engine || engine->empty()) {
+      writeAnswer(answer, writeOut, writeErr);
+      return answer.exitCode;
+    }
+    return askEngine(*engine, profilePath, args[3]);
+  };
   const auto fault = profile.faults.find(request->id);
-  if (answer.refused || fault == profile.faults.end()) {
-    writeAnswer(answer, writeOut, writeErr);
-    return answer.exitCode;
-  }
+  if (answer.refused || fault == profile.faults.end()) return answerNow();
 
   // A fault with only a hang is a slow machine: the answer comes after the pause.
   // Any other fault replaces the answer with its own text and status.
@@ -243,10 +326,7 @@ int run(const std::vector<std::string>& args) {
   writeOut(f.stdoutText.value_or(""));
   writeErr(f.stderrText);
   hang(f.hangSeconds);
-  if (slowOnly) {
-    writeAnswer(answer, writeOut, writeErr);
-    return answer.exitCode;
-  }
+  if (slowOnly) return answerNow();
   return f.exitCode.value_or(0);
 }
 

@@ -1,0 +1,447 @@
+# A model of the Windows machine a simulated-PC profile describes (tools/profiles/*.json),
+# for a real PowerShell engine: functions named like every Windows command and class the
+# program's scripts use. A function takes precedence over a cmdlet of the same name, so
+# a script runs unchanged and reads these answers. The simulated PC answers from the same
+# profile files; tools/pwsh_model/README.md says how the two are compared.
+#
+# Objects have the shapes and .NET types Windows gives them (UInt64 byte counts, UInt32
+# flags and states, Int32 registry DWORDs, booleans, $null for an absent value), and
+# failures are error records of the real kind: non-terminating where the real cmdlet
+# writes an error and goes on, statement-terminating where it throws. A function's
+# FullyQualifiedErrorId ends in the function's name where a cmdlet's ends in its class
+# name ("PathNotFound,Microsoft.PowerShell.Commands.GetItemPropertyCommand" becomes
+# "PathNotFound,Get-ItemProperty"); the part before the comma is the real one.
+
+Set-StrictMode -Off
+
+$script:Machine = $null
+$script:Registry = @{}
+
+function New-KvError {
+  param([Exception]$Exception, [string]$Id, [System.Management.Automation.ErrorCategory]$Category, $Target)
+  [System.Management.Automation.ErrorRecord]::new($Exception, $Id, $Category, $Target)
+}
+
+# A registry value from the profile: an integer is a REG_DWORD (Int32 in PowerShell), a
+# string a REG_SZ, null no value at all.
+function ConvertTo-KvRegistryValue($v) {
+  if ($null -eq $v) { return $null }
+  if ($v -is [string]) { return $v }
+  if ($v -is [bool]) { return [int]$v }
+  return [int]$v
+}
+
+function Set-KvValue([string]$Key, [string]$Name, $Value) {
+  $Key = $Key.ToLowerInvariant()
+  if (-not $script:Registry.ContainsKey($Key)) { $script:Registry[$Key] = [ordered]@{} }
+  $v = ConvertTo-KvRegistryValue $Value
+  if ($null -ne $v) { $script:Registry[$Key][$Name] = $v }
+}
+
+$script:StartValues = @{ Boot = 0; System = 1; Auto = 2; Manual = 3; Disabled = 4 }
+
+$script:PolicyKeys = @{
+  'WU.DisableAccess'              = @('HKLM:\SOFTWARE\Policies\Microsoft\Windows\WindowsUpdate', 'DisableWindowsUpdateAccess')
+  'WU.NoAutoUpdate'               = @('HKLM:\SOFTWARE\Policies\Microsoft\Windows\WindowsUpdate\AU', 'NoAutoUpdate')
+  'Defender.DisableAntiSpyware'   = @('HKLM:\SOFTWARE\Policies\Microsoft\Windows Defender', 'DisableAntiSpyware')
+  'Defender.DisableRealtime'      = @('HKLM:\SOFTWARE\Policies\Microsoft\Windows Defender\Real-Time Protection', 'DisableRealtimeMonitoring')
+  'Security.DisableNotifications' = @('HKLM:\SOFTWARE\Policies\Microsoft\Windows Defender Security Center\Notifications', 'DisableNotifications')
+}
+
+# Loads a profile and builds the registry it implies. Called once per call, before the
+# script runs.
+function Initialize-KvMachine {
+  param([Parameter(Mandatory)][string]$ProfilePath)
+  $m = Get-Content -LiteralPath $ProfilePath -Raw | ConvertFrom-Json
+  $script:Machine = $m
+  $script:Registry = @{}
+  # Windows keeps its temporary folder in TEMP; the DISM script writes its output there.
+  if (-not $env:TEMP) { $env:TEMP = [System.IO.Path]::GetTempPath().TrimEnd('/') }
+
+  $cv = 'HKLM:\SOFTWARE\Microsoft\Windows NT\CurrentVersion'
+  Set-KvValue $cv 'SystemRoot' 'C:\WINDOWS'
+  foreach ($p in $m.windowsVersion.PSObject.Properties) { Set-KvValue $cv $p.Name $p.Value }
+  foreach ($p in $m.serviceStartModes.PSObject.Properties) {
+    $start = if ($null -eq $p.Value) { $null } elseif ($script:StartValues.ContainsKey($p.Value)) { $script:StartValues[$p.Value] } else { $p.Value }
+    Set-KvValue ('HKLM:\SYSTEM\CurrentControlSet\Services\' + $p.Name) 'Start' $start
+  }
+  foreach ($p in $m.policies.PSObject.Properties) {
+    $k = $script:PolicyKeys[$p.Name]
+    if ($k) { Set-KvValue $k[0] $k[1] $p.Value }
+  }
+  Set-KvValue 'HKLM:\SYSTEM\CurrentControlSet\Control\SecureBoot\State' 'UEFISecureBootEnabled' $m.secureBootRegistry
+  Set-KvValue 'HKLM:\SYSTEM\CurrentControlSet\Services\TPM\Enum' 'Count' $m.tpmRegistry.EnumCount
+  Set-KvValue 'HKLM:\SYSTEM\CurrentControlSet\Services\TPM\WMI' 'TaskReadyForStorage' $m.tpmRegistry.TaskReadyForStorage
+  Set-KvValue 'HKLM:\SOFTWARE\Microsoft\Windows\CurrentVersion\Explorer' 'SmartScreenEnabled' $m.smartScreen.Explorer
+  Set-KvValue 'HKCU:\Software\Microsoft\Windows\CurrentVersion\AppHost' 'EnableWebContentEvaluation' $m.smartScreen.AppHost
+  Set-KvValue 'HKLM:\SOFTWARE\Microsoft\Windows Defender\Features' 'TamperProtection' $m.tamperProtection
+  Set-KvValue 'HKLM:\SYSTEM\CurrentControlSet\Control\DeviceGuard' 'EnableVirtualizationBasedSecurity' $m.vbsRegistry
+  Set-KvValue 'HKLM:\SYSTEM\CurrentControlSet\Control\DeviceGuard\Scenarios\HypervisorEnforcedCodeIntegrity' 'Enabled' $m.hvciRegistry
+
+  [KvWindowsPrincipal]::Elevated = [bool]$m.admin
+}
+
+function Test-KvElevated { [bool]$script:Machine.admin }
+
+# --- The registry provider: Get-ItemProperty on HKLM: and HKCU: paths.
+# Missing key: "Cannot find path 'HKLM:\...' because it does not exist." (ItemNotFoundException,
+# PathNotFound, ObjectNotFound); missing value: "Property X does not exist at path
+# HKEY_LOCAL_MACHINE\..." (PSArgumentException, InvalidArgument). Both non-terminating.
+function Get-ItemProperty {
+  [CmdletBinding(DefaultParameterSetName = 'Path')]
+  param(
+    [Parameter(Position = 0, ParameterSetName = 'Path', Mandatory)][string[]]$Path,
+    [Parameter(ParameterSetName = 'LiteralPath', Mandatory)][string[]]$LiteralPath,
+    [Parameter(Position = 1)][string[]]$Name
+  )
+  $paths = if ($PSCmdlet.ParameterSetName -eq 'Path') { $Path } else { $LiteralPath }
+  foreach ($p in $paths) {
+    $key = $p.TrimEnd('\').ToLowerInvariant()
+    if (-not $script:Registry.ContainsKey($key)) {
+      $ex = [System.Management.Automation.ItemNotFoundException]::new("Cannot find path '$p' because it does not exist.")
+      $PSCmdlet.WriteError((New-KvError $ex 'PathNotFound' ObjectNotFound $p))
+      continue
+    }
+    $values = $script:Registry[$key]
+    $native = $p -replace '^HKLM:', 'HKEY_LOCAL_MACHINE' -replace '^HKCU:', 'HKEY_CURRENT_USER'
+    $o = [ordered]@{}
+    $names = if ($Name) { $Name } else { @($values.Keys) }
+    $found = $false
+    foreach ($n in $names) {
+      $match = @($values.Keys | Where-Object { $_ -eq $n })
+      if ($match.Count -eq 0) {
+        $ex = [System.Management.Automation.PSArgumentException]::new("Property $n does not exist at path $native.")
+        $PSCmdlet.WriteError((New-KvError $ex 'System.Management.Automation.PSArgumentException' InvalidArgument $n))
+        continue
+      }
+      $o[$match[0]] = $values[$match[0]]
+      $found = $true
+    }
+    if (-not $found) { continue }
+    $provider = 'Microsoft.PowerShell.Core\Registry'
+    $o['PSPath'] = "$provider::$native"
+    $o['PSParentPath'] = "$provider::" + ($native -replace '\\[^\\]*$', '')
+    $o['PSChildName'] = ($native -split '\\')[-1]
+    $o['PSDrive'] = $p.Substring(0, 4)
+    $o['PSProvider'] = $provider
+    [pscustomobject]$o
+  }
+}
+
+# --- CIM. Get-CimInstance [-Namespace ns] [-ClassName] class [-Filter "Name='x'"].
+# Unknown class: "Invalid class " (CimException, HRESULT 0x80041010, MetadataError); unknown
+# namespace: "Invalid namespace " (0x8004100e). Both non-terminating, as the broken profile's
+# recorded errors show.
+function New-KvCim([string]$Class, [System.Collections.IDictionary]$Properties) {
+  $o = [pscustomobject]$Properties
+  $o.PSObject.TypeNames.Insert(0, "Microsoft.Management.Infrastructure.CimInstance#root/cimv2/$Class")
+  $o
+}
+
+function Get-KvCimInstances([string]$Namespace, [string]$Class) {
+  $m = $script:Machine
+  switch ($Class.ToLowerInvariant()) {
+    'win32_computersystem' {
+      # https://learn.microsoft.com/windows/win32/cimwin32prov/win32-computersystem:
+      # TotalPhysicalMemory uint64, HypervisorPresent boolean.
+      New-KvCim 'Win32_ComputerSystem' ([ordered]@{
+          Name = 'DESKTOP-KV'; TotalPhysicalMemory = [uint64]$m.memoryBytes; HypervisorPresent = [bool]$m.hypervisorPresent })
+    }
+    'win32_physicalmemory' {
+      # Capacity uint64 per module; the profile gives the sum, modelled as two equal
+      # modules when it halves evenly (as two DIMMs), else one.
+      $total = if ($null -ne $m.installedMemoryBytes) { [uint64]$m.installedMemoryBytes }
+      else { [uint64]([math]::Ceiling([double]$m.memoryBytes / 1GB) * 1GB) }
+      $modules = if ($total % 2 -eq 0 -and $total -ge 8GB) { @(($total / 2), ($total / 2)) } else { @($total) }
+      $i = 0
+      foreach ($c in $modules) {
+        New-KvCim 'Win32_PhysicalMemory' ([ordered]@{ Tag = "Physical Memory $i"; Capacity = [uint64]$c })
+        $i++
+      }
+    }
+    'win32_processor' {
+      $virt = [bool]$m.processor.VirtualizationFirmwareEnabled
+      $slat = [bool]$m.processor.SecondLevelAddressTranslationExtensions
+      # With the Windows hypervisor running, the root partition's virtual processor
+      # reports both firmware flags False.
+      if ($m.hypervisorPresent) { $virt = $false; $slat = $false }
+      New-KvCim 'Win32_Processor' ([ordered]@{
+          DeviceID = 'CPU0'; Name = $m.processor.Name; VirtualizationFirmwareEnabled = $virt
+          SecondLevelAddressTranslationExtensions = $slat })
+    }
+    'win32_service' {
+      foreach ($p in $m.serviceStartModes.PSObject.Properties) {
+        if ($null -eq $p.Value) { continue }
+        # WaaSMedicSvc's security descriptor refuses a standard user: WMI leaves it out.
+        if (-not (Test-KvElevated) -and $p.Name -eq 'WaaSMedicSvc') { continue }
+        New-KvCim 'Win32_Service' ([ordered]@{ Name = $p.Name; StartMode = [string]$p.Value; State = 'Stopped' })
+      }
+    }
+    'antivirusproduct' {
+      foreach ($a in @($m.antivirusProducts)) {
+        $name = if ($a -is [string]) { $a } else { $a.displayName }
+        $state = if ($a -is [string]) { 266240 } else { $a.productState }
+        New-KvCim 'AntiVirusProduct' ([ordered]@{ displayName = $name; productState = [uint32]$state })
+      }
+    }
+    'win32_deviceguard' {
+      $dg = $m.deviceGuard
+      $running = [uint32[]]@($dg.SecurityServicesRunning)
+      $status = if ($null -eq $dg.VirtualizationBasedSecurityStatus) { $null } else { [uint32]$dg.VirtualizationBasedSecurityStatus }
+      New-KvCim 'Win32_DeviceGuard' ([ordered]@{
+          VirtualizationBasedSecurityStatus = $status; SecurityServicesRunning = $running })
+    }
+  }
+}
+
+$script:CimClasses = @{
+  'root/cimv2'                          = @('win32_computersystem', 'win32_physicalmemory', 'win32_processor', 'win32_service')
+  'root/securitycenter2'                = @('antivirusproduct')
+  'root/microsoft/windows/deviceguard' = @('win32_deviceguard')
+}
+
+function Get-CimInstance {
+  [CmdletBinding()]
+  param(
+    [Parameter(Position = 0, Mandatory)][string]$ClassName,
+    [string]$Namespace = 'root/cimv2',
+    [string]$Filter
+  )
+  $ns = $Namespace.Replace('\', '/').ToLowerInvariant()
+  $known = $script:CimClasses[$ns]
+  if ($ns -eq 'root/microsoft/windows/deviceguard' -and $null -eq $script:Machine.deviceGuard) { $known = $null }
+  $target = "${Namespace}:$ClassName"
+  if ($null -eq $known) {
+    $ex = [System.Runtime.InteropServices.COMException]::new('Invalid namespace ', -2147217394)
+    $PSCmdlet.WriteError((New-KvError $ex 'HRESULT 0x8004100e' MetadataError $target))
+    return
+  }
+  if ($known -notcontains $ClassName.ToLowerInvariant()) {
+    $ex = [System.Runtime.InteropServices.COMException]::new('Invalid class ', -2147217392)
+    $PSCmdlet.WriteError((New-KvError $ex 'HRESULT 0x80041010' MetadataError $target))
+    return
+  }
+  $all = @(Get-KvCimInstances $ns $ClassName)
+  if ($Filter) {
+    # The WQL the scripts use: Name='x' (case-insensitive, as WQL compares strings).
+    if ($Filter -notmatch "^\s*Name\s*=\s*'((?:[^']|'')*)'\s*$") {
+      $ex = [System.Runtime.InteropServices.COMException]::new('Invalid query ', -2147217385)
+      $PSCmdlet.WriteError((New-KvError $ex 'HRESULT 0x80041017' InvalidArgument $Filter))
+      return
+    }
+    $want = $Matches[1].Replace("''", "'")
+    $all = @($all | Where-Object { $_.Name -eq $want })
+  }
+  $all
+}
+
+# --- Storage: Get-Disk. PartitionStyle reads as text (GPT, MBR, RAW) through the Storage
+# module's type data; IsBoot and IsSystem are booleans.
+function Get-Disk {
+  [CmdletBinding()]
+  param()
+  $style = $script:Machine.bootDiskPartitionStyle
+  if ($null -ne $style) {
+    [pscustomobject][ordered]@{ Number = [uint32]0; FriendlyName = 'NVMe Disk'; IsBoot = $true; IsSystem = $true
+      PartitionStyle = [string]$style; Size = [uint64]512110190592 }
+  } else {
+    # No boot or system disk visible: a data disk only.
+    [pscustomobject][ordered]@{ Number = [uint32]1; FriendlyName = 'USB Disk'; IsBoot = $false; IsSystem = $false
+      PartitionStyle = 'RAW'; Size = [uint64]32010928128 }
+  }
+}
+
+# --- Secure Boot. https://learn.microsoft.com/powershell/module/secureboot/confirm-securebootuefi:
+# $True or $False on UEFI; "Cmdlet not supported on this platform." on BIOS;
+# "Unable to set proper privileges. Access was denied." without elevation. Both throw.
+function Confirm-SecureBootUEFI {
+  [CmdletBinding()]
+  param()
+  $m = $script:Machine
+  if (-not (Test-KvElevated)) {
+    $ex = [System.UnauthorizedAccessException]::new('Unable to set proper privileges. Access was denied.')
+    $PSCmdlet.ThrowTerminatingError((New-KvError $ex 'System.UnauthorizedAccessException' PermissionDenied $null))
+  }
+  if ($m.firmware -eq 'BIOS' -or $m.secureBoot -eq 'NotSupported') {
+    $ex = [System.PlatformNotSupportedException]::new('Cmdlet not supported on this platform.')
+    $PSCmdlet.ThrowTerminatingError((New-KvError $ex 'System.PlatformNotSupportedException' NotImplemented $null))
+  }
+  switch ($m.secureBoot) {
+    'Enabled' { $true }
+    'Disabled' { $false }
+    default {
+      # The firmware variable cannot be read.
+      $ex = [System.ComponentModel.Win32Exception]::new(1, 'Variable is currently undefined: 0xC0000100')
+      $PSCmdlet.ThrowTerminatingError((New-KvError $ex 'System.ComponentModel.Win32Exception' InvalidOperation $null))
+    }
+  }
+}
+
+# --- TPM. https://learn.microsoft.com/powershell/module/trustedplatformmodule/get-tpm gives
+# the TpmObject (TpmPresent, TpmReady, TpmEnabled, TpmActivated booleans, ManufacturerIdTxt).
+# Without elevation it throws "Access denied." (UnauthorizedAccessException).
+function Get-Tpm {
+  [CmdletBinding()]
+  param()
+  if (-not (Test-KvElevated)) {
+    $ex = [System.UnauthorizedAccessException]::new('Access denied.')
+    $PSCmdlet.ThrowTerminatingError((New-KvError $ex 'System.UnauthorizedAccessException' NotSpecified $null))
+  }
+  $t = $script:Machine.tpm
+  $o = [pscustomobject][ordered]@{
+    TpmPresent = [bool]$t.TpmPresent; TpmReady = [bool]$t.TpmReady; TpmEnabled = [bool]$t.TpmEnabled
+    TpmActivated = [bool]$t.TpmActivated; TpmOwned = [bool]$t.TpmReady; RestartPending = $false
+    ManufacturerId = [uint32]0; ManufacturerIdTxt = $t.ManufacturerIdTxt; ManagedAuthLevel = 'Full'
+    OwnerAuth = $null; OwnerClearDisabled = $false; AutoProvisioning = 'Enabled'; LockedOut = $false
+  }
+  $o.PSObject.TypeNames.Insert(0, 'Microsoft.Tpm.Commands.TpmObject')
+  $o
+}
+
+# --- Defender: the MSFT_MpComputerStatus instance (booleans, the engine version as text).
+function Get-MpComputerStatus {
+  [CmdletBinding()]
+  param()
+  $d = $script:Machine.defender
+  New-KvCim 'MSFT_MpComputerStatus' ([ordered]@{
+      AMEngineVersion = [string]$d.AMEngineVersion; AMServiceEnabled = $true
+      AntivirusEnabled = [bool]$d.AntivirusEnabled; RealTimeProtectionEnabled = [bool]$d.RealTimeProtectionEnabled })
+}
+
+# --- Optional features (DISM). The State is the DISM FeatureState enum; without elevation
+# the cmdlet throws "The requested operation requires elevation." (COMException), which
+# -ErrorAction does not hide. An unknown name gives no object.
+function Get-WindowsOptionalFeature {
+  [CmdletBinding()]
+  param([switch]$Online, [string]$FeatureName)
+  if (-not (Test-KvElevated)) {
+    $ex = [System.Runtime.InteropServices.COMException]::new('The requested operation requires elevation.', -2147024156)
+    $PSCmdlet.ThrowTerminatingError((New-KvError $ex 'Microsoft.Dism.Commands.GetWindowsOptionalFeatureCommand' NotSpecified $null))
+  }
+  foreach ($p in $script:Machine.optionalFeatures.PSObject.Properties) {
+    if ($p.Name -ne $FeatureName) { continue }
+    $state = $p.Value
+    $parsed = $null
+    if ([enum]::TryParse([KvFeatureState], [string]$state, $true, [ref]$parsed)) { $state = $parsed }
+    $o = [pscustomobject][ordered]@{ FeatureName = $p.Name; DisplayName = $p.Name; State = $state; RestartRequired = 'Possible' }
+    $o.PSObject.TypeNames.Insert(0, 'Microsoft.Dism.Commands.AdvancedFeatureObject')
+    return $o
+  }
+}
+
+# --- Services and processes.
+# Get-Service -Name: "Cannot find any service with service name 'X'." (ServiceCommandException,
+# NoServiceFoundForGivenName); Get-Process -Name: 'Cannot find a process with the name "X".
+# Verify the process name and call the cmdlet again.' (ProcessCommandException,
+# NoProcessFoundForGivenName). Both non-terminating; names compared ignoring case.
+function Get-Service {
+  [CmdletBinding()]
+  param([Parameter(Position = 0)][string[]]$Name)
+  foreach ($n in $Name) {
+    $hit = $script:Machine.services.PSObject.Properties | Where-Object { $_.Name -eq $n } | Select-Object -First 1
+    if (-not $hit) {
+      $ex = [System.InvalidOperationException]::new("Cannot find any service with service name '$n'.")
+      $PSCmdlet.WriteError((New-KvError $ex 'NoServiceFoundForGivenName' ObjectNotFound $n))
+      continue
+    }
+    $status = $hit.Value
+    $parsed = $null
+    if ([enum]::TryParse([KvServiceStatus], [string]$status, $true, [ref]$parsed)) { $status = $parsed }
+    $o = [pscustomobject][ordered]@{ Status = $status; Name = $hit.Name; DisplayName = $hit.Name }
+    $o.PSObject.TypeNames.Insert(0, 'System.ServiceProcess.ServiceController')
+    $o
+  }
+}
+
+function Get-Process {
+  [CmdletBinding()]
+  param([Parameter(Position = 0)][string[]]$Name)
+  foreach ($n in $Name) {
+    $hits = @($script:Machine.processes | Where-Object { $_ -eq $n })
+    if ($hits.Count -eq 0) {
+      $ex = [System.InvalidOperationException]::new("Cannot find a process with the name `"$n`". Verify the process name and call the cmdlet again.")
+      $PSCmdlet.WriteError((New-KvError $ex 'NoProcessFoundForGivenName' ObjectNotFound $n))
+      continue
+    }
+    $id = 1000
+    foreach ($h in $hits) {
+      $o = [pscustomobject][ordered]@{ Id = $id++; ProcessName = $h; Name = $h }
+      $o.PSObject.TypeNames.Insert(0, 'System.Diagnostics.Process')
+      $o
+    }
+  }
+}
+
+# --- DISM through Start-Process: dism.exe writes its text to the redirected output and
+# exits with its code. Not elevated: "Error: 740 / Elevated permissions are required to run
+# DISM." with exit code 740.
+function Start-Process {
+  [CmdletBinding()]
+  param(
+    [Parameter(Position = 0, Mandatory)][string]$FilePath,
+    [Parameter(Position = 1)][string[]]$ArgumentList,
+    [switch]$NoNewWindow, [switch]$Wait, [switch]$PassThru,
+    [string]$RedirectStandardOutput
+  )
+  if ($FilePath -notmatch '^(.*\\)?dism(\.exe)?$') {
+    $ex = [System.InvalidOperationException]::new("This command cannot be run due to the error: The system cannot find the file specified.")
+    $PSCmdlet.ThrowTerminatingError((New-KvError $ex 'InvalidOperationException,Microsoft.PowerShell.Commands.StartProcessCommand' InvalidOperation $null))
+  }
+  $d = $script:Machine.dism
+  $code = [int]$d.exitCode
+  $text = [string]$d.output
+  if (-not (Test-KvElevated)) {
+    $code = 740
+    $text = "`r`nDeployment Image Servicing and Management tool`r`nVersion: 10.0.19041.3636`r`n`r`n`r`nError: 740`r`n`r`nElevated permissions are required to run DISM.`r`nUse an elevated command prompt to complete these tasks.`r`n"
+  }
+  # The provider reads a backslash as the path separator, as Windows does; .NET here does not.
+  if ($RedirectStandardOutput) { [System.IO.File]::WriteAllText($RedirectStandardOutput.Replace('\', '/'), $text) }
+  else { [Console]::Out.Write($text) }
+  if ($PassThru) {
+    $o = [pscustomobject][ordered]@{ Id = 4242; ProcessName = 'dism'; ExitCode = $code; HasExited = $true }
+    $o.PSObject.TypeNames.Insert(0, 'System.Diagnostics.Process')
+    $o
+  }
+}
+
+# --- The elevation query's .NET types. WindowsIdentity.GetCurrent() throws off Windows, so
+# the engine host maps [Security.Principal.WindowsIdentity] and [...WindowsPrincipal] to
+# these two (type accelerators, in place before the script is compiled).
+class KvWindowsIdentity {
+  [string]$Name = 'DESKTOP-KV\user'
+  static [KvWindowsIdentity] GetCurrent() { return [KvWindowsIdentity]::new() }
+}
+
+class KvWindowsPrincipal {
+  static [bool]$Elevated = $false
+  [KvWindowsIdentity]$Identity
+  KvWindowsPrincipal([KvWindowsIdentity]$identity) { $this.Identity = $identity }
+  [bool] IsInRole([System.Security.Principal.WindowsBuiltInRole]$role) {
+    if ($role -eq [System.Security.Principal.WindowsBuiltInRole]::Administrator) { return [KvWindowsPrincipal]::Elevated }
+    return $role -eq [System.Security.Principal.WindowsBuiltInRole]::User
+  }
+}
+
+# Microsoft.Dism.Commands.FeatureState and System.ServiceProcess.ServiceControllerStatus,
+# printed by name as Windows prints them.
+enum KvFeatureState {
+  Disabled = 0; Enabled = 2; EnablePending = 3; DisablePending = 4; DisabledWithPayloadRemoved = 6
+  EnabledWithPayloadRemoved = 7; PartiallyInstalled = 8
+}
+
+enum KvServiceStatus {
+  Stopped = 1; StartPending = 2; StopPending = 3; Running = 4; ContinuePending = 5; PausePending = 6; Paused = 7
+}
+
+function Register-KvTypes {
+  $ta = [psobject].Assembly.GetType('System.Management.Automation.TypeAccelerators')
+  foreach ($pair in @(@('Security.Principal.WindowsIdentity', [KvWindowsIdentity]),
+      @('Security.Principal.WindowsPrincipal', [KvWindowsPrincipal]))) {
+    $null = $ta::Remove($pair[0])
+    $ta::Add($pair[0], $pair[1])
+  }
+}
+
+Export-ModuleMember -Function Initialize-KvMachine, Register-KvTypes, Get-ItemProperty, Get-CimInstance, Get-Disk,
+  Confirm-SecureBootUEFI, Get-Tpm, Get-MpComputerStatus, Get-WindowsOptionalFeature, Get-Service, Get-Process,
+  Start-Process
