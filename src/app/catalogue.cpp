@@ -11,6 +11,7 @@ constexpr std::string_view kVirtRu = "Виртуализация", kVirtEn = "Vi
 constexpr std::string_view kFeaturesRu = "Компоненты Windows", kFeaturesEn = "Windows features";
 constexpr std::string_view kAntiCheatRu = "Античиты", kAntiCheatEn = "Anti-cheats";
 constexpr std::string_view kOverlayRu = "Оверлеи и фоновые приложения", kOverlayEn = "Overlays and background apps";
+constexpr std::string_view kBootRu = "Целостность загрузки и драйверов", kBootEn = "Boot and driver integrity";
 }  // namespace
 
 // The order of this table is the order of the scan, the results and every listing.
@@ -86,6 +87,12 @@ const std::array<CheckSpec, kCheckCount> catalogue = {{
      [](const App& a) {
        return checkProcesses(a, {"MSIAfterburner", "RTSS", "RTSSHooksLoader64"}, "MSI Afterburner / RivaTuner");
      }},
+
+    {"boot.options", "Параметры загрузки", "Boot options", kBootRu, kBootEn, checkBootOptions},
+    {"boot.tpm20", "TPM 2.0", "TPM 2.0", kBootRu, kBootEn, checkTPM20},
+    {"boot.dma-protection", "IOMMU / защита DMA", "IOMMU / DMA protection", kBootRu, kBootEn, checkDMAProtection},
+    {"boot.kernel-stack-protection", "Аппаратная защита стека ядра", "Kernel-mode stack protection", kBootRu, kBootEn,
+     checkKernelStackProtection},
 }};
 
 }  // namespace kv

@@ -1,4 +1,4 @@
-// Check results and the catalogue of 32 checks (the scan that runs them: app/scan.h).
+// Check results and the catalogue of 36 checks (the scan that runs them: app/scan.h).
 #pragma once
 
 #include <array>
@@ -58,7 +58,7 @@ struct CheckSpec {
   CheckFunc Run;
 };
 
-inline constexpr std::size_t kCheckCount = 32;
+inline constexpr std::size_t kCheckCount = 36;
 extern const std::array<CheckSpec, kCheckCount> catalogue;
 
 }  // namespace kv

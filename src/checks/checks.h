@@ -47,6 +47,12 @@ CheckResult checkFaceIT(const App& app);
 CheckResult checkVanguard(const App& app);
 CheckResult checkEACBattleye(const App& app);
 
+// Boot and driver integrity (boot_integrity_checks.cpp)
+CheckResult checkBootOptions(const App& app);
+CheckResult checkTPM20(const App& app);
+CheckResult checkDMAProtection(const App& app);
+CheckResult checkKernelStackProtection(const App& app);
+
 // Overlays and background apps (overlay_checks.cpp)
 CheckResult checkProcesses(const App& app, const std::vector<std::string>& processNames, std::string_view displayName);
 

@@ -20,7 +20,7 @@ namespace kv {
 namespace {
 
 // Where each check's problem can be looked at or changed by the user.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 21> systemPageTargets = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 23> systemPageTargets = {{
     {"system.windows-version", "ms-settings:windowsupdate"},
     {"system.disk-partition", "diskmgmt.msc"},
     {"system.windows-integrity", "ms-settings:windowsupdate"},
@@ -42,6 +42,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 21> systemPa
     {"anticheat.faceit", "appwiz.cpl"},
     {"anticheat.vanguard", "appwiz.cpl"},
     {"anticheat.eac-battleye", "appwiz.cpl"},
+    {"boot.tpm20", "windowsdefender://devicesecurity"},
+    {"boot.kernel-stack-protection", "windowsdefender://coreisolation"},
 }};
 
 constexpr std::array<std::string_view, 4> yesAnswers = {"y", "yes", "д", "да"};

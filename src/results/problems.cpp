@@ -14,10 +14,10 @@ namespace kv {
 namespace {
 
 // INFO results of these checks are problems when their value reads as "on".
-constexpr std::array<std::string_view, 9> infoProblemIDs = {
+constexpr std::array<std::string_view, 10> infoProblemIDs = {
     "security.third-party-av",  "virt.hypervisor-present",       "virt.vbs", "virt.memory-integrity",
     "virt.hyperv-all",          "virt.virtual-machine-platform", "virt.wsl", "virt.sandbox",
-    "virt.hypervisor-platform",
+    "virt.hypervisor-platform", "boot.kernel-stack-protection",
 };
 
 // Word stems that mean "on" in either language. The lists are deliberately not
