@@ -2,8 +2,8 @@
 // options that loosen driver signing, the TPM 2.0 device, DMA protection and
 // kernel-mode hardware-enforced stack protection. Every script only reads, and a
 // standard user may read everything it asks for.
-#include <array>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,7 +49,7 @@ constexpr std::string_view kDeviceGuardScript =
 
 // The text after `key=` up to the next ';' (or the end), or nothing when the key is
 // not there.
-std::string_view field(std::string_view text, std::string_view key) {
+std::optional<std::string_view> field(std::string_view text, std::string_view key) {
   std::size_t at = 0;
   while ((at = text.find(key, at)) != std::string_view::npos) {
     const bool start = at == 0 || text[at - 1] == ';';
@@ -60,7 +60,7 @@ std::string_view field(std::string_view text, std::string_view key) {
     }
     at = after;
   }
-  return {};
+  return std::nullopt;
 }
 
 // Whether the comma-separated list of numbers holds `number`.
@@ -198,18 +198,23 @@ CheckResult checkTPM20(const App& app) {
   const std::string upper = upperAscii(trimSpace(ps.output));
   bool anyDevice = false;
   bool tpm20 = false;
+  bool deviceList = true;  // NONE, or device instance paths (ENUMERATOR\ID\INSTANCE)
   std::string_view list = upper;
-  while (!list.empty()) {
-    const std::size_t comma = list.find(',');
-    const std::string_view id = trimSpace(list.substr(0, comma));
-    if (!id.empty() && id != "NONE") {
+  if (list != "NONE") {
+    while (true) {
+      const std::size_t comma = list.find(',');
+      const std::string_view id = trimSpace(list.substr(0, comma));
+      if (id.find('\\') == std::string_view::npos || id.front() == '\\') deviceList = false;
       anyDevice = true;
       if (id.starts_with("ACPI\\MSFT0101")) tpm20 = true;
+      if (comma == std::string_view::npos) break;
+      list.remove_prefix(comma + 1);
     }
-    if (comma == std::string_view::npos) break;
-    list.remove_prefix(comma + 1);
   }
   technical = "TPM devices: " + technical;
+  if (!deviceList) {
+    return outcome(kInfo, app.t("Не удалось определить", "Could not determine"), std::move(technical));
+  }
   if (tpm20) {
     return outcome(kOK, app.t("Устройство TPM 2.0 обнаружено", "TPM 2.0 device present"), std::move(technical));
   }
@@ -243,7 +248,11 @@ CheckResult checkDMAProtection(const App& app) {
   if (!ps.error.empty()) {
     return outcome(kInfo, app.t("Не удалось определить", "Could not determine"), std::move(technical));
   }
-  if (listHolds(field(technical, "Available"), "3")) {
+  const std::optional<std::string_view> available = field(technical, "Available");
+  if (!available) {
+    return outcome(kInfo, app.t("Не удалось определить", "Could not determine"), std::move(technical));
+  }
+  if (listHolds(*available, "3")) {
     return outcome(kOK, app.t("Защита DMA доступна", "DMA protection is available"), std::move(technical));
   }
   CheckResult r =
@@ -267,8 +276,11 @@ CheckResult checkKernelStackProtection(const App& app) {
   if (!ps.error.empty()) {
     return outcome(kInfo, app.t("Не удалось определить", "Could not determine"), std::move(technical));
   }
-  const std::string_view running = field(technical, "Running");
-  if (listHolds(running, "5")) {
+  const std::optional<std::string_view> running = field(technical, "Running");
+  if (!running) {
+    return outcome(kInfo, app.t("Не удалось определить", "Could not determine"), std::move(technical));
+  }
+  if (listHolds(*running, "5")) {
     // The problem list (stateLooksEnabledOrDetected in results/problems.cpp) takes
     // this INFO for a problem: "включ" / "enabled". The INFO text of a failed query
     // holds none of its words.
@@ -287,7 +299,7 @@ CheckResult checkKernelStackProtection(const App& app) {
         "isolation and restart the PC.");
     return r;
   }
-  if (listHolds(running, "6")) {
+  if (listHolds(*running, "6")) {
     return outcome(kOK, app.t("Только режим аудита", "Audit mode only"), std::move(technical));
   }
   return outcome(kOK, app.t("Не работает", "Not running"), std::move(technical));
