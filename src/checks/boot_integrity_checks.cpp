@@ -27,7 +27,8 @@ using namespace std::chrono_literals;
 // Value: HKLM\SYSTEM\CurrentControlSet\Control, SystemStartOptions (REG_SZ, the
 // options without their leading slashes, separated by spaces).
 // TESTSIGNING: http://msdn.microsoft.com/en-us/library/aa906238.aspx
-// DEBUG, NOINTEGRITYCHECKS, loadoptions:
+// DEBUG: https://learn.microsoft.com/en-us/windows-hardware/drivers/devtest/bcdedit--debug
+// NOINTEGRITYCHECKS, loadoptions:
 // https://learn.microsoft.com/en-us/windows-hardware/drivers/devtest/bcdedit--set
 constexpr std::string_view kBootOptionsScript =
     R"($v=(Get-ItemProperty 'HKLM:\SYSTEM\CurrentControlSet\Control' -Name SystemStartOptions -ErrorAction SilentlyContinue).SystemStartOptions; if($null -eq $v){'Missing'}else{'Options='+$v})";
