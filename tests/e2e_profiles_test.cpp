@@ -320,12 +320,13 @@ void checkRun(const ProfileCase& c, const std::string& lang) {
   for (const std::string& line : splitLines(run.screen)) {
     if (line.size() > 8 && line[0] == '[' && line[3] == '/' && line.substr(6, 2) == "] ") progress.push_back(line);
   }
-  ASSERT_EQ(c.statuses.size(), kCheckCount);
-  ASSERT_EQ(progress.size(), kCheckCount) << run.screen;
-  for (std::size_t i = 0; i < kCheckCount; ++i) {
+  ASSERT_EQ(c.statuses.size(), catalogue.size());
+  ASSERT_EQ(progress.size(), catalogue.size()) << run.screen;
+  for (std::size_t i = 0; i < catalogue.size(); ++i) {
     const std::string& line = progress[i];
     const std::string title = titleOf(std::string(catalogue[i].ID), lang);
-    EXPECT_EQ(line.substr(0, 8), formatText("[%02d/%02d] ", static_cast<int>(i + 1), static_cast<int>(kCheckCount)));
+    EXPECT_EQ(line.substr(0, 8),
+              formatText("[%02d/%02d] ", static_cast<int>(i + 1), static_cast<int>(catalogue.size())));
     EXPECT_EQ(line.substr(8, padRight(title, 38).size()), padRight(title, 38));
     const std::string label = line.substr(8 + padRight(title, 38).size() + 1);
     EXPECT_EQ(statusOfLabel(label), statusOfLetter(c.statuses[i])) << catalogue[i].ID;
@@ -349,7 +350,7 @@ void checkRun(const ProfileCase& c, const std::string& lang) {
   std::filesystem::remove(path);
   EXPECT_EQ(report.rfind(lang == "en" ? "KVOR VOZOVOD — DETAILED REPORT\n" : "KVOR VOZOVOD — ПОДРОБНЫЙ ОТЧЁТ\n", 0),
             0u);
-  for (std::size_t i = 0; i < kCheckCount; ++i) {
+  for (std::size_t i = 0; i < catalogue.size(); ++i) {
     const std::string line = "[" + statusOfLetter(c.statuses[i]) + "] " + titleOf(std::string(catalogue[i].ID), lang) +
                              " (" + std::string(catalogue[i].ID) + ")\n";
     EXPECT_NE(report.find(line), std::string::npos) << line;

@@ -13,10 +13,17 @@
 namespace kv {
 namespace {
 
+Status statusOf(std::string_view text) {
+  if (text == "OK") return kOK;
+  if (text == "WARN") return kWarn;
+  if (text == "ERROR") return kError;
+  return kInfo;
+}
+
 CheckResult result(std::string id, std::string_view status, std::string detected = {}, std::string technical = {}) {
   CheckResult r;
   r.ID = std::move(id);
-  r.Status = std::string(status);
+  r.Status = statusOf(status);
   r.DetectedValue = std::move(detected);
   r.Technical = std::move(technical);
   return r;

@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/app.h"
 #include "checks/checks.h"
 #include "checks/outcome.h"
 #include "platform/unicode.h"
@@ -130,7 +129,7 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
 
 }  // namespace
 
-CheckResult checkBootOptions(const App& app) {
+CheckResult checkBootOptions(const RunContext& app) {
   const PowerShellResult ps = runPowerShell(kBootOptionsScript, 5s);
   const std::string answer = oneLine(ps.output);
   if (!ps.error.empty()) {
@@ -190,7 +189,7 @@ CheckResult checkBootOptions(const App& app) {
   return r;
 }
 
-CheckResult checkTPM20(const App& app) {
+CheckResult checkTPM20(const RunContext& app) {
   const PowerShellResult ps = runPowerShell(kTpmDeviceScript, 6s);
   std::string technical = oneLine(ps.output);
   if (!ps.error.empty()) {
@@ -243,7 +242,7 @@ CheckResult checkTPM20(const App& app) {
   return r;
 }
 
-CheckResult checkDMAProtection(const App& app) {
+CheckResult checkDMAProtection(const RunContext& app) {
   const PowerShellResult ps = runPowerShell(kDeviceGuardScript, 6s);
   std::string technical = oneLine(ps.output);
   if (!ps.error.empty()) {
@@ -271,7 +270,7 @@ CheckResult checkDMAProtection(const App& app) {
   return r;
 }
 
-CheckResult checkKernelStackProtection(const App& app) {
+CheckResult checkKernelStackProtection(const RunContext& app) {
   const PowerShellResult ps = runPowerShell(kDeviceGuardScript, 6s);
   std::string technical = oneLine(ps.output);
   if (!ps.error.empty()) {
@@ -282,10 +281,10 @@ CheckResult checkKernelStackProtection(const App& app) {
     return outcome(kInfo, app.t("Не удалось определить", "Could not determine"), std::move(technical));
   }
   if (listHolds(*running, "5")) {
-    // The problem list (stateLooksEnabledOrDetected in results/problems.cpp) takes
-    // this INFO for a problem: "включ" / "enabled". The INFO text of a failed query
-    // holds none of its words.
+    // StateOn: the catalogue row lists this INFO result among the problems; the INFO
+    // result of a failed query is never listed.
     CheckResult r = outcome(kInfo, app.t("Включена и работает", "Enabled and running"), std::move(technical));
+    r.StateOn = true;
     r.Explanation = app.t(
         "Аппаратная защита стека в режиме ядра работает. С ней не загружаются некоторые драйверы античитов: BattlEye "
         "сообщает «Driver Load Error (1275)».",
