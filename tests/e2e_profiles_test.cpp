@@ -18,6 +18,7 @@
 #include "app/entry.h"
 #include "platform/cpuid.h"
 #include "platform/input.h"
+#include "results/readiness.h"
 #include "test_support.h"
 
 namespace kv {
@@ -47,6 +48,9 @@ struct ProfileCase {
   std::string openId, openTarget;
   // Shown values the report must hold, in English and in Russian ("State: ..." lines).
   std::vector<std::string> statesEn = {}, statesRu = {};
+  // The anti-cheat lines of the readiness block, on the screen and in the report
+  // (empty: not compared).
+  std::vector<std::string> readinessEn = {}, readinessRu = {};
 };
 
 // These tables keep their hand-made layout: the calls every run ends with, and each
@@ -56,7 +60,8 @@ const std::vector<std::string> kTail = {
     "feature:Microsoft-Hyper-V-All", "feature:VirtualMachinePlatform", "feature:Microsoft-Windows-Subsystem-Linux",
     "feature:Containers-DisposableClientVM", "feature:HypervisorPlatform", "anticheat:FACEIT", "anticheat:vgc",
     "anticheat:EasyAntiCheat", "overlay:Discord", "overlay:steam", "overlay:Medal", "overlay:GameBar",
-    "overlay:EADesktop", "overlay:NVIDIA Share", "overlay:MSIAfterburner"};
+    "overlay:EADesktop", "overlay:NVIDIA Share", "overlay:MSIAfterburner", "boot-options", "tpm-device",
+    "deviceguard", "deviceguard"};
 
 std::vector<std::string> calls(std::vector<std::string> head) {
   head.insert(head.end(), kTail.begin(), kTail.end());
@@ -66,15 +71,21 @@ std::vector<std::string> calls(std::vector<std::string> head) {
 const std::vector<ProfileCase>& profileCases() {
   static const std::vector<ProfileCase> cases = {
       {"healthy",
-       "OOOAOOO" "OOOOOO" "OOOO" "OOOOO" "OOO" "IIOOOOO",
+       "OOOAOOO" "OOOOOO" "OOOO" "OOOOO" "OOO" "IIOOOOO" "OOOO",
        calls({"admin", "windows-version", "ram", "disk", "dism", "services", "secureboot", "tpm", "defender",
               "smartscreen", "tamper", "antivirus", "cpu", "hypervisor", "vbs", "hvci"}),
        {},
        {},
        "",
-       ""},
+       "",
+       {},
+       {},
+       {"  • FACEIT         ready", "  • Riot Vanguard  ready", "  • BattlEye       ready",
+        "  • EasyAntiCheat  ready (the game may add its own requirements)"},
+       {"  • FACEIT         готов", "  • Riot Vanguard  готов", "  • BattlEye       готов",
+        "  • EasyAntiCheat  готов (игра может добавить свои требования)"}},
       {"tweaked-build",
-       "WOOAOWW" "WOWWWO" "WOOO" "OOOII" "OOW" "OIOOOOI",
+       "WOOAOWW" "WOWWWO" "WOOO" "OOOII" "OOW" "OIOOOOI" "OOIO",
        // Defender is off, so the check asks whether another antivirus is on; none is.
        calls({"admin", "windows-version", "ram", "disk", "dism", "services", "secureboot", "tpm", "defender",
               "antivirus-active", "smartscreen", "tamper", "antivirus", "cpu", "hypervisor",
@@ -88,34 +99,53 @@ const std::vector<ProfileCase>& profileCases() {
        "security.tamper-protection",
        "windowsdefender://devicesecurity"},
       {"hyperv-dev",
-       "OOOAOOO" "OOWOOI" "OIII" "IIIWI" "WWW" "IIIIIIO",
+       "OOOAOOO" "OOWOOI" "OIII" "IIIWI" "WWW" "IIIIIIO" "OOII",
        // Defender is off, so the check asks whether another antivirus is on; none is.
        calls({"admin", "windows-version", "ram", "disk", "dism", "services", "secureboot", "tpm", "defender",
               "antivirus-active", "smartscreen", "tamper", "antivirus", "cpu", "hypervisor",
               "hypervisor", "vbs", "hvci"}),
        {"security.defender-realtime", "security.third-party-av", "virt.vbs", "virt.memory-integrity",
         "virt.hyperv-all", "virt.virtual-machine-platform", "virt.wsl", "virt.sandbox", "virt.hypervisor-platform",
-        "anticheat.faceit", "anticheat.vanguard", "anticheat.eac-battleye"},
+        "anticheat.faceit", "anticheat.vanguard", "anticheat.eac-battleye", "boot.kernel-stack-protection"},
        // "Гипервизор активен" carries a keyword that "Hypervisor is active" does not.
        {"security.defender-realtime", "security.third-party-av", "virt.hypervisor-present", "virt.vbs",
         "virt.memory-integrity", "virt.hyperv-all", "virt.virtual-machine-platform", "virt.wsl", "virt.sandbox",
-        "virt.hypervisor-platform", "anticheat.faceit", "anticheat.vanguard", "anticheat.eac-battleye"},
+        "virt.hypervisor-platform", "anticheat.faceit", "anticheat.vanguard", "anticheat.eac-battleye",
+        "boot.kernel-stack-protection"},
        "virt.wsl",
-       "optionalfeatures.exe"},
+       "optionalfeatures.exe",
+       {},
+       {},
+       // Kernel-mode stack protection runs (SecurityServicesRunning holds 5).
+       {"  • FACEIT         ready", "  • Riot Vanguard  ready",
+        "  • BattlEye       not ready: kernel-mode hardware-enforced stack protection is on",
+        "  • EasyAntiCheat  ready (the game may add its own requirements)"},
+       {"  • FACEIT         готов", "  • Riot Vanguard  готов",
+        "  • BattlEye       не готов: включена аппаратная защита стека ядра",
+        "  • EasyAntiCheat  готов (игра может добавить свои требования)"}},
       {"old-laptop",
-       "OWWAIIO" "IWOOOO" "WOOO" "IIIII" "OOO" "OOOOOOO",
+       "OWWAIIO" "IWOOOO" "WOOO" "IIIII" "OOO" "OOOOOOO" "OWII",
        // Not elevated: no DISM; WaaSMedicSvc is hidden from Win32_Service, so the
        // registry is asked; Confirm-SecureBootUEFI and Get-Tpm fail, so their registry
        // fallbacks run. 3,8 GB usable asks what is installed: 4 GB, still a warning.
        calls({"admin", "windows-version", "ram", "ram-installed", "disk", "services", "services-registry",
               "secureboot", "secureboot-registry", "tpm", "tpm-registry", "defender", "smartscreen", "tamper",
               "antivirus", "cpu", "hypervisor", "hypervisor", "vbs", "hvci"}),
-       {"system.admin", "system.ram", "security.tpm", "virt.bios-virtualization"},
-       {"system.admin", "system.ram", "security.tpm", "virt.bios-virtualization"},
+       {"system.admin", "system.ram", "security.tpm", "virt.bios-virtualization", "boot.tpm20"},
+       {"system.admin", "system.ram", "security.tpm", "virt.bios-virtualization", "boot.tpm20"},
        "security.tpm",
-       "tpm.msc"},
+       "tpm.msc",
+       {},
+       {},
+       // Windows 10: Vanguard asks nothing; no Win32_DeviceGuard, so BattlEye cannot tell.
+       {"  • FACEIT         not ready: no TPM 2.0", "  • Riot Vanguard  ready",
+        "  • BattlEye       cannot tell: kernel stack protection state could not be read",
+        "  • EasyAntiCheat  cannot tell: Secure Boot state could not be read"},
+       {"  • FACEIT         не готов: нет TPM 2.0", "  • Riot Vanguard  готов",
+        "  • BattlEye       нельзя сказать: не удалось прочитать состояние защиты стека ядра",
+        "  • EasyAntiCheat  нельзя сказать: не удалось прочитать состояние Secure Boot"}},
       {"broken",
-       "EOEAIWI" "OWIOII" "IIOI" "IWOOO" "IOO" "IOOOOOO",
+       "EOEAIWI" "OWIOII" "IIOI" "IWOOO" "IOO" "IOOOOOO" "OOII",
        // The three hangs time out while other calls run, so each is asked once more alone.
        calls({"admin", "windows-version", "ram", "disk", "dism", "services", "secureboot", "secureboot",
               "secureboot-registry", "tpm", "tpm-registry", "tpm-registry", "defender", "smartscreen", "tamper",
@@ -130,7 +160,7 @@ const std::vector<ProfileCase>& profileCases() {
       // not a problem; the services hidden from a standard user are read from the
       // registry; nothing here is a false problem.
       {"budget-laptop",
-       "OWOAIIO" "IIIOOI" "OOOO" "IIIII" "OOO" "OIOOOOO",
+       "OWOAIIO" "IIIOOI" "OOOO" "IIIII" "OOO" "OIOOOOO" "OOIO",
        calls({"admin", "windows-version", "ram", "ram-installed", "disk", "services", "services-registry",
               "secureboot", "secureboot-registry", "tpm", "tpm-registry", "defender", "antivirus-active",
               "smartscreen", "tamper", "antivirus", "cpu", "hypervisor", "vbs", "hvci"}),
@@ -144,7 +174,7 @@ const std::vector<ProfileCase>& profileCases() {
         "Критичных изменений не обнаружено"}},
       // DISM's "cannot be repaired" is a warning, not a healthy store.
       {"repair-needed",
-       "OOOAOWI" "OOOOOO" "OOOO" "OOOOO" "OOO" "OOOOOOO",
+       "OOOAOWI" "OOOOOO" "OOOO" "OOOOO" "OOO" "OOOOOOO" "OOIO",
        calls({"admin", "windows-version", "ram", "disk", "dism", "services", "secureboot", "tpm", "defender",
               "smartscreen", "tamper", "antivirus", "cpu", "hypervisor", "vbs", "hvci"}),
        {"system.windows-integrity"},
@@ -154,6 +184,40 @@ const std::vector<ProfileCase>& profileCases() {
        {"DISM reported a possible Windows component issue", "One non-default service/policy change was detected"},
        {"DISM сообщил о возможной проблеме компонентов Windows",
         "Найдено одно нестандартное изменение службы/политики"}},
+      // Secure Boot off and the firmware TPM switched off on Windows 11.
+      {"no-tpm",
+       "OOOAOOO" "WWOOOO" "OOOO" "OOOOO" "OOO" "IIOOOOO" "OWOO",
+       calls({"admin", "windows-version", "ram", "disk", "dism", "services", "secureboot", "tpm", "defender",
+              "smartscreen", "tamper", "antivirus", "cpu", "hypervisor", "vbs", "hvci"}),
+       {"security.secure-boot", "security.tpm", "boot.tpm20"},
+       {"security.secure-boot", "security.tpm", "boot.tpm20"},
+       "boot.tpm20",
+       "windowsdefender://devicesecurity",
+       {"No TPM 2.0 device found"},
+       {"Устройство TPM 2.0 не найдено"},
+       {"  • FACEIT         not ready: Secure Boot is off, no TPM 2.0",
+        "  • Riot Vanguard  not ready: Secure Boot is off, no TPM 2.0", "  • BattlEye       ready",
+        "  • EasyAntiCheat  cannot tell: depends on the game (Secure Boot is off, no TPM 2.0)"},
+       {"  • FACEIT         не готов: Secure Boot выключен, нет TPM 2.0",
+        "  • Riot Vanguard  не готов: Secure Boot выключен, нет TPM 2.0", "  • BattlEye       готов",
+        "  • EasyAntiCheat  нельзя сказать: зависит от игры (Secure Boot выключен, нет TPM 2.0)"}},
+      // Test signing and kernel debugging on, Secure Boot off as test signing needs.
+      {"test-signing",
+       "OOOAOOO" "WOOOOO" "OOOO" "OOOOO" "OOO" "IIOOOOO" "WOOO",
+       calls({"admin", "windows-version", "ram", "disk", "dism", "services", "secureboot", "tpm", "defender",
+              "smartscreen", "tamper", "antivirus", "cpu", "hypervisor", "vbs", "hvci"}),
+       {"security.secure-boot", "boot.options"},
+       {"security.secure-boot", "boot.options"},
+       "security.secure-boot",
+       "msinfo32.exe",
+       {"On: test-signing mode (TESTSIGNING), kernel debugging (DEBUG), kernel debugging (DEBUGPORT=COM1)"},
+       {"Включено: тестовый режим подписи (TESTSIGNING), отладка ядра (DEBUG), отладка ядра (DEBUGPORT=COM1)"},
+       {"  • FACEIT         not ready: Secure Boot is off", "  • Riot Vanguard  not ready: Secure Boot is off",
+        "  • BattlEye       not ready: test-signing mode is on",
+        "  • EasyAntiCheat  cannot tell: depends on the game (Secure Boot is off)"},
+       {"  • FACEIT         не готов: Secure Boot выключен", "  • Riot Vanguard  не готов: Secure Boot выключен",
+        "  • BattlEye       не готов: включён тестовый режим подписи",
+        "  • EasyAntiCheat  нельзя сказать: зависит от игры (Secure Boot выключен)"}},
   };
   // clang-format on
   return cases;
@@ -251,16 +315,18 @@ void checkRun(const ProfileCase& c, const std::string& lang) {
   std::sort(expectedCalls.begin(), expectedCalls.end());
   EXPECT_EQ(made, expectedCalls);
 
-  // 32 progress lines whose labels carry the expected statuses.
+  // One progress line per catalogue row, its label carrying the expected status.
   std::vector<std::string> progress;
   for (const std::string& line : splitLines(run.screen)) {
     if (line.size() > 8 && line[0] == '[' && line[3] == '/' && line.substr(6, 2) == "] ") progress.push_back(line);
   }
-  ASSERT_EQ(progress.size(), 32u) << run.screen;
-  for (std::size_t i = 0; i < 32; ++i) {
+  ASSERT_EQ(c.statuses.size(), catalogue.size());
+  ASSERT_EQ(progress.size(), catalogue.size()) << run.screen;
+  for (std::size_t i = 0; i < catalogue.size(); ++i) {
     const std::string& line = progress[i];
     const std::string title = titleOf(std::string(catalogue[i].ID), lang);
-    EXPECT_EQ(line.substr(0, 8), formatText("[%02d/32] ", static_cast<int>(i + 1)));
+    EXPECT_EQ(line.substr(0, 8),
+              formatText("[%02d/%02d] ", static_cast<int>(i + 1), static_cast<int>(catalogue.size())));
     EXPECT_EQ(line.substr(8, padRight(title, 38).size()), padRight(title, 38));
     const std::string label = line.substr(8 + padRight(title, 38).size() + 1);
     EXPECT_EQ(statusOfLabel(label), statusOfLetter(c.statuses[i])) << catalogue[i].ID;
@@ -284,7 +350,7 @@ void checkRun(const ProfileCase& c, const std::string& lang) {
   std::filesystem::remove(path);
   EXPECT_EQ(report.rfind(lang == "en" ? "KVOR VOZOVOD — DETAILED REPORT\n" : "KVOR VOZOVOD — ПОДРОБНЫЙ ОТЧЁТ\n", 0),
             0u);
-  for (std::size_t i = 0; i < 32; ++i) {
+  for (std::size_t i = 0; i < catalogue.size(); ++i) {
     const std::string line = "[" + statusOfLetter(c.statuses[i]) + "] " + titleOf(std::string(catalogue[i].ID), lang) +
                              " (" + std::string(catalogue[i].ID) + ")\n";
     EXPECT_NE(report.find(line), std::string::npos) << line;
@@ -292,6 +358,20 @@ void checkRun(const ProfileCase& c, const std::string& lang) {
   for (const std::string& state : lang == "en" ? c.statesEn : c.statesRu) {
     const std::string line = (lang == "en" ? "State: " : "Состояние: ") + state + "\n";
     EXPECT_NE(report.find(line), std::string::npos) << line;
+  }
+  // The readiness block, after the key information on the screen and after the
+  // summary in the report, one line per anti-cheat in order, then the rules' date.
+  const auto& readiness = lang == "en" ? c.readinessEn : c.readinessRu;
+  if (!readiness.empty()) {
+    std::string block = lang == "en" ? "Anti-cheat readiness\n" : "Готовность к античитам\n";
+    for (const std::string& line : readiness) block += line + "\n";
+    const std::size_t onScreen = run.screen.find(block);
+    EXPECT_NE(onScreen, std::string::npos) << run.screen;
+    EXPECT_LT(run.screen.find(lang == "en" ? "KEY INFORMATION" : "КЛЮЧЕВАЯ ИНФОРМАЦИЯ"), onScreen);
+    EXPECT_NE(report.find(block), std::string::npos) << report;
+    const std::string dateLine =
+        (lang == "en" ? "  Rules checked on " : "  Правила проверены ") + std::string(readinessRulesDate()) + " ";
+    EXPECT_EQ(run.screen.find(dateLine, onScreen), onScreen + block.size());
   }
   EXPECT_EQ(report.find("\x1b["), std::string::npos);
   EXPECT_EQ(report.find('\r'), std::string::npos);
@@ -342,12 +422,14 @@ INSTANTIATE_TEST_SUITE_P(Profiles, ProfileRun,
                                            std::make_tuple("tweaked-build", "ru"), std::make_tuple("hyperv-dev", "en"),
                                            std::make_tuple("old-laptop", "ru"), std::make_tuple("broken", "en"),
                                            std::make_tuple("budget-laptop", "en"),
-                                           std::make_tuple("repair-needed", "ru")),
+                                           std::make_tuple("repair-needed", "ru"), std::make_tuple("no-tpm", "en"),
+                                           std::make_tuple("test-signing", "ru")),
                          caseName);
 #else
 INSTANTIATE_TEST_SUITE_P(Profiles, ProfileRun,
                          ::testing::Combine(::testing::Values("healthy", "tweaked-build", "hyperv-dev", "old-laptop",
-                                                              "broken", "budget-laptop", "repair-needed"),
+                                                              "broken", "budget-laptop", "repair-needed", "no-tpm",
+                                                              "test-signing"),
                                             ::testing::Values("en", "ru")),
                          caseName);
 #endif

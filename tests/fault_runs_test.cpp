@@ -120,11 +120,12 @@ std::string statusOfLetter(char c) {
   }
 }
 
-// The statuses of the 32 progress lines, in order; fewer when lines are missing.
+// The statuses of the progress lines (one per catalogue row), in order; fewer when lines are missing.
 std::vector<std::string> progressStatuses(const std::string& screen, const std::string& lang) {
   std::vector<std::string> statuses;
   for (const std::string& line : splitLines(screen)) {
-    const std::string number = formatText("[%02d/32] ", static_cast<int>(statuses.size() + 1));
+    const std::string number =
+        formatText("[%02d/%02d] ", static_cast<int>(statuses.size() + 1), static_cast<int>(catalogue.size()));
     if (statuses.size() == catalogue.size() || line.rfind(number, 0) != 0) continue;
     const std::string title = padRight(titleOf(statuses.size(), lang), 38);
     if (line.compare(number.size(), title.size(), title) != 0) continue;
@@ -133,8 +134,9 @@ std::vector<std::string> progressStatuses(const std::string& screen, const std::
   return statuses;
 }
 
-// A complete screen: 32 progress lines with the expected statuses, then the results
-// heading, the counts line over those 32 statuses and the key information, in that order.
+// A complete screen: a progress line per row with the expected statuses, then the
+// results heading, the counts line over those statuses and the key information, in
+// that order.
 void expectCompleteScreen(const std::string& screen, const std::string& lang, const std::string& letters) {
   std::vector<std::string> expected;
   for (char c : letters) expected.push_back(statusOfLetter(c));
@@ -200,6 +202,10 @@ const auto kWithoutPowerShell = std::to_array<Failure>({
     {'I', "Could not check"},
     {'I', "Could not check"},
     {'I', "Could not check"},
+    {'I', "Could not determine"},
+    {'I', "Could not determine"},
+    {'I', "Could not determine"},
+    {'I', "Could not determine"},
 });
 
 // One entry per row: a row added without one fails here rather than reading past the end.
@@ -416,14 +422,15 @@ TEST(FaultProfile, WholeRunEndsWithEveryFaultInItsResult) {
                        "OOOO"
                        "OOOOO"
                        "OOO"
-                       "IIOOOOO");
+                       "IIOOOOO"
+                       "OOOO");
 
   // The two hangs timed out while other calls ran, so each was asked once more alone.
   const std::vector<std::string> calls = pc.calls();
   for (const auto& [id, times] : {std::pair<const char*, int>{"windows-version", 2}, {"tamper", 2}, {"defender", 1}}) {
     EXPECT_EQ(std::count(calls.begin(), calls.end(), id), times) << id;
   }
-  EXPECT_EQ(calls.size(), 33u);
+  EXPECT_EQ(calls.size(), 37u);
 
   // The report holds each result's technical data unshortened, so it shows what the
   // runner handed each check.

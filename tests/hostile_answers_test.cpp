@@ -104,6 +104,12 @@ constexpr Row kRows[] = {
     {"overlay.ea", "IIIIIIIIII"},
     {"overlay.gpu", "IIIIIIIIII"},
     {"overlay.rtss", "IIIIIIIIII"},
+    // A device list, or the two DeviceGuard lists, must be in the answer before it
+    // counts for or against anything.
+    {"boot.options", "IIIIIIIIII"},
+    {"boot.tpm20", "IIIIIIIIII"},
+    {"boot.dma-protection", "IIIIIIIIII"},
+    {"boot.kernel-stack-protection", "IIIIIIIIII"},
 };
 
 // The checks that decode a JSON record: the nested answer must be refused by the

@@ -54,6 +54,13 @@ const char* const kSampleEnglish =
     "  • Administrator rights:          Not running as administrator\n"
     "  • TPM status:                    \n"
     "  • Windows hypervisor:            Hypervisor is active\n"
+    "\n⟦36;1|Anti-cheat readiness⟧\n"
+    "  • FACEIT         ⟦36;1|cannot tell⟧: Secure Boot state could not be read, TPM 2.0 could not be determined\n"
+    "  • Riot Vanguard  ⟦36;1|cannot tell⟧: Secure Boot state could not be read, TPM 2.0 could not be determined\n"
+    "  • BattlEye       ⟦36;1|cannot tell⟧: boot options could not be read, kernel stack protection state could not be "
+    "read\n"
+    "  • EasyAntiCheat  ⟦36;1|cannot tell⟧: Secure Boot state could not be read, TPM 2.0 could not be determined\n"
+    "  Rules checked on 2026-12-15 against the anti-cheats' own pages and error texts.\n"
     "\n"
     "⟦33;1|What should be fixed or checked:⟧\n"
     "  ⟦33;1|[1]⟧ Administrator rights: Not running as administrator\n"
@@ -102,6 +109,16 @@ const char* const kSampleRussian =
     "  • Права администратора:          Нет прав администратора\n"
     "  • TPM:                           \n"
     "  • Активный гипервизор Windows:   Гипервизор активен\n"
+    "\n⟦36;1|Готовность к античитам⟧\n"
+    "  • FACEIT         ⟦36;1|нельзя сказать⟧: не удалось прочитать состояние Secure Boot, не удалось определить TPM "
+    "2.0\n"
+    "  • Riot Vanguard  ⟦36;1|нельзя сказать⟧: не удалось прочитать состояние Secure Boot, не удалось определить TPM "
+    "2.0\n"
+    "  • BattlEye       ⟦36;1|нельзя сказать⟧: не удалось прочитать параметры загрузки, не удалось прочитать состояние "
+    "защиты стека ядра\n"
+    "  • EasyAntiCheat  ⟦36;1|нельзя сказать⟧: не удалось прочитать состояние Secure Boot, не удалось определить TPM "
+    "2.0\n"
+    "  Правила проверены 2026-12-15 по страницам и текстам ошибок самих античитов.\n"
     "\n"
     "⟦33;1|Что важно исправить или проверить:⟧\n"
     "  ⟦33;1|[1]⟧ Права администратора: Нет прав администратора\n"
@@ -122,7 +139,14 @@ const char* const kEmptyEnglish =
     "Checked: 0   |   OK: 0   |   Check: 0   |   Check errors: 0   |   Info: 0\n"
     "⟦32;1|No significant problems found.⟧\n"
     "\n"
-    "⟦36;1|KEY INFORMATION⟧\n";
+    "⟦36;1|KEY INFORMATION⟧\n"
+    "\n⟦36;1|Anti-cheat readiness⟧\n"
+    "  • FACEIT         ⟦36;1|cannot tell⟧: Secure Boot state could not be read, TPM 2.0 could not be determined\n"
+    "  • Riot Vanguard  ⟦36;1|cannot tell⟧: Windows version could not be read\n"
+    "  • BattlEye       ⟦36;1|cannot tell⟧: boot options could not be read, kernel stack protection state could not be "
+    "read\n"
+    "  • EasyAntiCheat  ⟦36;1|cannot tell⟧: Secure Boot state could not be read, TPM 2.0 could not be determined\n"
+    "  Rules checked on 2026-12-15 against the anti-cheats' own pages and error texts.\n";
 
 const char* const kEmptyRussian =
     "\n"
@@ -133,7 +157,16 @@ const char* const kEmptyRussian =
     "Проверено: 0   |   Норма: 0   |   Проверить: 0   |   Ошибки проверки: 0   |   Инфо: 0\n"
     "⟦32;1|Серьёзных проблем не найдено.⟧\n"
     "\n"
-    "⟦36;1|КЛЮЧЕВАЯ ИНФОРМАЦИЯ⟧\n";
+    "⟦36;1|КЛЮЧЕВАЯ ИНФОРМАЦИЯ⟧\n"
+    "\n⟦36;1|Готовность к античитам⟧\n"
+    "  • FACEIT         ⟦36;1|нельзя сказать⟧: не удалось прочитать состояние Secure Boot, не удалось определить TPM "
+    "2.0\n"
+    "  • Riot Vanguard  ⟦36;1|нельзя сказать⟧: не удалось определить версию Windows\n"
+    "  • BattlEye       ⟦36;1|нельзя сказать⟧: не удалось прочитать параметры загрузки, не удалось прочитать состояние "
+    "защиты стека ядра\n"
+    "  • EasyAntiCheat  ⟦36;1|нельзя сказать⟧: не удалось прочитать состояние Secure Boot, не удалось определить TPM "
+    "2.0\n"
+    "  Правила проверены 2026-12-15 по страницам и текстам ошибок самих античитов.\n";
 
 // No WARN or ERROR: the verdict stays green although an INFO result is a problem,
 // and the problem list still follows the key facts.
@@ -160,11 +193,21 @@ const char* const kInfoOnlyRussian =
     "\n"
     "⟦36;1|КЛЮЧЕВАЯ ИНФОРМАЦИЯ⟧\n"
     "  • Активный гипервизор Windows:   Гипервизор активен\n"
+    "\n⟦36;1|Готовность к античитам⟧\n"
+    "  • FACEIT         ⟦36;1|нельзя сказать⟧: не удалось прочитать состояние Secure Boot, не удалось определить TPM "
+    "2.0\n"
+    "  • Riot Vanguard  ⟦36;1|нельзя сказать⟧: не удалось определить версию Windows\n"
+    "  • BattlEye       ⟦36;1|нельзя сказать⟧: не удалось прочитать параметры загрузки, не удалось прочитать состояние "
+    "защиты стека ядра\n"
+    "  • EasyAntiCheat  ⟦36;1|нельзя сказать⟧: не удалось прочитать состояние Secure Boot, не удалось определить TPM "
+    "2.0\n"
+    "  Правила проверены 2026-12-15 по страницам и текстам ошибок самих античитов.\n"
     "\n"
     "⟦33;1|Что важно исправить или проверить:⟧\n"
     "  ⟦33;1|[1]⟧ Активный гипервизор Windows: Гипервизор активен\n";
 
-// The same machine in English: no problem at all, so the screen ends after the facts.
+// The same machine in English: no problem at all, so the screen ends after the
+// readiness block.
 const char* const kInfoOnlyEnglish =
     "\n"
     "⟦31;1|SCAN RESULT⟧\n"
@@ -179,7 +222,14 @@ const char* const kInfoOnlyEnglish =
     "⟦32;1|No significant problems found.⟧\n"
     "\n"
     "⟦36;1|KEY INFORMATION⟧\n"
-    "  • Windows hypervisor:            Hypervisor is active\n";
+    "  • Windows hypervisor:            Hypervisor is active\n"
+    "\n⟦36;1|Anti-cheat readiness⟧\n"
+    "  • FACEIT         ⟦36;1|cannot tell⟧: Secure Boot state could not be read, TPM 2.0 could not be determined\n"
+    "  • Riot Vanguard  ⟦36;1|cannot tell⟧: Windows version could not be read\n"
+    "  • BattlEye       ⟦36;1|cannot tell⟧: boot options could not be read, kernel stack protection state could not be "
+    "read\n"
+    "  • EasyAntiCheat  ⟦36;1|cannot tell⟧: Secure Boot state could not be read, TPM 2.0 could not be determined\n"
+    "  Rules checked on 2026-12-15 against the anti-cheats' own pages and error texts.\n";
 
 const std::vector<TwoLanguageResult>& noResults() {
   static const std::vector<TwoLanguageResult> rows;

@@ -40,6 +40,12 @@ constexpr std::string_view kTpmScript =
     "Get-Tpm | Select-Object TpmPresent,TpmReady,TpmEnabled,TpmActivated,ManufacturerIdTxt";
 constexpr std::string_view kRamScript =
     "[math]::Round((Get-CimInstance Win32_ComputerSystem).TotalPhysicalMemory/1GB,1)";
+constexpr std::string_view kBootOptionsScript =
+    R"($v=(Get-ItemProperty 'HKLM:\SYSTEM\CurrentControlSet\Control' -Name SystemStartOptions -ErrorAction SilentlyContinue).SystemStartOptions; if($null -eq $v){'Missing'}else{'Options='+$v})";
+constexpr std::string_view kTpmDeviceScript =
+    R"($d=@(Get-CimInstance Win32_PnPEntity -Filter "Service='TPM'" -ErrorAction Stop | ForEach-Object {$_.DeviceID}); if($d.Count){$d -join ','}else{'NONE'})";
+constexpr std::string_view kDeviceGuardScript =
+    R"($dg=Get-CimInstance -Namespace root\Microsoft\Windows\DeviceGuard -ClassName Win32_DeviceGuard -ErrorAction Stop; 'Available='+(@($dg.AvailableSecurityProperties) -join ',')+';Running='+(@($dg.SecurityServicesRunning) -join ','))";
 constexpr std::string_view kVbsScript =
     R"($v=(Get-ItemProperty 'HKLM:\SYSTEM\CurrentControlSet\Control\DeviceGuard' -Name EnableVirtualizationBasedSecurity -ErrorAction SilentlyContinue).EnableVirtualizationBasedSecurity; $dg=Get-CimInstance -Namespace root\Microsoft\Windows\DeviceGuard -ClassName Win32_DeviceGuard -ErrorAction SilentlyContinue; $st=if($dg){$dg.VirtualizationBasedSecurityStatus}else{-1}; 'Configured='+$v+';Status='+$st)";
 
@@ -217,6 +223,58 @@ TEST_F(SimulatedPcTest, AnswersAsWindowsPowerShellWouldOnEachMachine) {
     EXPECT_EQ(r.output, c.output);
     EXPECT_EQ(r.error, c.error);
   }
+}
+
+// The boot options, the TPM driver's devices and Win32_DeviceGuard's two lists, as
+// the shipped machines give them and as a profile written before these keys gets
+// them.
+TEST_F(SimulatedPcTest, BootIntegrityFactsAndTheirDefaults) {
+  const struct {
+    std::string profile;
+    std::string_view script;
+    std::string output;
+    std::string error;
+  } cases[] = {
+      {shippedProfile("healthy"), kBootOptionsScript, "Options= NOEXECUTE=OPTIN  FVEBOOT=2621440", ""},
+      {shippedProfile("test-signing"), kBootOptionsScript,
+       "Options= TESTSIGNING  NOEXECUTE=OPTIN  DEBUG  DEBUGPORT=COM1  BAUDRATE=115200", ""},
+      {shippedProfile("healthy"), kTpmDeviceScript, "ACPI\\MSFT0101\\1", ""},
+      {shippedProfile("no-tpm"), kTpmDeviceScript, "NONE", ""},
+      {shippedProfile("healthy"), kDeviceGuardScript, "Available=1,2,3,4,5,6,7;Running=0", ""},
+      {shippedProfile("hyperv-dev"), kDeviceGuardScript, "Available=1,2;Running=1,2,5", ""},
+      // Not given: the usual start options, a TPM 2.0 device because Get-Tpm sees a
+      // TPM, no DMA protection.
+      {writeProfile({{"bootOptions", nullptr}, {"tpmDevices", nullptr}}), kBootOptionsScript,
+       "Options= NOEXECUTE=OPTIN", ""},
+      {writeProfile({{"bootOptions", nullptr}, {"tpmDevices", nullptr}}), kTpmDeviceScript, "ACPI\\MSFT0101\\1", ""},
+      {writeProfile({{"tpmDevices", nullptr}, {"tpm", {{"TpmPresent", false}}}, {"tpmRegistry", {{"EnumCount", 0}}}}),
+       kTpmDeviceScript, "NONE", ""},
+      {writeProfile({{"deviceGuard", {{"AvailableSecurityProperties", nullptr}}}}), kDeviceGuardScript,
+       "Available=1,2;Running=0", ""},
+      {writeProfile({{"tpmDevices", {"ACPI\\PNP0C31\\1", "ACPI\\MSFT0101\\0"}}}), kTpmDeviceScript,
+       "ACPI\\PNP0C31\\1,ACPI\\MSFT0101\\0", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.profile + ": " + std::string(c.script.substr(0, 50)));
+    useProfile(c.profile);
+    const kv::PowerShellResult r = kv::runPowerShell(c.script, 20s);
+    EXPECT_EQ(r.output, c.output);
+    EXPECT_EQ(r.error, c.error);
+  }
+
+  // An absent SystemStartOptions value (null in the profile).
+  nlohmann::json profile = nlohmann::json::parse(kv::test::readFile(shippedProfile("healthy")));
+  profile["bootOptions"] = nullptr;
+  const std::string path = (scratch_.path() / "no-start-options.json").string();
+  std::ofstream(path, std::ios::binary) << profile.dump(2);
+  useProfile(path);
+  EXPECT_EQ(kv::runPowerShell(kBootOptionsScript, 20s).output, "Missing");
+
+  // No Win32_DeviceGuard: the query stops with the class error.
+  useProfile(shippedProfile("old-laptop"));
+  const kv::PowerShellResult r = kv::runPowerShell(kDeviceGuardScript, 20s);
+  EXPECT_EQ(r.error, "exit status 1");
+  EXPECT_NE(r.output.find("Get-CimInstance : Invalid class"), std::string::npos) << r.output;
 }
 
 // Confirm-SecureBootUEFI by elevation and firmware: without elevation it cannot ask

@@ -328,16 +328,16 @@ TEST_F(ScanTest, ProgressLinesAndResultsFollowTheCatalogue) {
     app.admin = false;
     ConsoleCapture out;
     scan(app);
-    ASSERT_EQ(app.results.size(), 32u);
-    std::string expected = app.t("ПОЛНАЯ ПРОВЕРКА\nПроверок: 32. Подождите, это может занять несколько секунд.\n\n",
-                                 "FULL SCAN\nChecks: 32. Please wait, this may take a few seconds.\n\n");
+    ASSERT_EQ(app.results.size(), 36u);
+    std::string expected = app.t("ПОЛНАЯ ПРОВЕРКА\nПроверок: 36. Подождите, это может занять несколько секунд.\n\n",
+                                 "FULL SCAN\nChecks: 36. Please wait, this may take a few seconds.\n\n");
     for (std::size_t i = 0; i < catalogue.size(); ++i) {
       const CheckResult& r = app.results[i];
       const std::string title(app.lang == "en" ? catalogue[i].TitleEn : catalogue[i].TitleRu);
       EXPECT_EQ(r.ID, catalogue[i].ID);
       EXPECT_EQ(r.Title, title);
       EXPECT_EQ(r.Category, app.lang == "en" ? catalogue[i].CategoryEn : catalogue[i].CategoryRu);
-      expected += formatText("[%02d/%02d] ", static_cast<int>(i + 1), 32) + padRight(title, 38) + " " +
+      expected += formatText("[%02d/%02d] ", static_cast<int>(i + 1), 36) + padRight(title, 38) + " " +
                   statusLabel(app, r.Status) + "\n";
     }
     EXPECT_EQ(out.text(), expected);
@@ -350,7 +350,7 @@ TEST_F(ScanTest, RussianTitlesArePaddedByCharacters) {
   app.noColor = true;
   ConsoleCapture out;
   scan(app);
-  EXPECT_NE(out.text().find("[03/32] Оперативная память" + std::string(20, ' ') + " [ "), std::string::npos);
+  EXPECT_NE(out.text().find("[03/36] Оперативная память" + std::string(20, ' ') + " [ "), std::string::npos);
 }
 
 TEST(Catalogue, IdsAreUniqueLowerCaseDottedAndCategoriesInOrder) {
@@ -363,8 +363,13 @@ TEST(Catalogue, IdsAreUniqueLowerCaseDottedAndCategoriesInOrder) {
     if (categories.empty() || categories.back() != row.CategoryEn) categories.emplace_back(row.CategoryEn);
     EXPECT_LE(codePointCount(row.TitleRu), 38u);
   }
-  const std::vector<std::string> expected = {"System",           "Security",    "Virtualization",
-                                             "Windows features", "Anti-cheats", "Overlays and background apps"};
+  const std::vector<std::string> expected = {"System",
+                                             "Security",
+                                             "Virtualization",
+                                             "Windows features",
+                                             "Anti-cheats",
+                                             "Overlays and background apps",
+                                             "Boot and driver integrity"};
   EXPECT_EQ(categories, expected);
 }
 

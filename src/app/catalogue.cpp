@@ -13,6 +13,7 @@ constexpr std::string_view kVirtRu = "Виртуализация", kVirtEn = "Vi
 constexpr std::string_view kFeaturesRu = "Компоненты Windows", kFeaturesEn = "Windows features";
 constexpr std::string_view kAntiCheatRu = "Античиты", kAntiCheatEn = "Anti-cheats";
 constexpr std::string_view kOverlayRu = "Оверлеи и фоновые приложения", kOverlayEn = "Overlays and background apps";
+constexpr std::string_view kBootRu = "Целостность загрузки и драйверов", kBootEn = "Boot and driver integrity";
 
 // The order of this table is the order of the scan, the results and every listing.
 // Its size is the number of rows written here.
@@ -308,6 +309,35 @@ constexpr auto kRows = std::to_array<CheckSpec>({
          [](const RunContext& run) {
            return checkProcesses(run, {"MSIAfterburner", "RTSS", "RTSSHooksLoader64"}, "MSI Afterburner / RivaTuner");
          }},
+
+    {.ID = "boot.options",
+     .TitleRu = "Параметры загрузки",
+     .TitleEn = "Boot options",
+     .CategoryRu = kBootRu,
+     .CategoryEn = kBootEn,
+     .Run = checkBootOptions},
+    {.ID = "boot.tpm20",
+     .TitleRu = "TPM 2.0",
+     .TitleEn = "TPM 2.0",
+     .CategoryRu = kBootRu,
+     .CategoryEn = kBootEn,
+     .Run = checkTPM20,
+     .SystemPage = "windowsdefender://devicesecurity"},
+    // Its INFO (no DMA protection) is never a problem: most players do not need it.
+    {.ID = "boot.dma-protection",
+     .TitleRu = "IOMMU / защита DMA",
+     .TitleEn = "IOMMU / DMA protection",
+     .CategoryRu = kBootRu,
+     .CategoryEn = kBootEn,
+     .Run = checkDMAProtection},
+    {.ID = "boot.kernel-stack-protection",
+     .TitleRu = "Аппаратная защита стека ядра",
+     .TitleEn = "Kernel-mode stack protection",
+     .CategoryRu = kBootRu,
+     .CategoryEn = kBootEn,
+     .Run = checkKernelStackProtection,
+     .InfoIsProblem = InfoProblem::WhenOn,
+     .SystemPage = "windowsdefender://coreisolation"},
 });
 #pragma GCC diagnostic pop
 

@@ -47,6 +47,12 @@ CheckResult checkFaceIT(const RunContext& app);
 CheckResult checkVanguard(const RunContext& app);
 CheckResult checkEACBattleye(const RunContext& app);
 
+// Boot and driver integrity (boot_integrity_checks.cpp)
+CheckResult checkBootOptions(const RunContext& app);
+CheckResult checkTPM20(const RunContext& app);
+CheckResult checkDMAProtection(const RunContext& app);
+CheckResult checkKernelStackProtection(const RunContext& app);
+
 // Overlays and background apps (overlay_checks.cpp)
 CheckResult checkProcesses(const RunContext& app, const std::vector<std::string>& processNames,
                            std::string_view displayName);

@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "platform/paths.h"
+#include "results/readiness.h"
 #include "results/results.h"
 
 namespace kv {
@@ -45,6 +46,8 @@ std::string buildReport(const App& app, const LocalTime& now) {
   out += formatText(app.t("Сводка: проверено %d, норма %d, проверить %d, ошибки проверки %d, инфо %d\n\n",
                           "Summary: checked %d, OK %d, check %d, check errors %d, info %d\n\n"),
                     s.total, s.ok, s.warn, s.error, s.info);
+
+  out += readinessReportText(app);
 
   out += app.t("ПУНКТЫ, ТРЕБУЮЩИЕ ВНИМАНИЯ", "ITEMS REQUIRING ATTENTION");
   out += "\n";

@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "platform/format.h"
 #include "powershell/text.h"
+#include "results/readiness.h"
 #include "results/results.h"
 
 namespace kv {
@@ -97,6 +98,7 @@ void printResults(const App& app) {
   }
 
   printKeyInfo(app);
+  printReadiness(app);
   printImportantIssues(app);
 }
 

@@ -108,7 +108,7 @@ wait_for "Language / Язык" 60 &&
     expect_colored "${bright_red}╔════"
     expect_screen "║                              KVOR VOZOVOD                                  ║"
     expect_screen "Версия: 1.2.3 FIX  |  Режим: полная диагностика"
-    expect_screen "[01/32] Версия Windows          "
+    expect_screen "[01/36] Версия Windows          "
     expect_colored "${bright_green}[ OK ]"
     expect_colored "${bright_yellow}[ ПРОВЕРИТЬ ]"
     expect_colored "${bright_cyan}[ ИНФО ]"
@@ -120,7 +120,7 @@ wait_for "Language / Язык" 60 &&
     expect_colored "${esc}[36mКЛЮЧЕВАЯ ИНФОРМАЦИЯ"
     expect_screen "  • Активный гипервизор Windows:   Гипервизор активен"
     expect_colored "${bright_yellow}Что важно исправить или проверить:"
-    expect_screen "Проверено: 32   |   Норма: "
+    expect_screen "Проверено: 36   |   Норма: "
   }
 type_line "1" && wait_for "Номер проблемы:" 30 &&
   type_line "7" && wait_for "Открыть подходящий системный раздел? [Y/N]:" 30 && {
@@ -140,9 +140,9 @@ start old-laptop 100 -lang en
 ram_advice="Close unnecessary apps before running demanding software. 8 GB or more is generally recommended for modern games."
 wait_for "Choose an action:" 180 && {
   expect_colored "${bright_yellow}Important: the program is NOT running as administrator."
-  expect_screen "$(printf '[02/32] %-38s [ CHECK ]' 'Administrator rights')"
+  expect_screen "$(printf '[02/36] %-38s [ CHECK ]' 'Administrator rights')"
   expect_screen "$(printf '  [ !! ]  %-34s %s' 'RAM amount' '3,8 GB')"
-  expect_screen "Checked: 32   |   OK: "
+  expect_screen "Checked: 36   |   OK: "
   expect_colored "${bright_yellow}The items that deserve attention are listed below."
   expect_wrapped "      " "$ram_advice"
 }

@@ -247,6 +247,36 @@ Answer hvci(const Profile& p) {
   return line("Configured=" + orEmpty(p.hvciRegistry) + ";Running=" + (running ? "True" : "False"));
 }
 
+Answer bootOptions(const Profile& p) {
+  return line(p.bootOptions ? "Options=" + *p.bootOptions : std::string("Missing"));
+}
+
+Answer tpmDevices(const Profile& p) { return line(p.tpmDevices.empty() ? "NONE" : join(p.tpmDevices, ",")); }
+
+std::string joinNumbers(const std::vector<std::int64_t>& numbers) {
+  std::vector<std::string> texts;
+  for (std::int64_t n : numbers) texts.push_back(std::to_string(n));
+  return join(texts, ",");
+}
+
+Answer deviceGuard(const Profile& p) {
+  if (!p.deviceGuardPresent) {
+    // -ErrorAction Stop: the missing class is a terminating error.
+    Answer a;
+    a.err =
+        "Get-CimInstance : Invalid class \n"
+        "At line:1 char:147\n"
+        "+ ... ; $dg=Get-CimInstance -Namespace root\\Microsoft\\Windows\\DeviceGuard ...\n"
+        "    + CategoryInfo          : MetadataError: (:) [Get-CimInstance], CimException\n"
+        "    + FullyQualifiedErrorId : HRESULT "
+        "0x80041010,Microsoft.Management.Infrastructure.CimCmdlets.GetCimInstanceCommand\n";
+    a.exitCode = 1;
+    return a;
+  }
+  return line("Available=" + joinNumbers(p.availableSecurityProperties) +
+              ";Running=" + joinNumbers(p.securityServicesRunning));
+}
+
 Answer feature(const Profile& p, const std::string& name) {
   if (!p.admin) {
     // Without elevation Get-WindowsOptionalFeature throws a terminating error that
@@ -345,6 +375,9 @@ Answer answerScript(const Profile& p, const Request& r) {
     case ScriptKind::HypervisorPresent: return boolean(p.hypervisorPresent);
     case ScriptKind::Vbs: return vbs(p);
     case ScriptKind::Hvci: return hvci(p);
+    case ScriptKind::BootOptions: return bootOptions(p);
+    case ScriptKind::TpmDevice: return tpmDevices(p);
+    case ScriptKind::DeviceGuard: return deviceGuard(p);
     case ScriptKind::Feature: return feature(p, r.names.front());
     case ScriptKind::AntiCheat: return antiCheat(p, r);
     case ScriptKind::Overlay: return overlay(p, r);

@@ -170,6 +170,8 @@ void readProfile(const json& root, Profile& p) {
                                        "faults",
                                        "firmware",
                                        "installedMemoryBytes",
+                                       "bootOptions",
+                                       "tpmDevices",
                                        "timing"};
   std::set<std::string> required = known;
   required.erase("description");
@@ -178,7 +180,10 @@ void readProfile(const json& root, Profile& p) {
   required.erase("timing");
   required.erase("firmware");
   required.erase("installedMemoryBytes");
+  required.erase("bootOptions");
+  required.erase("tpmDevices");
   bool installedGiven = false;
+  bool tpmDevicesGiven = false;
 
   forEachKey(root, "profile", known, required, [&](const std::string& key, const json& v) {
     const std::string at = key;
@@ -268,15 +273,24 @@ void readProfile(const json& root, Profile& p) {
     } else if (key == "deviceGuard") {
       p.deviceGuardPresent = !v.is_null();
       if (v.is_null()) return;
-      forEachKey(v, at, {"VirtualizationBasedSecurityStatus", "SecurityServicesRunning"}, {},
-                 [&](const std::string& k, const json& x) {
+      p.availableSecurityProperties = {1, 2};
+      forEachKey(v, at, {"VirtualizationBasedSecurityStatus", "SecurityServicesRunning", "AvailableSecurityProperties"},
+                 {}, [&](const std::string& k, const json& x) {
                    if (k == "VirtualizationBasedSecurityStatus") {
                      if (!x.is_null()) p.vbsStatus = getInteger(x, at + "." + k);
                    } else {
                      if (!x.is_array()) fail(at + "." + k, "expected an array of integers");
-                     for (const json& n : x) p.securityServicesRunning.push_back(getInteger(n, at + "." + k + "[]"));
+                     std::vector<std::int64_t>& list =
+                         k == "SecurityServicesRunning" ? p.securityServicesRunning : p.availableSecurityProperties;
+                     list.clear();
+                     for (const json& n : x) list.push_back(getInteger(n, at + "." + k + "[]"));
                    }
                  });
+    } else if (key == "bootOptions") {
+      p.bootOptions = v.is_null() ? std::nullopt : std::optional<std::string>(getString(v, at));
+    } else if (key == "tpmDevices") {
+      p.tpmDevices = getStringList(v, at);
+      tpmDevicesGiven = true;
     } else if (key == "vbsRegistry") {
       p.vbsRegistry = getPrintable(v, at);
     } else if (key == "hvciRegistry") {
@@ -297,6 +311,14 @@ void readProfile(const json& root, Profile& p) {
       }
     }
   });
+  // Not given: one TPM 2.0 device when Get-Tpm or the TPM service sees a TPM.
+  if (!tpmDevicesGiven) {
+    bool present = p.tpmEnumCount.has_value() && *p.tpmEnumCount != "0";
+    for (const auto& [name, value] : p.tpm) {
+      if (name == "TpmPresent" && value.is_boolean() && value.get<bool>()) present = true;
+    }
+    if (present) p.tpmDevices = {"ACPI\\MSFT0101\\1"};
+  }
   // Not given: the usable amount rounded up to whole GiB, as modules are sized.
   if (!installedGiven) {
     constexpr std::uint64_t kGiB = 1073741824;

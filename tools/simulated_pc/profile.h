@@ -75,6 +75,15 @@ struct Profile {
   std::vector<std::int64_t> securityServicesRunning;
   std::optional<std::string> vbsRegistry;
   std::optional<std::string> hvciRegistry;
+  std::vector<std::int64_t> availableSecurityProperties;  // Win32_DeviceGuard AvailableSecurityProperties
+
+  // SystemStartOptions as the registry holds it; nothing: the value is absent.
+  // Not given in the profile: " NOEXECUTE=OPTIN".
+  std::optional<std::string> bootOptions = std::string(" NOEXECUTE=OPTIN");
+  // Device IDs of the Plug and Play devices the TPM driver serves. Not given in the
+  // profile: one TPM 2.0 device (ACPI\MSFT0101\1) when Get-Tpm's TpmPresent is true
+  // or the TPM service counts a device, none otherwise.
+  std::vector<std::string> tpmDevices;
 
   std::vector<std::pair<std::string, std::string>> optionalFeatures;  // name -> State
   std::vector<std::pair<std::string, std::string>> services;          // Get-Service: name -> Status

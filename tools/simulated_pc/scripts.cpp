@@ -13,7 +13,7 @@ struct FixedScript {
   std::string_view id;
 };
 
-constexpr std::array<FixedScript, 20> kFixedScripts = {{
+constexpr std::array<FixedScript, 23> kFixedScripts = {{
     {kAdminScript, false, ScriptKind::Admin, "admin"},
     {kWindowsVersionScript, true, ScriptKind::WindowsVersion, "windows-version"},
     {kRamScript, false, ScriptKind::Ram, "ram"},
@@ -34,6 +34,9 @@ constexpr std::array<FixedScript, 20> kFixedScripts = {{
     {kHypervisorScript, false, ScriptKind::HypervisorPresent, "hypervisor"},
     {kVbsScript, false, ScriptKind::Vbs, "vbs"},
     {kHvciScript, false, ScriptKind::Hvci, "hvci"},
+    {kBootOptionsScript, false, ScriptKind::BootOptions, "boot-options"},
+    {kTpmDeviceScript, false, ScriptKind::TpmDevice, "tpm-device"},
+    {kDeviceGuardScript, false, ScriptKind::DeviceGuard, "deviceguard"},
 }};
 
 bool consume(std::string_view s, std::size_t& pos, std::string_view expected) {

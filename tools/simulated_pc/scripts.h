@@ -95,6 +95,17 @@ inline constexpr std::string_view kVbsScript =
 inline constexpr std::string_view kHvciScript =
     R"ps($v=(Get-ItemProperty 'HKLM:\SYSTEM\CurrentControlSet\Control\DeviceGuard\Scenarios\HypervisorEnforcedCodeIntegrity' -Name Enabled -ErrorAction SilentlyContinue).Enabled; $dg=Get-CimInstance -Namespace root\Microsoft\Windows\DeviceGuard -ClassName Win32_DeviceGuard -ErrorAction SilentlyContinue; $run=$false; if($dg -and $dg.SecurityServicesRunning){$run=($dg.SecurityServicesRunning -contains 2)}; 'Configured='+$v+';Running='+$run)ps";
 
+// Boot and driver integrity. The DMA and stack protection checks send the same
+// script: both are "deviceguard".
+inline constexpr std::string_view kBootOptionsScript =
+    R"ps($v=(Get-ItemProperty 'HKLM:\SYSTEM\CurrentControlSet\Control' -Name SystemStartOptions -ErrorAction SilentlyContinue).SystemStartOptions; if($null -eq $v){'Missing'}else{'Options='+$v})ps";
+
+inline constexpr std::string_view kTpmDeviceScript =
+    R"ps($d=@(Get-CimInstance Win32_PnPEntity -Filter "Service='TPM'" -ErrorAction Stop | ForEach-Object {$_.DeviceID}); if($d.Count){$d -join ','}else{'NONE'})ps";
+
+inline constexpr std::string_view kDeviceGuardScript =
+    R"ps($dg=Get-CimInstance -Namespace root\Microsoft\Windows\DeviceGuard -ClassName Win32_DeviceGuard -ErrorAction Stop; 'Available='+(@($dg.AvailableSecurityProperties) -join ',')+';Running='+(@($dg.SecurityServicesRunning) -join ','))ps";
+
 // Generic scripts. The feature name takes the place of %s, with every single
 // quote doubled.
 inline constexpr std::string_view kFeatureTemplate =
@@ -133,6 +144,9 @@ enum class ScriptKind {
   HypervisorPresent,
   Vbs,
   Hvci,
+  BootOptions,
+  TpmDevice,
+  DeviceGuard,
   Feature,
   AntiCheat,
   Overlay,

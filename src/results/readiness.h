@@ -1,0 +1,70 @@
+// Whether each major anti-cheat will start on this PC, from the facts the scan read
+// and the requirements the anti-cheats publish themselves.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/app.h"
+
+namespace kv {
+
+// A fact one or more anti-cheats require.
+enum class ReadinessFact {
+  SecureBootOn,              // security.secure-boot
+  Tpm20Present,              // boot.tpm20
+  TestSigningOff,            // boot.options
+  KernelStackProtectionOff,  // boot.kernel-stack-protection
+};
+
+// One published requirement: the anti-cheat, the fact it needs, where it says so and
+// when that page was last read against this table.
+struct ReadinessRule {
+  std::string_view antiCheat;
+  ReadinessFact fact;
+  bool windows11Only;  // the requirement holds on Windows 11 only
+  bool dependsOnGame;  // each game decides whether it asks for the fact
+  std::string_view source;
+  std::string_view checked;  // YYYY-MM-DD
+};
+
+inline constexpr std::array<std::string_view, 4> kReadinessAntiCheats = {"FACEIT", "Riot Vanguard", "BattlEye",
+                                                                         "EasyAntiCheat"};
+
+extern const std::array<ReadinessRule, 8> readinessRules;
+
+// The latest date in the rules table.
+std::string_view readinessRulesDate();
+
+// Verdict words, never translated (the JSON report keeps them as they are).
+inline constexpr std::string_view kReady = "ready";
+inline constexpr std::string_view kNotReady = "not ready";
+inline constexpr std::string_view kCannotTell = "cannot tell";
+
+// One anti-cheat's verdict as a plain record.
+struct ReadinessVerdict {
+  std::string name;                // as in kReadinessAntiCheats
+  std::string verdict;             // kReady, kNotReady or kCannotTell
+  std::vector<std::string> facts;  // what blocks it, or what could not be read; language of the run
+  bool dependsOnGame = false;      // some of its requirements are each game's choice
+};
+
+// The verdicts from app.results, in the order of kReadinessAntiCheats. A fact that
+// could not be read never gives "ready": a rule whose fact is unknown makes the
+// verdict "cannot tell" unless another rule already blocks.
+std::vector<ReadinessVerdict> antiCheatReadiness(const App& app);
+
+// The block's lines after its heading, without colour, each without a line break:
+// one per anti-cheat, then the line with the rules' date.
+std::vector<std::string> readinessLines(const App& app);
+
+// "Anti-cheat readiness" and its lines on the results screen (after the key
+// information), verdict words coloured.
+void printReadiness(const App& app);
+
+// The same block for the report: heading, lines, an empty line.
+std::string readinessReportText(const App& app);
+
+}  // namespace kv
