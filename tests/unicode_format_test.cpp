@@ -227,7 +227,9 @@ TEST(Format, WrapWordsKeepsWordsWhole) {
         }
         // Words that fit a line read back whole; longer ones are cut into pieces, so
         // then the text is compared with the spaces taken out.
-        if (longestWord <= limit - indent) EXPECT_EQ(read, words) << "indent " << indent << ", limit " << limit;
+        if (longestWord <= limit - indent) {
+          EXPECT_EQ(read, words) << "indent " << indent << ", limit " << limit;
+        }
         std::string joined, expected;
         for (std::string_view w : read) joined += w;
         for (std::string_view w : words) expected += w;
