@@ -16,6 +16,8 @@ trap 's=$?; if [ "$BASHPID" = "$$" ]; then echo "wine_prefix.sh: failed (status 
 
 # A server already running for the prefix is kept (it does not hold a test's pipe
 # unless a test started it; the persistence below is then its own).
+# The server runs in the prefix's folder, which wineboot fills in (an empty one too).
+mkdir -p "$WINEPREFIX"
 wineserver -p30 </dev/null >/dev/null 2>&1
 log="$WINEPREFIX.wineboot.log"
 if ! wineboot --init </dev/null >"$log" 2>&1; then
