@@ -14,11 +14,16 @@ set -Eeuo pipefail
 trap 's=$?; if [ "$BASHPID" = "$$" ]; then echo "wine_prefix.sh: failed (status $s) at line $LINENO: $BASH_COMMAND" >&2; fi' ERR
 : "${WINEPREFIX:?WINEPREFIX must name the prefix}"
 
-# A server already running for the prefix is kept (it does not hold a test's pipe
-# unless a test started it; the persistence below is then its own).
 # The server runs in the prefix's folder, which wineboot fills in (an empty one too).
+# A server already running for the prefix (wineserver then ends with status 2) is
+# kept: one started here by an earlier run is still in its 30 s.
 mkdir -p "$WINEPREFIX"
-wineserver -p30 </dev/null >/dev/null 2>&1
+status=0
+wineserver -p30 </dev/null >/dev/null 2>&1 || status=$?
+if [ "$status" -ne 0 ] && [ "$status" -ne 2 ]; then
+  echo "wine_prefix.sh: wineserver -p30 failed with status $status" >&2
+  exit 1
+fi
 log="$WINEPREFIX.wineboot.log"
 if ! wineboot --init </dev/null >"$log" 2>&1; then
   echo "wine_prefix.sh: wineboot --init failed; its output:" >&2
