@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -315,6 +316,20 @@ void checkRun(const ProfileCase& c, const std::string& lang) {
   std::sort(expectedCalls.begin(), expectedCalls.end());
   EXPECT_EQ(made, expectedCalls);
 
+  // The report, read first so that a row with another status shows why (its block,
+  // with the technical data: a runner error such as "timeout" stands there).
+  const std::string saved = lang == "en" ? "\nReport saved: " : "\nОтчёт сохранён: ";
+  const std::size_t at = run.screen.find(saved);
+  ASSERT_NE(at, std::string::npos) << run.screen;
+  const std::string path = run.screen.substr(at + saved.size(), run.screen.find('\n', at + 1) - at - saved.size());
+  const std::string report = readFile(path);
+  std::filesystem::remove(path);
+  const auto reportBlock = [&report](std::string_view id) {
+    const std::size_t start = report.find("(" + std::string(id) + ")\n");
+    if (start == std::string::npos) return std::string("(not in the report)");
+    return report.substr(start, report.find("\n\n", start) - start);
+  };
+
   // One progress line per catalogue row, its label carrying the expected status.
   std::vector<std::string> progress;
   for (const std::string& line : splitLines(run.screen)) {
@@ -329,7 +344,8 @@ void checkRun(const ProfileCase& c, const std::string& lang) {
               formatText("[%02d/%02d] ", static_cast<int>(i + 1), static_cast<int>(catalogue.size())));
     EXPECT_EQ(line.substr(8, padRight(title, 38).size()), padRight(title, 38));
     const std::string label = line.substr(8 + padRight(title, 38).size() + 1);
-    EXPECT_EQ(statusOfLabel(label), statusOfLetter(c.statuses[i])) << catalogue[i].ID;
+    EXPECT_EQ(statusOfLabel(label), statusOfLetter(c.statuses[i])) << catalogue[i].ID << "; in the report:\n"
+                                                                   << reportBlock(catalogue[i].ID);
   }
 
   // The problem list under the results screen.
@@ -341,13 +357,7 @@ void checkRun(const ProfileCase& c, const std::string& lang) {
   }
   EXPECT_EQ(shown, expectedProblems);
 
-  // The report: saved, announced with its path, and holding every result.
-  const std::string saved = lang == "en" ? "\nReport saved: " : "\nОтчёт сохранён: ";
-  const std::size_t at = run.screen.find(saved);
-  ASSERT_NE(at, std::string::npos) << run.screen;
-  const std::string path = run.screen.substr(at + saved.size(), run.screen.find('\n', at + 1) - at - saved.size());
-  const std::string report = readFile(path);
-  std::filesystem::remove(path);
+  // The report: saved, announced with its path (above), and holding every result.
   EXPECT_EQ(report.rfind(lang == "en" ? "KVOR VOZOVOD — DETAILED REPORT\n" : "KVOR VOZOVOD — ПОДРОБНЫЙ ОТЧЁТ\n", 0),
             0u);
   for (std::size_t i = 0; i < catalogue.size(); ++i) {

@@ -4,6 +4,7 @@
 // against every profile, with the call log, are the end-to-end tests' part.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -20,6 +22,7 @@
 #include "platform/process.h"
 #include "powershell/json_record.h"
 #include "powershell/runner.h"
+#include "simulated_pc/timing.h"
 #include "test_support.h"
 
 namespace {
@@ -435,6 +438,39 @@ TEST_F(SimulatedPcTest, LogsEveryCallByScriptId) {
   EXPECT_EQ(kv::runPowerShell(serviceStartScript("'Bob''s-Svc','BITS'"), 20s).output, "Bob's-Svc=Missing,BITS=3");
   EXPECT_EQ(logLines(), (std::vector<std::string>{"admin", "feature:Bob's-Feature", "anticheat:",
                                                   "overlay:NVIDIA Share", "unknown", "services-registry"}));
+}
+
+// Calls run side by side, each appending its line to the one call log: no line may be
+// lost or cut, however the appends meet. Writers on threads with a handle each meet
+// in the file as writers in processes do.
+TEST(SimulatedPcCallLog, AppendsSideBySideKeepEveryLineWhole) {
+  ScratchDir scratch("kv-simpc-log");
+  const std::string log = (scratch.path() / "calls.log").string();
+  constexpr int kWriters = 4, kLines = 300;
+  std::vector<std::thread> writers;
+  std::vector<int> failed(kWriters, 0);
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([&, w] {
+      for (int i = 0; i < kLines; ++i) {
+        if (!kv::simpc::appendToFile(log, "writer-" + std::to_string(w) + " line-" + std::to_string(i) + "\n")) {
+          ++failed[static_cast<std::size_t>(w)];
+        }
+      }
+    });
+  }
+  for (auto& t : writers) t.join();
+  EXPECT_EQ(failed, std::vector<int>(kWriters, 0));
+
+  std::vector<std::string> expected, lines;
+  for (int w = 0; w < kWriters; ++w) {
+    for (int i = 0; i < kLines; ++i) expected.push_back("writer-" + std::to_string(w) + " line-" + std::to_string(i));
+  }
+  std::istringstream in(kv::test::readFile(log));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(expected.begin(), expected.end());
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines.size(), expected.size());
+  EXPECT_TRUE(lines == expected) << "lines lost or cut";
 }
 
 // The firmware check's fallback sends the hypervisor query's very text, and calls

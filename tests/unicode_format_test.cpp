@@ -1,6 +1,7 @@
 // Unicode helpers and code-point-aware formatting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -170,36 +171,71 @@ TEST(Format, WrapWords) {
       {"a limit equal to the indent leaves the text alone", "abcd efgh", 10, 10, {"abcd efgh"}},
       {"no width known", "abcd efgh ijkl", 0, 0, {"abcd efgh ijkl"}},
       {"an empty text", "", 4, 10, {""}},
+      {"wide characters take two cells",
+       "日本語 テキスト の 折り返し",
+       0,
+       10,
+       {"日本語", "テキスト", "の", "折り返し"}},
+      {"Hangul syllables after an indent", "한국어 텍스트", 4, 12, {"한국어", "    텍스트"}},
+      {"a wide character never stands half past the limit", "ｆｕｌｌ", 0, 5, {"ｆｕ", "ｌｌ"}},
+      {"combining marks take no cell", "e\u0301e\u0301e\u0301 ab", 0, 6, {"e\u0301e\u0301e\u0301 ab"}},
+      {"a combining mark stays with its letter at the limit", "abe\u0301 cd", 0, 3, {"abe\u0301", "cd"}},
   };
   for (const WrapCase& c : cases) {
     EXPECT_EQ(wrapWords(c.text, c.indent, c.limit), c.lines) << c.what;
   }
 }
 
+TEST(Unicode, CellsOfTexts) {
+  const struct {
+    std::string text;
+    std::size_t cells;
+  } cases[] = {
+      {"", 0},         {"abc", 3},  {"Проверка", 8}, {"日本", 4},         {"ｆｕｌｌ", 8}, {"한국어", 6},
+      {"かな。", 6},   {"😀✓", 3},   {"e\u0301", 1},  {"\u0418\u0306", 1},  // И and a combining breve: Й
+      {"a\u200Bb", 2}, {"\xff", 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cellCount(c.text), c.cells) << c.text;
+}
+
 // Over many widths: no line is longer than the limit, every further line starts at
 // the indent, and the words read back whole and in order.
 TEST(Format, WrapWordsKeepsWordsWhole) {
-  const std::string text =
+  const std::string texts[] = {
       "Если игра не запускается из-за Hyper-V, временно отключите компоненты   виртуализации "
-      "(Hyper-V, Virtual Machine Platform, Windows Hypervisor Platform) и перезагрузите ПК.";
-  const std::vector<std::string_view> words = splitSpace(text);
-  for (std::size_t indent : {0u, 6u, 20u}) {
-    for (std::size_t limit = indent + 16; limit <= indent + 120; ++limit) {
-      const std::vector<std::string> lines = wrapWords(text, indent, limit);
-      std::vector<std::string_view> read;
-      for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string where =
-            "indent " + std::to_string(indent) + ", limit " + std::to_string(limit) + ", line " + std::to_string(i);
-        // The first line follows `indent` code points already written; the others hold their indent.
-        EXPECT_LE((i == 0 ? indent : 0) + codePointCount(lines[i]), limit) << where;
-        if (i > 0) {
-          EXPECT_EQ(lines[i].substr(0, indent), std::string(indent, ' ')) << where;
-          EXPECT_NE(lines[i][indent], ' ') << where;
+      "(Hyper-V, Virtual Machine Platform, Windows Hypervisor Platform) и перезагрузите ПК.",
+      "ゲームが起動しない場合は Hyper-V を一時的に無効にして、ＰＣを再起動してください。 한국어 안내도 있습니다.",
+  };
+  for (const std::string& text : texts) {
+    const std::vector<std::string_view> words = splitSpace(text);
+    std::size_t longestWord = 0;
+    for (std::string_view w : words) longestWord = std::max(longestWord, cellCount(w));
+    for (std::size_t indent : {0u, 6u, 20u}) {
+      for (std::size_t limit = indent + 16; limit <= indent + 120; ++limit) {
+        const std::vector<std::string> lines = wrapWords(text, indent, limit);
+        std::vector<std::string_view> read;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+          const std::string where =
+              "indent " + std::to_string(indent) + ", limit " + std::to_string(limit) + ", line " + std::to_string(i);
+          // The first line follows `indent` cells already taken; the others hold their indent.
+          EXPECT_LE((i == 0 ? indent : 0) + cellCount(lines[i]), limit) << where;
+          if (i > 0) {
+            EXPECT_EQ(lines[i].substr(0, indent), std::string(indent, ' ')) << where;
+            EXPECT_NE(lines[i][indent], ' ') << where;
+          }
+          for (std::string_view w : splitSpace(lines[i])) read.push_back(w);
         }
-        for (std::string_view w : splitSpace(lines[i])) read.push_back(w);
+        // Words that fit a line read back whole; longer ones are cut into pieces, so
+        // then the text is compared with the spaces taken out.
+        if (longestWord <= limit - indent) {
+          EXPECT_EQ(read, words) << "indent " << indent << ", limit " << limit;
+        }
+        std::string joined, expected;
+        for (std::string_view w : read) joined += w;
+        for (std::string_view w : words) expected += w;
+        EXPECT_EQ(joined, expected) << "indent " << indent << ", limit " << limit;
+        EXPECT_EQ(lines.size() > 1, indent + cellCount(text) > limit) << "indent " << indent << ", limit " << limit;
       }
-      EXPECT_EQ(read, words) << "indent " << indent << ", limit " << limit;
-      EXPECT_EQ(lines.size() > 1, indent + codePointCount(text) > limit) << "indent " << indent << ", limit " << limit;
     }
   }
 }

@@ -1,20 +1,26 @@
 #include "app/banner.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
 #include "app/app.h"
 #include "console/console.h"
 #include "platform/format.h"
+#include "platform/unicode.h"
 
 namespace kv {
 
 namespace {
 
-// One line of the 78-column frame: the name centred between the borders.
-std::string frameLine(std::string_view text, int leftPad, int rightPad) {
-  return "║" + std::string(static_cast<std::size_t>(leftPad), ' ') + std::string(text) +
-         std::string(static_cast<std::size_t>(rightPad), ' ') + "║";
+// The frame's width inside its two borders.
+constexpr std::size_t kFrameInside = 76;
+
+// One line of the frame: `leftPad` spaces, the text, and as many spaces as fill the
+// frame (counted in code points, so any text keeps the border in its column).
+std::string frameLine(std::string_view text, std::size_t leftPad) {
+  const std::size_t used = std::min(kFrameInside, leftPad + codePointCount(text));
+  return "║" + std::string(leftPad, ' ') + std::string(text) + std::string(kFrameInside - used, ' ') + "║";
 }
 
 }  // namespace
@@ -22,10 +28,10 @@ std::string frameLine(std::string_view text, int leftPad, int rightPad) {
 void banner(const App& app) {
   consoleWrite("\x1b[2J\x1b[H");  // clear the screen even without colours
   const std::string frame = "31;1";
-  consolePrintln(app.color(frame, "╔" + repeat("═", 76) + "╗"));
-  consolePrintln(app.color(frame, frameLine(kProductName, 30, 34)));
-  consolePrintln(app.color(frame, frameLine("WINDOWS DIAGNOSTICS", 25, 32)));
-  consolePrintln(app.color(frame, "╚" + repeat("═", 76) + "╝"));
+  consolePrintln(app.color(frame, "╔" + repeat("═", kFrameInside) + "╗"));
+  consolePrintln(app.color(frame, frameLine(kProductName, 30)));
+  consolePrintln(app.color(frame, frameLine("WINDOWS DIAGNOSTICS", 25)));
+  consolePrintln(app.color(frame, "╚" + repeat("═", kFrameInside) + "╝"));
   consolePrintf("%s %s  |  %s %s\n", app.t("Версия:", "Version:"), kVersionText, app.t("Режим:", "Mode:"),
                 app.t("полная диагностика", "full diagnostics"));
   consolePrintln(app.t("Проверяем Windows, безопасность, виртуализацию, античиты и оверлеи.",

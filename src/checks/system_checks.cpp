@@ -68,33 +68,16 @@ std::array<JsonField, 5> fieldsOf(data& rec) {
 // An optional sign and decimal digits, nothing else; anything else reads as 0, and a
 // number beyond 64 bits as the nearest 64-bit limit.
 long long parseBuildNumber(std::string_view s) {
-  bool negative = false;
-  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-    negative = s.front() == '-';
-    s.remove_prefix(1);
+  const bool plus = !s.empty() && s.front() == '+';
+  if (plus) s.remove_prefix(1);
+  if (s.empty() || (plus && s.front() == '-')) return 0;
+  long long value = 0;
+  const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (end != s.data() + s.size()) return 0;  // something other than digits
+  if (error == std::errc::result_out_of_range) {
+    return s.front() == '-' ? std::numeric_limits<long long>::min() : std::numeric_limits<long long>::max();
   }
-  if (s.empty()) return 0;
-  constexpr long long kMax = std::numeric_limits<long long>::max();
-  constexpr long long kMin = std::numeric_limits<long long>::min();
-  unsigned long long magnitude = 0;
-  bool overflow = false;
-  for (char c : s) {
-    if (c < '0' || c > '9') return 0;
-    if (overflow) continue;  // keep checking that the rest are digits
-    const unsigned digit = static_cast<unsigned>(c - '0');
-    if (magnitude > (std::numeric_limits<unsigned long long>::max() - digit) / 10) {
-      overflow = true;
-      continue;
-    }
-    magnitude = magnitude * 10 + digit;
-  }
-  if (negative) {
-    constexpr unsigned long long kMinMagnitude = static_cast<unsigned long long>(kMax) + 1;
-    if (overflow || magnitude >= kMinMagnitude) return kMin;
-    return -static_cast<long long>(magnitude);
-  }
-  if (overflow || magnitude > static_cast<unsigned long long>(kMax)) return kMax;
-  return static_cast<long long>(magnitude);
+  return error == std::errc() ? value : 0;
 }
 
 // PowerShell prints the rounded amount with the machine's decimal separator; a text

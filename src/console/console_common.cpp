@@ -22,7 +22,7 @@ void consolePrintWrapped(std::string_view lead, std::string_view text) {
   // without delayed wrapping (the legacy Windows console) then shows the line feed
   // after it as an empty line. One column stays free.
   const std::size_t columns = consoleColumns();
-  const std::vector<std::string> lines = wrapWords(text, codePointCount(lead), columns > 0 ? columns - 1 : 0);
+  const std::vector<std::string> lines = wrapWords(text, cellCount(lead), columns > 0 ? columns - 1 : 0);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) out.push_back('\n');
     out.append(lines[i]);

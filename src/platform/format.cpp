@@ -95,18 +95,7 @@ std::string repeat(std::string_view piece, std::size_t times) {
 
 namespace {
 
-// Bytes taken by the first `count` code points of `s` (all of it when shorter).
-std::size_t bytesOfCodePoints(std::string_view s, std::size_t count) {
-  std::size_t i = 0;
-  for (; i < s.size() && count > 0; --count) {
-    std::size_t len = 0;
-    decodeUtf8(s, i, len);
-    i += len;
-  }
-  return i;
-}
-
-// Lays out one piece of text without line feeds; `room` is the code points a line
+// Lays out one piece of text without line feeds; `room` is the screen cells a line
 // may hold after the indent (at least 1).
 class LineBreaker {
  public:
@@ -133,45 +122,47 @@ class LineBreaker {
     used_ = 0;
   }
 
-  void append(std::string_view text, std::size_t codePoints) {
+  void append(std::string_view text, std::size_t cells) {
     lines_.back().append(text);
-    used_ += codePoints;
+    used_ += cells;
   }
 
   void word(std::string_view gap, std::string_view text) {
-    std::size_t len = codePointCount(text);
-    if (used_ + gap.size() + len > room_) {
+    const std::size_t cells = cellCount(text);
+    if (used_ + gap.size() + cells > room_) {
       if (used_ == 0) {
         gap = {};  // leading spaces that leave the word no room are dropped
-      } else if (len <= room_ || used_ + gap.size() >= room_) {
+      } else if (cells <= room_ || used_ + gap.size() >= room_) {
         startLine();  // the spaces at a break are dropped
         gap = {};
       }
       // Otherwise the word is longer than a line: it fills this one from where it
       // stands, as the console would, and goes on below.
     }
-    append(gap, gap.size());  // spaces only: one byte each
-    for (;;) {
-      const std::size_t take = std::min(len, room_ - used_);
-      const std::size_t bytes = bytesOfCodePoints(text, take);
-      append(text.substr(0, bytes), take);
-      text.remove_prefix(bytes);
-      len -= take;
-      if (len == 0) return;
-      startLine();
+    append(gap, gap.size());  // spaces only: one byte and one cell each
+    // Character by character; one that does not fit goes on below, as a wide
+    // character in a console's last free cell does. A line's first character always
+    // stays on it, so a room of one cell still makes progress.
+    std::size_t i = 0;
+    while (i < text.size()) {
+      std::size_t len = 0;
+      const std::size_t width = cellWidth(decodeUtf8(text, i, len));
+      if (used_ + width > room_ && used_ > 0) startLine();
+      append(text.substr(i, len), width);
+      i += len;
     }
   }
 
   std::vector<std::string>& lines_;
   std::size_t indent_;
   std::size_t room_;
-  std::size_t used_ = 0;  // code points on the last line after its indent
+  std::size_t used_ = 0;  // cells on the last line after its indent
 };
 
 }  // namespace
 
 std::vector<std::string> wrapWords(std::string_view text, std::size_t indent, std::size_t limit) {
-  const bool oneLine = text.find('\n') == std::string_view::npos && indent + codePointCount(text) <= limit;
+  const bool oneLine = text.find('\n') == std::string_view::npos && indent + cellCount(text) <= limit;
   if (limit <= indent || oneLine) return {std::string(text)};
   std::vector<std::string> lines;
   LineBreaker breaker(lines, indent, limit - indent);

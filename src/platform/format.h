@@ -41,19 +41,22 @@ std::string formatText(std::string_view format, const Args&... args) {
 // `piece` written `times` times one after another ("═" 84 times for a rule).
 std::string repeat(std::string_view piece, std::size_t times);
 
-// Breaks `text` at spaces into lines of at most `limit` code points, for a console
-// that would otherwise cut words at its edge. The first line continues a line on
-// which `indent` code points are already written (a label, or leading spaces);
-// every further line starts with `indent` spaces, so the text keeps one left edge.
-// The caller writes the line ends between the lines.
+// Breaks `text` at spaces into lines of at most `limit` screen cells (cellCount: a
+// wide character takes two, a combining mark none), for a console that would
+// otherwise cut words at its edge. The first line continues a line on which
+// `indent` cells are already taken (a label, or leading spaces); every further line
+// starts with `indent` spaces, so the text keeps one left edge. The caller writes
+// the line ends between the lines. (Padding into columns, formatText's widths,
+// counts code points.)
 //
 // - Only the ASCII space breaks a line; the spaces at a break and at the end are
 //   dropped, those between two words on one line kept as they are. A line feed in
 //   the text ends a line too (and is not kept).
 // - A word longer than the room after the indent fills the line it starts on and
-//   is cut at the limit, as the console would cut it; its rest goes on below.
+//   is cut at the limit, as the console would cut it; its rest goes on below (a
+//   wide character that would stand half past the limit goes on below whole).
 // - A text without a line feed that fits comes back as one line, unchanged; so does
-//   every text when the indent leaves no room for a single code point
+//   every text when the indent leaves no room for a single cell
 //   (limit <= indent, which includes a `limit` of 0: no width known).
 std::vector<std::string> wrapWords(std::string_view text, std::size_t indent, std::size_t limit);
 

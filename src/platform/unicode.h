@@ -40,6 +40,14 @@ std::string foldLineBreaks(std::string_view s);
 // Length in code points, for padding text into columns.
 std::size_t codePointCount(std::string_view s);
 
+// Screen cells a code point takes on a terminal or console: 2 for East Asian wide
+// and full-width characters (CJK, kana, Hangul syllables, full-width forms, wide
+// emoji), 0 for combining marks and zero-width format characters, 1 for the rest.
+std::size_t cellWidth(char32_t c);
+// Screen cells of a text: the sum of cellWidth over its code points (an invalid
+// byte takes one cell, as its replacement character does).
+std::size_t cellCount(std::string_view s);
+
 // UTF-8 <-> UTF-16 (for the Windows wide APIs). Invalid input becomes U+FFFD.
 std::u16string utf8ToUtf16(std::string_view s);
 std::string utf16ToUtf8(std::u16string_view s);

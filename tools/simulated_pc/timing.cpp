@@ -26,7 +26,15 @@ bool readSeconds(const json& v, double& out) {
   return true;
 }
 
-// A file opened for appending only: every write lands at the end as a whole.
+// A file opened for appending only: every write lands at the end as a whole, and
+// writes of processes side by side never land on one another.
+//
+// POSIX O_APPEND does that by itself. Windows' FILE_APPEND_DATA does on Windows, but
+// Wine emulates it by finding the end, then writing there: two processes can find
+// the same end, and one line overwrites the other (3 processes appending 2,000 lines
+// each to one file lost 42 of them). So on Windows each write holds an exclusive lock
+// on one byte far beyond any end the file reaches: appends of all processes take
+// turns, and readers, who never read there, are not held up.
 class AppendFile {
  public:
   AppendFile(const std::string& path, bool& created) {
@@ -60,9 +68,14 @@ class AppendFile {
   bool write(std::string_view text) const {
 #ifdef _WIN32
     if (handle_ == INVALID_HANDLE_VALUE) return false;
+    OVERLAPPED turn{};
+    turn.OffsetHigh = kTurnOffsetHigh;
+    if (!LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &turn)) return false;
     DWORD written = 0;
-    return WriteFile(handle_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0 &&
-           written == text.size();
+    const bool ok = WriteFile(handle_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0 &&
+                    written == text.size();
+    UnlockFileEx(handle_, 0, 1, 0, &turn);
+    return ok;
 #else
     if (fd_ < 0) return false;
     return ::write(fd_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
@@ -71,6 +84,8 @@ class AppendFile {
 
  private:
 #ifdef _WIN32
+  // The locked byte's offset: 2^62, high part of the 64-bit offset.
+  static constexpr DWORD kTurnOffsetHigh = 0x40000000;
   HANDLE handle_ = INVALID_HANDLE_VALUE;
 #else
   int fd_ = -1;

@@ -38,7 +38,8 @@ bool failsAtOnceWithoutElevation(std::string_view id);
 double callSeconds(const Timing& timing, bool admin, std::string_view id, bool firstCall);
 
 // Appends text to a file as one write that concurrent writers cannot split or
-// overwrite (O_APPEND; FILE_APPEND_DATA on Windows). `created` tells whether this
+// overwrite (O_APPEND; on Windows FILE_APPEND_DATA, each write under a lock that
+// writers take in turn). `created` tells whether this
 // call made the file. Returns false when the file cannot be opened or written.
 bool appendToFile(const std::string& path, std::string_view text, bool* created = nullptr);
 
