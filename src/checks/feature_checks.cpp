@@ -39,7 +39,9 @@ CheckResult checkWindowsFeature(const App& app, std::string_view featureName, st
 
   // State names are compared exactly: PowerShell prints them in this letter case.
   const std::string_view state = trimSpace(ps.output);
-  std::string technical = std::string(featureName) + "=" + std::string(state);
+  // An answer over several lines (an error record before the state) is folded, so it
+  // cannot break the report's lines.
+  std::string technical = std::string(featureName) + "=" + oneLine(ps.output);
 
   if (state == "Enabled") {
     // The problem list (stateLooksEnabledOrDetected in results/problems.cpp) takes
