@@ -4,7 +4,8 @@
 
 #include <cstddef>
 #include <string>
-#include <string_view>
+
+#include "core/status.h"
 
 namespace kv {
 
@@ -16,6 +17,6 @@ void scan(App& app);
 // hardware threads (0: unknown).
 std::size_t scanWorkersFor(unsigned hardwareThreads);
 // The coloured progress label of a status ("[ OK ]", "[ CHECK ]", ...).
-std::string statusLabel(const App& app, std::string_view status);
+std::string statusLabel(const App& app, Status status);
 
 }  // namespace kv

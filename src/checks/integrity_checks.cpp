@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/app.h"
 #include "checks/checks.h"
 #include "checks/outcome.h"
 #include "platform/unicode.h"
@@ -144,7 +143,7 @@ bool hasServiceList(std::string_view output) {
   }
 }
 
-CheckResult dismUnavailable(const App& app, const std::string& output) {
+CheckResult dismUnavailable(const RunContext& app, const std::string& output) {
   CheckResult r = outcome(kInfo, app.t("Проверка DISM недоступна", "DISM check is unavailable"), oneLine(output));
   r.Recommendation = app.t("Сохраните отчёт, если проблема повторяется.", "Save the report if the problem persists.");
   return r;
@@ -152,7 +151,7 @@ CheckResult dismUnavailable(const App& app, const std::string& output) {
 
 }  // namespace
 
-CheckResult checkWindowsIntegrity(const App& app) {
+CheckResult checkWindowsIntegrity(const RunContext& app) {
   if (!app.admin) {
     CheckResult r = outcome(
         kInfo, app.t("Пропущено — нужны права администратора", "Skipped — administrator rights required"), "", true);
@@ -190,7 +189,7 @@ CheckResult checkWindowsIntegrity(const App& app) {
   return r;
 }
 
-CheckResult checkWindowsEnvironment(const App& app) {
+CheckResult checkWindowsEnvironment(const RunContext& app) {
   const PowerShellResult ps = runPowerShell(kServicesScript, 10s);
   std::string technical = oneLine(ps.output);
   if (!ps.error.empty() || !hasServiceList(ps.output)) {

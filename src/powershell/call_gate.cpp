@@ -43,7 +43,7 @@ PowerShellResult callThroughGate(const std::function<PowerShellResult()>& attemp
   if (g.starts != serial) overlapped = true;
   --g.running;
   g.changed.notify_all();
-  if (!overlapped || result.error != "timeout" || g.hangSeen) return result;
+  if (!overlapped || result.kind != RunError::Timeout || g.hangSeen) return result;
 
   ++g.repeatsWaiting;
   g.changed.wait(lock, [&] { return g.running == 0 && !g.alone; });
@@ -60,7 +60,7 @@ PowerShellResult callThroughGate(const std::function<PowerShellResult()>& attemp
   PowerShellResult again = attempt();
   lock.lock();
   g.alone = false;
-  if (again.error == "timeout") g.hangSeen = true;
+  if (again.kind == RunError::Timeout) g.hangSeen = true;
   lock.unlock();
   g.changed.notify_all();
   return again;
