@@ -29,8 +29,8 @@ struct Row {
 };
 
 // Runs one check over every row in both languages and compares all fields. With
-// `followUp`, that script answers NOT FOUND (8 s) and must run exactly for the WARN
-// rows.
+// `followUp`, that script answers NOT FOUND (8 s) and must run exactly for the rows
+// that do not end OK (a protection off, or the query failed).
 void runTable(CheckResult (*check)(const RunContext&), std::string_view script, std::chrono::seconds limit, bool json,
               const std::vector<Row>& rows, std::string_view followUp = {}) {
   for (const Row& row : rows) {
@@ -44,7 +44,7 @@ void runTable(CheckResult (*check)(const RunContext&), std::string_view script, 
       }
       if (!followUp.empty()) ps.on(followUp, 8s, "NOT FOUND");
       test::expectResult(check(test::appFor(lang, false)), row.want, lang);
-      const std::size_t followUps = !followUp.empty() && row.want.Status == "WARN" ? 1 : 0;
+      const std::size_t followUps = !followUp.empty() && row.want.Status != "OK" ? 1 : 0;
       EXPECT_EQ(ps.calls().size(), 1u + followUps);
       if (!followUp.empty()) {
         EXPECT_EQ(ps.callCount(followUp), followUps);
@@ -166,12 +166,62 @@ TEST(DefenderCheck, AnotherActiveAntivirusTurnsTheWarningIntoInformation) {
   }
 }
 
+// Beside another antivirus, Get-MpComputerStatus often fails outright (HRESULT
+// 0x800106ba) instead of answering false: a failed query asks the same follow-up, and
+// an active product it names explains the failure; otherwise the status stays
+// unavailable.
+TEST(DefenderCheck, FailedQueryAsksForAnotherActiveAntivirus) {
+  const std::string hresult =
+      "Get-MpComputerStatus : Operation failed with the following error: 0x800106ba.\r\n"
+      "+ FullyQualifiedErrorId : HRESULT 0x800106ba,Get-MpComputerStatus";
+  const std::string hresultTech =
+      "exit status 1: Get-MpComputerStatus : Operation failed with the following error: 0x800106ba. + "
+      "FullyQualifiedErrorId : HRESULT 0x800106ba,Get-MpComputerStatus";
+  struct FailedRow {
+    const char* name;
+    std::string status, statusErr;  // the Defender answer
+    std::string activeOut, activeErr;
+    Expected want;
+  };
+  const FailedRow rows[] = {
+      {"HRESULT 0x800106ba beside Kaspersky", hresult, "exit status 1", "Kaspersky Total Security", "",
+       defenderOffForAnother("Kaspersky Total Security", hresultTech + "; ActiveAV=Kaspersky Total Security")},
+      {"time-out beside two products", "", "timeout", "ESET Security, Avast Antivirus\r\n", "",
+       defenderOffForAnother("ESET Security, Avast Antivirus", "timeout: ; ActiveAV=ESET Security, Avast Antivirus")},
+      {"undecodable answer beside CrowdStrike", R"([{"AntivirusEnabled":false},{"AntivirusEnabled":false}])", "",
+       "CrowdStrike Falcon Sensor", "",
+       defenderOffForAnother("CrowdStrike Falcon Sensor",
+                             "json: cannot decode array into a record (an object is expected); "
+                             "ActiveAV=CrowdStrike Falcon Sensor")},
+      {"no data beside Kaspersky", "null", "", "Kaspersky Free", "",
+       defenderOffForAnother("Kaspersky Free", "no data; ActiveAV=Kaspersky Free")},
+      {"HRESULT, no product on", hresult, "exit status 1", "NOT FOUND", "", defenderUnavailable(hresultTech)},
+      {"HRESULT, follow-up empty", hresult, "exit status 1", "", "", defenderUnavailable(hresultTech)},
+      {"HRESULT, follow-up timed out", hresult, "exit status 1", "", "timeout", defenderUnavailable(hresultTech)},
+      {"HRESULT, follow-up failed after a name", hresult, "exit status 1", "Kaspersky Free", "exit status 1",
+       defenderUnavailable(hresultTech)},
+  };
+  for (const FailedRow& row : rows) {
+    for (std::string_view lang : test::kLanguages) {
+      SCOPED_TRACE(std::string(row.name) + " [" + std::string(lang) + "]");
+      test::FakePowerShell ps;
+      ps.onJSON(simpc::kDefenderScript, 8s, row.status, row.statusErr);
+      ps.on(simpc::kActiveAntivirusScript, 8s, row.activeOut, row.activeErr);
+      test::expectResult(checkDefender(test::appFor(lang, false)), row.want, lang);
+      EXPECT_EQ(ps.scripts(),
+                (std::vector<std::string>{std::string(simpc::kDefenderScript) + std::string(simpc::kJsonSuffix),
+                                          std::string(simpc::kActiveAntivirusScript)}));
+    }
+  }
+}
+
 TEST(DefenderCheck, UndecodableOutputIsUnavailableWithTheDecoderError) {
   for (const char* output : {R"([{"AntivirusEnabled":true},{"AntivirusEnabled":true}])",
                              R"({"RealTimeProtectionEnabled":"yes"})", "not json"}) {
     SCOPED_TRACE(output);
     test::FakePowerShell ps;
     ps.onJSON(simpc::kDefenderScript, 8s, output);
+    ps.on(simpc::kActiveAntivirusScript, 8s, "NOT FOUND");
     const CheckResult r = checkDefender(test::appFor("en", false));
     EXPECT_EQ(r.Status, kInfo);
     EXPECT_EQ(r.DetectedValue, "Microsoft Defender status is unavailable");
@@ -213,6 +263,16 @@ TEST(SmartScreenCheck, OutcomesByRegistryValues) {
       {"both on", "Explorer=On;AppHost=1", "", smartScreenOn("Explorer=On;AppHost=1")},
       {"warn mode", "Explorer=Warn;AppHost=1", "", smartScreenOn("Explorer=Warn;AppHost=1")},
       {"both absent", "Explorer=;AppHost=", "", smartScreenOn("Explorer=;AppHost=")},
+      {"require admin", "Explorer=RequireAdmin;AppHost=", "", smartScreenOn("Explorer=RequireAdmin;AppHost=")},
+      {"prompt, apphost true", "Explorer=Prompt;AppHost=True", "", smartScreenOn("Explorer=Prompt;AppHost=True")},
+      // Anything but the script's two parts with documented values tells nothing.
+      {"a word", "hello", "", smartScreenUnavailable("hello")},
+      {"an error text", "Get-ItemProperty : Access denied", "",
+       smartScreenUnavailable("Get-ItemProperty : Access denied")},
+      {"an unknown explorer value", "Explorer=Maybe;AppHost=1", "", smartScreenUnavailable("Explorer=Maybe;AppHost=1")},
+      {"an unknown apphost value", "Explorer=Warn;AppHost=2", "", smartScreenUnavailable("Explorer=Warn;AppHost=2")},
+      {"text before the parts", "WARNING: x Explorer=Warn;AppHost=1", "",
+       smartScreenUnavailable("WARNING: x Explorer=Warn;AppHost=1")},
   };
   runTable(checkSmartScreen, simpc::kSmartScreenScript, 5s, false, rows);
 }
@@ -257,7 +317,12 @@ TEST(TamperProtectionCheck, OutcomesByRegistryValue) {
       // An answer of nothing is the runner's "no output" error, not a value.
       {"empty answer", "", "", tamperUnavailable("")},
       {"white space only", " \r\n\t", "", tamperUnavailable("")},
-      {"unknown in lower case is not the marker", "unknown", "", tamperOff("TamperProtection=unknown")},
+      // Only a number or the script's own marker is an answer.
+      {"unknown in lower case is not the marker", "unknown", "", tamperUnavailable("unknown")},
+      {"a word", "hello", "", tamperUnavailable("hello")},
+      {"an error text", "Get-ItemProperty : Access denied\r\n+ CategoryInfo : PermissionDenied", "",
+       tamperUnavailable("Get-ItemProperty : Access denied + CategoryInfo : PermissionDenied")},
+      {"a negative number", "-1", "", tamperUnavailable("-1")},
   };
   runTable(checkTamperProtection, simpc::kTamperScript, 5s, false, rows);
 }

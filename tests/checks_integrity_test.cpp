@@ -72,7 +72,7 @@ TEST(CheckWindowsIntegrity, Outcomes) {
   const std::string healthy =
       "0| Deployment Image Servicing and Management tool Version: 10.0.22621.2792  Image Version: 10.0.22631.4317  "
       "No component store corruption detected. The operation completed successfully. ";
-  const std::string thousand = "1|" + std::string(998, 'x');
+  const std::string thousand = "1|repairable " + std::string(987, 'x');
   const Row rows[] = {
       {"healthy", healthy, "", dismOK()},
       {"no-corruption phrase in capitals beats repairable",
@@ -86,10 +86,22 @@ TEST(CheckWindowsIntegrity, Outcomes) {
        dismIssue("0|The Component Store Is REPAIRABLE.")},
       {"non-zero exit with the healthy phrase", "1|No component store corruption detected.", "",
        dismIssue("1|No component store corruption detected.")},
-      {"exit code 00 is not 0|", "00|fine", "", dismIssue("00|fine")},
+      {"non-zero exit, repairable", "1|The component store is repairable.", "",
+       dismIssue("1|The component store is repairable.")},
+      // A non-zero exit without any of the three health phrases is DISM failing, not
+      // a finding about the store.
+      {"exit code 00 is not 0|", "00|fine", "", dismUnavailable("00|fine")},
       {"exit code 87", "87|Error: 87\r\n\r\nThe parameter is incorrect.", "",
-       dismIssue("87|Error: 87 The parameter is incorrect.")},
-      {"no bar at all", "garbage", "", dismIssue("garbage")},
+       dismUnavailable("87|Error: 87 The parameter is incorrect.")},
+      {"source files missing",
+       "-2146498554| Deployment Image Servicing and Management tool Version: 10.0.22621.2792 Error: 0x800f0906 The "
+       "source files could not be downloaded. ",
+       "",
+       dismUnavailable("-2146498554| Deployment Image Servicing and Management tool Version: 10.0.22621.2792 Error: "
+                       "0x800f0906 The source files could not be downloaded.")},
+      {"a restart pending", "-2146498511| Error: 0x800f082f", "", dismUnavailable("-2146498511| Error: 0x800f082f")},
+      {"DISM not started: no exit code", "|", "", dismUnavailable("|")},
+      {"no bar at all", "garbage", "", dismUnavailable("garbage")},
       {"1000 bytes are cut to 700 and an ellipsis", thousand, "", dismIssue(thousand.substr(0, 700) + "...")},
       // DISM's own words for a store it cannot repair hold no "repairable".
       {"cannot be repaired with exit 0",
@@ -125,7 +137,7 @@ TEST(CheckWindowsIntegrity, Outcomes) {
 
 TEST(CheckWindowsIntegrity, TechnicalOfAThousandByteWarningIs703Bytes) {
   test::FakePowerShell ps;
-  ps.on(simpc::kDismScript, 25s, "2|" + std::string(998, 'r'));
+  ps.on(simpc::kDismScript, 25s, "2|repairable " + std::string(987, 'r'));
   const CheckResult r = checkWindowsIntegrity(test::appFor("en", true));
   EXPECT_EQ(r.Status, kWarn);
   EXPECT_EQ(r.Technical.size(), 703u);
@@ -204,6 +216,14 @@ TEST(CheckWindowsEnvironment, Outcomes) {
       {"runner error", "partial\r\nline", "timeout", envFailed("partial line")},
       {"runner error wins over a clean line", clean, "exit status 1", envFailed(clean)},
       {"runner error with no output", "", "exit status 1", envFailed("")},
+      // Without a services part of known start modes the answer tells nothing.
+      {"a word", "hello", "", envFailed("hello")},
+      {"an error text", "Get-CimInstance : Access denied", "", envFailed("Get-CimInstance : Access denied")},
+      {"an unknown start mode", services("Sometimes") + "; Policies=", "",
+       envFailed(services("Sometimes") + "; Policies=")},
+      {"an item without a name", "Services==Manual; Policies=", "", envFailed("Services==Manual; Policies=")},
+      {"boot and system modes", services("Boot", "System") + "; Policies=", "",
+       envOK(services("Boot", "System") + "; Policies=")},
   };
   for (const Row& row : rows) {
     for (std::string_view lang : test::kLanguages) {

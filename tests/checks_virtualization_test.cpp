@@ -172,7 +172,13 @@ TEST(HypervisorCheck, Outcomes) {
       {"False", {"False", ""}, inactive},
       // Nothing printed was shown as OK "not active"; now the runner's "no output" error.
       {"empty", {"", ""}, undetermined("")},
-      {"other text", {"Truely", ""}, inactive},
+      // HypervisorPresent is a boolean: any other answer tells nothing.
+      {"other text", {"Truely", ""}, undetermined("Truely")},
+      {"a word", {"hello", ""}, undetermined("hello")},
+      {"an error text",
+       {"Get-CimInstance : Invalid class\r\n+ HRESULT 0x80041010", ""},
+       undetermined("Get-CimInstance : Invalid class + HRESULT 0x80041010")},
+      {"false in lower case", {"false", ""}, inactive},
   };
   runTextTable(checkHypervisor, simpc::kHypervisorScript, 6s, rows);
 }
@@ -215,7 +221,13 @@ TEST(VirtualizationBasedSecurityCheck, Outcomes) {
       {"configured 10 matches as a substring", {"Configured=10;Status=0", ""}, configured("Configured=10;Status=0")},
       {"nothing configured, class missing", {"Configured=;Status=-1", ""}, guardOff("Configured=;Status=-1")},
       {"configured 0 status 0", {"Configured=0;Status=0", ""}, guardOff("Configured=0;Status=0")},
-      {"unexpected text", {"garbage", ""}, guardOff("garbage")},
+      // Anything but the script's two parts with documented values tells nothing.
+      {"unexpected text", {"garbage", ""}, unavailable("garbage")},
+      {"a word", {"hello", ""}, unavailable("hello")},
+      {"an undocumented status", {"Configured=0;Status=3", ""}, unavailable("Configured=0;Status=3")},
+      {"a word for the registry value", {"Configured=yes;Status=0", ""}, unavailable("Configured=yes;Status=0")},
+      {"status left empty", {"Configured=;Status=", ""}, guardOff("Configured=;Status=")},
+      {"status 1 alone", {"Configured=0;Status=1", ""}, guardOff("Configured=0;Status=1")},
   };
   runTextTable(checkVBS, simpc::kVbsScript, 7s, rows);
 }
@@ -239,6 +251,11 @@ TEST(MemoryIntegrityCheck, Outcomes) {
       {"configured, not running", {"Configured=1;Running=False", ""}, configured("Configured=1;Running=False")},
       {"nothing", {"Configured=;Running=False", ""}, guardOff("Configured=;Running=False")},
       {"configured 0", {"Configured=0;Running=False", ""}, guardOff("Configured=0;Running=False")},
+      {"any letter case", {"configured=;running=false", ""}, guardOff("configured=;running=false")},
+      // Anything but the script's two parts with documented values tells nothing.
+      {"a word", {"hello", ""}, unavailable("hello")},
+      {"running neither true nor false", {"Configured=1;Running=", ""}, unavailable("Configured=1;Running=")},
+      {"an error text", {"Get-CimInstance : Access denied", ""}, unavailable("Get-CimInstance : Access denied")},
   };
   runTextTable(checkMemoryIntegrity, simpc::kHvciScript, 7s, rows);
 }

@@ -52,6 +52,10 @@ struct ProfileCase {
   // The anti-cheat lines of the readiness block, on the screen and in the report
   // (empty: not compared).
   std::vector<std::string> readinessEn = {}, readinessRu = {};
+  // Calls that hang (each listed once in `calls`) and how many repeats they get in
+  // all: which of them is repeated depends on which times out first.
+  std::vector<std::string> hung = {};
+  std::size_t hungRepeats = 0;
 };
 
 // These tables keep their hand-made layout: the calls every run ends with, and each
@@ -146,17 +150,25 @@ const std::vector<ProfileCase>& profileCases() {
         "  • BattlEye       нельзя сказать: не удалось прочитать состояние защиты стека ядра",
         "  • EasyAntiCheat  нельзя сказать: не удалось прочитать состояние Secure Boot"}},
       {"broken",
-       "EOEAIWI" "OWIOII" "IIOI" "IWOOO" "IOO" "IOOOOOO" "OOII",
-       // The three hangs time out while other calls run, so each is asked once more alone.
-       calls({"admin", "windows-version", "ram", "disk", "dism", "services", "secureboot", "secureboot",
-              "secureboot-registry", "tpm", "tpm-registry", "tpm-registry", "defender", "smartscreen", "tamper",
-              "tamper", "antivirus", "cpu", "hypervisor", "vbs", "hvci"}),
-       {"system.windows-version", "system.ram", "system.windows-integrity", "security.tpm", "virt.memory-integrity",
-        "virt.virtual-machine-platform"},
-       {"system.windows-version", "system.ram", "system.windows-integrity", "security.tpm", "virt.memory-integrity",
-        "virt.virtual-machine-platform"},
-       "system.windows-integrity",
-       "ms-settings:windowsupdate"},
+       "EOEAIII" "OWIOII" "IIOI" "IWOOO" "IOO" "IOOOOOO" "OOII",
+       // The three hangs time out while other calls run; the first one asked again alone
+       // times out again, which shows that they hang, so the other two are not repeated.
+       // Defender's query fails, so the check asks whether another antivirus is on. DISM
+       // itself failed (RPC error 1726): no finding about the store. The Memory Integrity
+       // answer "Running=" with an error after it is none the script prints: unavailable.
+       calls({"admin", "windows-version", "ram", "disk", "dism", "services", "secureboot", "secureboot-registry",
+              "tpm", "tpm-registry", "defender", "antivirus-active", "smartscreen", "tamper", "antivirus", "cpu",
+              "hypervisor", "vbs", "hvci"}),
+       {"system.windows-version", "system.ram", "security.tpm", "virt.virtual-machine-platform"},
+       {"system.windows-version", "system.ram", "security.tpm", "virt.virtual-machine-platform"},
+       "system.windows-version",
+       "ms-settings:windowsupdate",
+       {},
+       {},
+       {},
+       {},
+       {"secureboot", "tpm-registry", "tamper"},
+       1},
       // 7,8 GB usable of 8 GB installed is OK; Defender turned off by Kaspersky is INFO,
       // not a problem; the services hidden from a standard user are read from the
       // registry; nothing here is a false problem.
@@ -173,6 +185,22 @@ const std::vector<ProfileCase>& profileCases() {
         "No significant modifications detected"},
        {"7,8 ГБ (установлено: 8 ГБ)", "Отключён: активен антивирус Kaspersky Free",
         "Критичных изменений не обнаружено"}},
+      // Get-MpComputerStatus fails beside Kaspersky: the active-antivirus query explains
+      // it. The duplicate Kaspersky entry is listed once, the expired Avast is installed
+      // but not active, and Norton's leftover entry and Defender's own (by its path) are
+      // not products at all.
+      {"third-party-av",
+       "OOOAOOO" "OOIOOI" "OOOO" "OOOOO" "OOO" "IIOOOOO" "OOOO",
+       calls({"admin", "windows-version", "ram", "disk", "dism", "services", "secureboot", "tpm", "defender",
+              "antivirus-active", "smartscreen", "tamper", "antivirus", "cpu", "hypervisor", "vbs", "hvci"}),
+       {"security.third-party-av"},
+       {"security.third-party-av"},
+       "security.third-party-av",
+       "appwiz.cpl",
+       {"Turned off: Kaspersky Total Security is the active antivirus",
+        "Detected: Kaspersky Total Security, Avast Free Antivirus"},
+       {"Отключён: активен антивирус Kaspersky Total Security",
+        "Обнаружен: Kaspersky Total Security, Avast Free Antivirus"}},
       // DISM's "cannot be repaired" is a warning, not a healthy store.
       {"repair-needed",
        "OOOAOWI" "OOOOOO" "OOOO" "OOOOO" "OOO" "OOOOOOO" "OOIO",
@@ -312,6 +340,14 @@ void checkRun(const ProfileCase& c, const std::string& lang) {
   ASSERT_FALSE(run.calls.empty());
   EXPECT_EQ(run.calls.front(), "admin");
   std::vector<std::string> made = run.calls, expectedCalls = c.calls;
+  std::size_t hungCalls = 0;
+  for (const std::string& id : c.hung) {
+    const auto n = static_cast<std::size_t>(std::count(made.begin(), made.end(), id));
+    EXPECT_GE(n, 1u) << id;
+    hungCalls += n;
+    for (std::size_t extra = 1; extra < n; ++extra) made.erase(std::find(made.begin(), made.end(), id));
+  }
+  EXPECT_EQ(hungCalls, c.hung.size() + c.hungRepeats);
   std::sort(made.begin(), made.end());
   std::sort(expectedCalls.begin(), expectedCalls.end());
   EXPECT_EQ(made, expectedCalls);
@@ -433,13 +469,14 @@ INSTANTIATE_TEST_SUITE_P(Profiles, ProfileRun,
                                            std::make_tuple("old-laptop", "ru"), std::make_tuple("broken", "en"),
                                            std::make_tuple("budget-laptop", "en"),
                                            std::make_tuple("repair-needed", "ru"), std::make_tuple("no-tpm", "en"),
-                                           std::make_tuple("test-signing", "ru")),
+                                           std::make_tuple("test-signing", "ru"),
+                                           std::make_tuple("third-party-av", "ru")),
                          caseName);
 #else
 INSTANTIATE_TEST_SUITE_P(Profiles, ProfileRun,
                          ::testing::Combine(::testing::Values("healthy", "tweaked-build", "hyperv-dev", "old-laptop",
                                                               "broken", "budget-laptop", "repair-needed", "no-tpm",
-                                                              "test-signing"),
+                                                              "test-signing", "third-party-av"),
                                             ::testing::Values("en", "ru")),
                          caseName);
 #endif

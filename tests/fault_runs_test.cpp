@@ -425,11 +425,16 @@ TEST(FaultProfile, WholeRunEndsWithEveryFaultInItsResult) {
                        "IIOOOOO"
                        "OOOO");
 
-  // The two hangs timed out while other calls ran, so each was asked once more alone.
+  // The two hangs timed out while other calls ran; the first asked once more alone
+  // timed out again, which shows that the calls hang, so the other is not repeated.
+  // The failed Defender query asks whether another antivirus is on.
   const std::vector<std::string> calls = pc.calls();
-  for (const auto& [id, times] : {std::pair<const char*, int>{"windows-version", 2}, {"tamper", 2}, {"defender", 1}}) {
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), id), times) << id;
-  }
+  const auto count = [&](const char* id) { return std::count(calls.begin(), calls.end(), id); };
+  EXPECT_GE(count("windows-version"), 1);
+  EXPECT_GE(count("tamper"), 1);
+  EXPECT_EQ(count("windows-version") + count("tamper"), 3);
+  EXPECT_EQ(count("defender"), 1);
+  EXPECT_EQ(count("antivirus-active"), 1);
   EXPECT_EQ(calls.size(), 37u);
 
   // The report holds each result's technical data unshortened, so it shows what the

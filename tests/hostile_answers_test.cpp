@@ -48,6 +48,12 @@ const std::vector<HostileAnswer>& hostileAnswers() {
        "Enabled\xe2\x82"},
       {"2 MB", std::string(2u << 20, 'A')},
       {"nested JSON", "{\"UBR\":" + std::string(100000, '[') + std::string(100000, ']') + "}"},
+      // A plain word, and the error text PowerShell prints instead of a value.
+      {"hello", "hello"},
+      {"error text",
+       "Get-CimInstance : Access denied \r\n+ CategoryInfo          : PermissionDenied: "
+       "(root\\cimv2:Win32_Service:String) "
+       "[Get-CimInstance], CimException\r\n+ FullyQualifiedErrorId : HRESULT 0x80041003"},
   };
   return answers;
 }
@@ -58,7 +64,9 @@ const std::vector<HostileAnswer>& hostileAnswers() {
 // hold yet (see the RAM row).
 //
 // Empty and white-space answers take each check's runner-error outcome (checked
-// against a timeout below). Other answers are read as the check reads any text:
+// against a timeout below). A check whose answer has a fixed vocabulary (the values
+// Windows documents for what it reads) takes that outcome for any answer outside
+// it; no hostile answer ends as OK. Other answers are read as the check reads any text:
 // a JSON check fails to decode them, a one-word check finds no known word (a word
 // behind ESC or before a NUL is not the word), and a check that shows what it
 // found shows them, cleaned, as its evidence.
@@ -68,48 +76,48 @@ struct Row {
 };
 
 constexpr Row kRows[] = {
-    {"system.windows-version", "EEEEEEEEEE"},
-    {"system.admin", "----------"},
+    {"system.windows-version", "EEEEEEEEEEEE"},
+    {"system.admin", "------------"},
     // An amount that is no finite number above 0 says nothing: ERROR "Could not
     // detect RAM amount".
-    {"system.ram", "EEEEEEEEEE"},
-    {"system.cpu-aes", "----------"},
-    {"system.disk-partition", "IIIIIIIIII"},
-    {"system.windows-integrity", "IIWWWWWWWW"},
-    {"system.windows-environment", "IIOOOOOOOO"},
-    {"security.secure-boot", "IIIIIIIIII"},
+    {"system.ram", "EEEEEEEEEEEE"},
+    {"system.cpu-aes", "------------"},
+    {"system.disk-partition", "IIIIIIIIIIII"},
+    {"system.windows-integrity", "IIIIIIIIIIII"},
+    {"system.windows-environment", "IIIIIIIIIIII"},
+    {"security.secure-boot", "IIIIIIIIIIII"},
     // The registry fallback of the TPM check fails on an empty answer too, and a
     // missing TPM is this check's error outcome.
-    {"security.tpm", "WWIIIIIIII"},
-    {"security.defender-realtime", "IIIIIIIIII"},
-    {"security.smartscreen", "IIOOOOOOOO"},
-    {"security.tamper-protection", "IIWWWWWWWW"},
-    {"security.third-party-av", "IIIIIIIIII"},
-    {"virt.bios-virtualization", "IIIIIIIIII"},
-    {"virt.hypervisor-present", "IIOOOOOOOO"},
-    {"virt.vbs", "IIOOOOOOOO"},
-    {"virt.memory-integrity", "IIOOOOOOOO"},
-    {"virt.hyperv-all", "IIIIIIIIII"},
-    {"virt.virtual-machine-platform", "IIIIIIIIII"},
-    {"virt.wsl", "IIIIIIIIII"},
-    {"virt.sandbox", "IIIIIIIIII"},
-    {"virt.hypervisor-platform", "IIIIIIIIII"},
-    {"anticheat.faceit", "IIWWWWWWWW"},
-    {"anticheat.vanguard", "IIWWWWWWWW"},
-    {"anticheat.eac-battleye", "IIWWWWWWWW"},
-    {"overlay.discord", "IIIIIIIIII"},
-    {"overlay.steam", "IIIIIIIIII"},
-    {"overlay.medal", "IIIIIIIIII"},
-    {"overlay.xbox", "IIIIIIIIII"},
-    {"overlay.ea", "IIIIIIIIII"},
-    {"overlay.gpu", "IIIIIIIIII"},
-    {"overlay.rtss", "IIIIIIIIII"},
+    {"security.tpm", "WWIIIIIIIIII"},
+    {"security.defender-realtime", "IIIIIIIIIIII"},
+    {"security.smartscreen", "IIIIIIIIIIII"},
+    {"security.tamper-protection", "IIIIIIIIIIII"},
+    {"security.third-party-av", "IIIIIIIIIIII"},
+    {"virt.bios-virtualization", "IIIIIIIIIIII"},
+    {"virt.hypervisor-present", "IIIIIIIIIIII"},
+    {"virt.vbs", "IIIIIIIIIIII"},
+    {"virt.memory-integrity", "IIIIIIIIIIII"},
+    {"virt.hyperv-all", "IIIIIIIIIIII"},
+    {"virt.virtual-machine-platform", "IIIIIIIIIIII"},
+    {"virt.wsl", "IIIIIIIIIIII"},
+    {"virt.sandbox", "IIIIIIIIIIII"},
+    {"virt.hypervisor-platform", "IIIIIIIIIIII"},
+    {"anticheat.faceit", "IIWWWWWWWWWW"},
+    {"anticheat.vanguard", "IIWWWWWWWWWW"},
+    {"anticheat.eac-battleye", "IIWWWWWWWWWW"},
+    {"overlay.discord", "IIIIIIIIIIII"},
+    {"overlay.steam", "IIIIIIIIIIII"},
+    {"overlay.medal", "IIIIIIIIIIII"},
+    {"overlay.xbox", "IIIIIIIIIIII"},
+    {"overlay.ea", "IIIIIIIIIIII"},
+    {"overlay.gpu", "IIIIIIIIIIII"},
+    {"overlay.rtss", "IIIIIIIIIIII"},
     // A device list, or the two DeviceGuard lists, must be in the answer before it
     // counts for or against anything.
-    {"boot.options", "IIIIIIIIII"},
-    {"boot.tpm20", "IIIIIIIIII"},
-    {"boot.dma-protection", "IIIIIIIIII"},
-    {"boot.kernel-stack-protection", "IIIIIIIIII"},
+    {"boot.options", "IIIIIIIIIIII"},
+    {"boot.tpm20", "IIIIIIIIIIII"},
+    {"boot.dma-protection", "IIIIIIIIIIII"},
+    {"boot.kernel-stack-protection", "IIIIIIIIIIII"},
 };
 
 // The checks that decode a JSON record: the nested answer must be refused by the
@@ -168,6 +176,8 @@ TEST(HostileAnswers, EveryCheckKeepsItsOutcomeTable) {
       }
       EXPECT_GT(calls, 0u);
       EXPECT_EQ(letterOf(statusText(r.Status)), want) << statusText(r.Status) << ": " << r.DetectedValue.substr(0, 200);
+      // An answer outside what Windows prints for the query is never a clean bill.
+      EXPECT_NE(r.Status, kOK) << r.DetectedValue.substr(0, 200);
 
       // What a child sent is shown cleaned and on one line, however it came.
       EXPECT_TRUE(isCleanOneLine(r.DetectedValue)) << r.DetectedValue;

@@ -322,6 +322,13 @@ TEST(RunPowerShellHook, NothingPrintedIsAnErrorAndOutputIsCleaned) {
        "", "\uFFFD\uFFFD\uFFFDok\uFFFD\uFFFD", ""},
       {"only control characters are not nothing", "\x1b", "", "\uFFFD", ""},
       {"Cyrillic and U+FFFD itself pass", "Ж \uFFFD", "", "Ж \uFFFD", ""},
+      // A byte order mark at the start goes before the trimming; anywhere else it stays.
+      {"BOM before the answer", "\xEF\xBB\xBFTrue\r\n", "", "True", ""},
+      {"BOM before white space and the answer", "\xEF\xBB\xBF \r\n5", "", "5", ""},
+      {"BOM alone is nothing", "\xEF\xBB\xBF\r\n", "", "", "no output"},
+      {"BOM with a runner error", "\xEF\xBB\xBFpartial", "timeout", "partial", "timeout"},
+      {"BOM after white space stays", " \xEF\xBB\xBFTrue", "", "\xEF\xBB\xBFTrue", ""},
+      {"a second BOM stays", "\xEF\xBB\xBF\xEF\xBB\xBFx", "", "\xEF\xBB\xBFx", ""},
   };
   for (const Case& c : cases) {
     test::FakePowerShell ps;

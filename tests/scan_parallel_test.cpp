@@ -28,6 +28,7 @@
 #include "fake_powershell.h"
 #include "fault_support.h"
 #include "platform/input.h"
+#include "powershell/call_gate.h"
 #include "powershell/runner.h"
 #include "test_support.h"
 
@@ -242,9 +243,13 @@ TEST_F(ScanWithHook, ServicingLaneRunsAloneAmongItselfButBesideTheRest) {
 class CallRepeat : public ::testing::Test {
  protected:
   void SetUp() override {
+    forgetHangEvidence();
     setPowerShellHook([this](std::string_view script, std::chrono::seconds) { return answer(std::string(script)); });
   }
-  void TearDown() override { setPowerShellHook(nullptr); }
+  void TearDown() override {
+    setPowerShellHook(nullptr);
+    forgetHangEvidence();
+  }
 
   PowerShellResult answer(const std::string& script) {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -320,6 +325,75 @@ TEST_F(CallRepeat, OnlyATimeoutBesideOtherCallsIsAskedAgainAlone) {
   }
 }
 
+// Every call hangs: three time out side by side, the first repeat alone times out
+// too, and that is evidence enough: the two repeats still waiting are not made, and a
+// later time-out beside another call is not repeated either. A new scan forgets it.
+TEST(CallRepeatEvidence, ARepeatThatTimesOutAgainEndsTheRepeats) {
+  forgetHangEvidence();
+  std::mutex mutex;
+  std::condition_variable changed;
+  int arrived = 0, attempts = 0;
+  bool holdFourth = false, otherDone = false;
+  setPowerShellHook([&](std::string_view script, std::chrono::seconds) {
+    std::unique_lock<std::mutex> lock(mutex);
+    ++attempts;
+    if (script == "other") {
+      otherDone = true;
+      changed.notify_all();
+      return PowerShellResult{"answer", ""};
+    }
+    ++arrived;
+    changed.notify_all();
+    changed.wait_for(lock, kPatience, [&] { return arrived >= 3; });
+    if (holdFourth) changed.wait_for(lock, kPatience, [&] { return otherDone; });
+    return PowerShellResult{"", "timeout"};
+  });
+  std::vector<PowerShellResult> results(3);
+  std::vector<std::thread> calls;
+  for (std::size_t i = 0; i < 3; ++i) calls.emplace_back([&, i] { results[i] = runPowerShell("hang", 5s); });
+  for (std::thread& t : calls) t.join();
+  EXPECT_EQ(attempts, 4) << "three attempts and one repeat";
+  for (const PowerShellResult& r : results) EXPECT_EQ(r.error, "timeout");
+
+  // Later: a time-out while another call runs is not asked again.
+  attempts = 0;
+  holdFourth = true;
+  otherDone = false;
+  PowerShellResult fourth;
+  std::thread late([&] { fourth = runPowerShell("hang", 5s); });
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait_for(lock, kPatience, [&] { return attempts == 1; });
+  }
+  EXPECT_EQ(runPowerShell("other", 5s).output, "answer");
+  late.join();
+  EXPECT_EQ(fourth.error, "timeout");
+  EXPECT_EQ(attempts, 2) << "the late time-out was repeated";
+
+  // Forgotten: the same time-out beside another call is asked once more alone.
+  forgetHangEvidence();
+  attempts = 0;
+  otherDone = false;
+  std::thread again([&] { fourth = runPowerShell("hang", 5s); });
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait_for(lock, kPatience, [&] { return attempts == 1; });
+  }
+  runPowerShell("other", 5s);
+  again.join();
+  EXPECT_EQ(attempts, 3) << "no repeat after the evidence was forgotten";
+  setPowerShellHook(nullptr);
+  forgetHangEvidence();
+}
+
+TEST(ScanWorkers, FollowTheProcessorBetweenTwoAndFour) {
+  const struct {
+    unsigned threads;
+    std::size_t workers;
+  } cases[] = {{0, 2}, {1, 2}, {2, 2}, {3, 3}, {4, 4}, {8, 4}, {64, 4}};
+  for (const auto& c : cases) EXPECT_EQ(scanWorkersFor(c.threads), c.workers) << c.threads << " threads";
+}
+
 // A real child that always hangs, started while another call is running: it is
 // killed at its limit, asked once more alone, killed again, and costs twice its limit.
 TEST(CallRepeatWithProcesses, AlwaysHangingScriptCostsTwiceItsLimit) {
@@ -353,6 +427,7 @@ TEST(CallRepeatWithProcesses, AlwaysHangingScriptCostsTwiceItsLimit) {
   EXPECT_LT(spent, 2 * limit + 30s);  // generous: a loaded machine starts processes slowly
   const std::vector<std::string> calls = pc.calls();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "ram"), 2);
+  forgetHangEvidence();
 }
 
 // ---------------------------------------------------------------------------
@@ -411,6 +486,8 @@ struct TimedRun {
 };
 
 TimedRun runAgainst(const nlohmann::json& profile) {
+  // The schedule of four workers, whatever this machine's processor would choose.
+  ScopedEnv workers("KV_SCAN_WORKERS", "4");
   test::SimulatedPc pc(profile);
   const std::filesystem::path log = pc.scratch() / "calls.log";
   TimedRun run;

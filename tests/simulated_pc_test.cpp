@@ -55,13 +55,9 @@ constexpr std::string_view kVbsScript =
 constexpr std::string_view kInstalledRamScript =
     "(Get-CimInstance Win32_PhysicalMemory | Measure-Object -Property Capacity -Sum).Sum";
 constexpr std::string_view kActiveAntivirusScript =
-    "$x=Get-CimInstance -Namespace root/SecurityCenter2 -ClassName AntiVirusProduct -ErrorAction SilentlyContinue | "
-    "Where-Object {$_.displayName -notmatch 'Windows Defender|Microsoft Defender' -and ($_.productState -band "
-    "0x1000)} | Select-Object -ExpandProperty displayName; if($x){$x -join ', '}else{'NOT FOUND'}";
+    R"($x=Get-CimInstance -Namespace root/SecurityCenter2 -ClassName AntiVirusProduct -ErrorAction SilentlyContinue | Where-Object {$e=[Environment]::ExpandEnvironmentVariables([string]$_.pathToSignedProductExe); $_.displayName -notmatch 'Windows Defender|Microsoft Defender' -and $e -notlike 'windowsdefender:*' -and (($_.productState -band 0xF000) -eq 0x1000) -and -not ($e -match '^[A-Za-z]:\\' -and -not [IO.File]::Exists($e))} | Select-Object -ExpandProperty displayName -Unique; if($x){$x -join ', '}else{'NOT FOUND'})";
 constexpr std::string_view kAntivirusScript =
-    "$x=Get-CimInstance -Namespace root/SecurityCenter2 -ClassName AntiVirusProduct -ErrorAction SilentlyContinue | "
-    "Where-Object {$_.displayName -notmatch 'Windows Defender|Microsoft Defender'} | Select-Object -ExpandProperty "
-    "displayName; if($x){$x -join ', '}else{'NOT FOUND'}";
+    R"($x=Get-CimInstance -Namespace root/SecurityCenter2 -ClassName AntiVirusProduct -ErrorAction SilentlyContinue | Where-Object {$e=[Environment]::ExpandEnvironmentVariables([string]$_.pathToSignedProductExe); $_.displayName -notmatch 'Windows Defender|Microsoft Defender' -and $e -notlike 'windowsdefender:*' -and -not ($e -match '^[A-Za-z]:\\' -and -not [IO.File]::Exists($e))} | Select-Object -ExpandProperty displayName -Unique; if($x){$x -join ', '}else{'NOT FOUND'})";
 constexpr std::string_view kSecureBootScript =
     "try { if (Confirm-SecureBootUEFI) {'Enabled'} else {'Disabled'} } catch { if ($_.FullyQualifiedErrorId -like "
     "'*NotSupported*') {'NotSupported'} else {'Unavailable'} }";
@@ -343,6 +339,8 @@ TEST_F(SimulatedPcTest, FirmwareAndAntivirusEntriesAreValidated) {
       {{"antivirusProducts", {{{"displayName", "Kaspersky Free"}}}}},
       {{"antivirusProducts", {{{"displayName", "Kaspersky Free"}, {"productState", "on"}}}}},
       {{"antivirusProducts", {{{"displayName", "Kaspersky Free"}, {"productState", 266240}, {"state", 1}}}}},
+      {{"antivirusProducts", {{{"displayName", "Kaspersky Free"}, {"productState", 266240}, {"fileExists", "no"}}}}},
+      {{"antivirusProducts", {{{"displayName", "Kaspersky Free"}, {"productState", 266240}, {"path", 5}}}}},
   };
   for (const nlohmann::json& changes : bad) {
     SCOPED_TRACE(changes.dump());
@@ -353,6 +351,74 @@ TEST_F(SimulatedPcTest, FirmwareAndAntivirusEntriesAreValidated) {
   // to whole GiB.
   useProfile(writeProfile({{"memoryBytes", 8374960128ULL}, {"installedMemoryBytes", nullptr}}));
   EXPECT_EQ(kv::runPowerShell(kInstalledRamScript, 20s).output, "8589934592");
+}
+
+// SecurityCenter2 entries one at a time, through both antivirus scripts: the state
+// nibble 0xF000 decides "active" (0x1000 only), Defender's entry is known by its
+// path in any language, a duplicate is listed once, and a drive path naming no file
+// is an uninstaller's leftover while any other path keeps its entry.
+TEST_F(SimulatedPcTest, AntivirusEntriesByStateAndPath) {
+  using nlohmann::json;
+  const json kaspersky = {{"displayName", "Kaspersky Free"}, {"productState", 0x41000}};
+  const struct {
+    const char* name;
+    json products;
+    const char* installed;  // the antivirus script
+    const char* active;     // the Defender check's follow-up
+  } cases[] = {
+      {"on", json::array({kaspersky}), "Kaspersky Free", "Kaspersky Free"},
+      {"off", {{{"displayName", "ESET Security"}, {"productState", 0x40000}}}, "ESET Security", "NOT FOUND"},
+      {"snoozed", {{{"displayName", "ESET Security"}, {"productState", 0x42000}}}, "ESET Security", "NOT FOUND"},
+      {"expired, the on bit set", {{{"displayName", "Avast"}, {"productState", 0x43000}}}, "Avast", "NOT FOUND"},
+      {"Defender's entry in Russian, on",
+       {{{"displayName", "Защитник Windows"}, {"productState", 0x61100}, {"path", "windowsdefender://"}}},
+       "NOT FOUND",
+       "NOT FOUND"},
+      {"Defender's entry by name",
+       {{{"displayName", "Microsoft Defender Antivirus"}, {"productState", 0x61100}}},
+       "NOT FOUND",
+       "NOT FOUND"},
+      {"a duplicate", json::array({kaspersky, kaspersky}), "Kaspersky Free", "Kaspersky Free"},
+      {"a stale entry",
+       json::array({kaspersky,
+                    {{"displayName", "Norton Security"},
+                     {"productState", 0x41000},
+                     {"path", "%ProgramFiles%\\Norton Security\\NortonSecurity.exe"},
+                     {"fileExists", false}}}),
+       "Kaspersky Free", "Kaspersky Free"},
+      {"an existing drive path",
+       {{{"displayName", "Norton Security"}, {"productState", 0x41000}, {"path", "C:\\Norton\\ns.exe"}}},
+       "Norton Security",
+       "Norton Security"},
+      {"a quoted path with arguments is kept",
+       {{{"displayName", "Odd AV"},
+         {"productState", 0x41000},
+         {"path", "\"C:\\Odd AV\\odd.exe\" /svc"},
+         {"fileExists", false}}},
+       "Odd AV",
+       "Odd AV"},
+      {"a URI is kept",
+       {{{"displayName", "Odd AV"}, {"productState", 0x41000}, {"path", "oddav://"}, {"fileExists", false}}},
+       "Odd AV",
+       "Odd AV"},
+      {"an empty path is kept",
+       {{{"displayName", "Odd AV"}, {"productState", 0x41000}, {"path", ""}, {"fileExists", false}}},
+       "Odd AV",
+       "Odd AV"},
+      {"an unknown variable leaves the path relative",
+       {{{"displayName", "Odd AV"},
+         {"productState", 0x41000},
+         {"path", "%NoSuchDir%\\odd.exe"},
+         {"fileExists", false}}},
+       "Odd AV",
+       "Odd AV"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    useProfile(writeProfile({{"antivirusProducts", c.products}}));
+    EXPECT_EQ(kv::runPowerShell(kAntivirusScript, 20s).output, c.installed);
+    EXPECT_EQ(kv::runPowerShell(kActiveAntivirusScript, 20s).output, c.active);
+  }
 }
 
 // Faults as the runner sees them from a real child: the runner's own trimming,

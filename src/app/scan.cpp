@@ -1,5 +1,7 @@
 #include "app/scan.h"
 
+#include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -13,20 +15,30 @@
 #include "app/app.h"
 #include "app/scan_queue.h"
 #include "console/console.h"
+#include "powershell/call_gate.h"
 
 namespace kv {
 namespace {
 
-// Most of a check's time is spent waiting for Windows services, not on our
-// processor; four calls at a time keep a typical PC busy without crowding it.
-constexpr std::size_t kScanWorkers = 4;
+// PowerShell's start is processor-bound: as many workers as the processor has
+// hardware threads, at least 2 and at most 4 (more starts at once make calls miss
+// their limits and repeat alone).
+constexpr std::size_t kMinWorkers = 2;
+constexpr std::size_t kMaxWorkers = 4;
 
 // KV_SCAN_ONE_WORKER=1 runs the rows one at a time in catalogue order, on the
-// calling thread. It exists for the benchmark and the tests, which compare the two
-// ways; it is no option of the program.
+// calling thread; KV_SCAN_WORKERS=2..4 sets the number of workers whatever the
+// processor. They exist for the benchmark and the tests, which compare the ways;
+// they are no options of the program.
 bool oneWorker() {
   const char* v = std::getenv("KV_SCAN_ONE_WORKER");
   return v != nullptr && std::string_view(v) == "1";
+}
+
+std::size_t scanWorkers() {
+  const char* v = std::getenv("KV_SCAN_WORKERS");
+  if (v != nullptr && v[0] >= '2' && v[0] <= '4' && v[1] == '\0') return static_cast<std::size_t>(v[0] - '0');
+  return scanWorkersFor(std::thread::hardware_concurrency());
 }
 
 // The rows' results as the workers finish them; the main thread takes them in order.
@@ -78,6 +90,10 @@ void scanOneAtATime(App& app) {
 
 }  // namespace
 
+std::size_t scanWorkersFor(unsigned hardwareThreads) {
+  return std::clamp<std::size_t>(hardwareThreads, kMinWorkers, kMaxWorkers);
+}
+
 std::string statusLabel(const App& app, Status status) {
   if (status == kOK) return app.color("32;1", app.t("[ OK ]", "[ OK ]"));
   if (status == kWarn) return app.color("33;1", app.t("[ ПРОВЕРИТЬ ]", "[ CHECK ]"));
@@ -97,6 +113,7 @@ void scan(App& app) {
   consolePrintf(app.t("Проверок: %d. Подождите, это может занять несколько секунд.\n\n",
                       "Checks: %d. Please wait, this may take a few seconds.\n\n"),
                 app.checks.size());
+  forgetHangEvidence();
   if (oneWorker()) {
     scanOneAtATime(app);
     return;
@@ -106,7 +123,8 @@ void scan(App& app) {
   // change; this thread alone prints and appends to app.results.
   ScanRun run(app);
   std::vector<std::thread> workers;
-  for (std::size_t i = 0; i < kScanWorkers; ++i) {
+  const std::size_t count = scanWorkers();
+  for (std::size_t i = 0; i < count; ++i) {
     try {
       workers.emplace_back(work, std::ref(run));
     } catch (const std::system_error&) {

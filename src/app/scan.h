@@ -2,6 +2,7 @@
 // coloured label that ends such a line.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "core/status.h"
@@ -12,6 +13,9 @@ struct App;
 
 // Runs every row in order with a progress line each; appends one result per row.
 void scan(App& app);
+// How many workers the scan runs side by side on a processor with that many
+// hardware threads (0: unknown).
+std::size_t scanWorkersFor(unsigned hardwareThreads);
 // The coloured progress label of a status ("[ OK ]", "[ CHECK ]", ...).
 std::string statusLabel(const App& app, Status status);
 

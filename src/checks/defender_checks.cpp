@@ -1,5 +1,6 @@
 // Microsoft Defender, SmartScreen, Tamper Protection and other antivirus products.
 // Every check only reads registry values or status objects through PowerShell.
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <string>
@@ -32,15 +33,19 @@ constexpr std::string_view kSmartScreenScript =
 constexpr std::string_view kTamperScript =
     R"($v=(Get-ItemProperty 'HKLM:\SOFTWARE\Microsoft\Windows Defender\Features' -Name TamperProtection -ErrorAction SilentlyContinue).TamperProtection; if($null -eq $v){'Unknown'}else{$v})";
 
-// Prints the third-party antivirus products joined by ", ", or "NOT FOUND".
+// Prints the third-party antivirus products joined by ", ", each name once, or
+// "NOT FOUND". Defender's own entry is left out by name (English) and by its
+// "windowsdefender:" path (any language); so is an entry whose path, environment
+// variables expanded, is an absolute file path naming no existing file: uninstallers
+// leave such entries behind. An empty path or any other form keeps the entry.
 constexpr std::string_view kAntivirusScript =
-    R"($x=Get-CimInstance -Namespace root/SecurityCenter2 -ClassName AntiVirusProduct -ErrorAction SilentlyContinue | Where-Object {$_.displayName -notmatch 'Windows Defender|Microsoft Defender'} | Select-Object -ExpandProperty displayName; if($x){$x -join ', '}else{'NOT FOUND'})";
+    R"($x=Get-CimInstance -Namespace root/SecurityCenter2 -ClassName AntiVirusProduct -ErrorAction SilentlyContinue | Where-Object {$e=[Environment]::ExpandEnvironmentVariables([string]$_.pathToSignedProductExe); $_.displayName -notmatch 'Windows Defender|Microsoft Defender' -and $e -notlike 'windowsdefender:*' -and -not ($e -match '^[A-Za-z]:\\' -and -not [IO.File]::Exists($e))} | Select-Object -ExpandProperty displayName -Unique; if($x){$x -join ', '}else{'NOT FOUND'})";
 
-// Prints the third-party antivirus products that are on (bit 0x1000 of productState)
-// joined by ", ", or "NOT FOUND". Windows turns Defender's real-time protection off
-// while one is.
+// The same list limited to products that are on: the state nibble 0xF000 of
+// productState is 0x1000 (0x0000 off, 0x2000 snoozed, 0x3000 expired). Windows
+// turns Defender's real-time protection off while one is.
 constexpr std::string_view kActiveAntivirusScript =
-    R"($x=Get-CimInstance -Namespace root/SecurityCenter2 -ClassName AntiVirusProduct -ErrorAction SilentlyContinue | Where-Object {$_.displayName -notmatch 'Windows Defender|Microsoft Defender' -and ($_.productState -band 0x1000)} | Select-Object -ExpandProperty displayName; if($x){$x -join ', '}else{'NOT FOUND'})";
+    R"($x=Get-CimInstance -Namespace root/SecurityCenter2 -ClassName AntiVirusProduct -ErrorAction SilentlyContinue | Where-Object {$e=[Environment]::ExpandEnvironmentVariables([string]$_.pathToSignedProductExe); $_.displayName -notmatch 'Windows Defender|Microsoft Defender' -and $e -notlike 'windowsdefender:*' -and (($_.productState -band 0xF000) -eq 0x1000) -and -not ($e -match '^[A-Za-z]:\\' -and -not [IO.File]::Exists($e))} | Select-Object -ExpandProperty displayName -Unique; if($x){$x -join ', '}else{'NOT FOUND'})";
 
 // What Get-MpComputerStatus tells about the two core protections and the engine.
 struct def {
@@ -59,11 +64,57 @@ std::array<JsonField, 3> fieldsOf(def& rec) {
 
 }  // namespace
 
+namespace {
+
+// The names the active-antivirus query found, or "" when it failed or found none.
+std::string activeAntivirusNames() {
+  const PowerShellResult active = runPowerShell(kActiveAntivirusScript, 8s);
+  const std::string_view names = trimSpace(active.output);
+  if (!active.error.empty() || names.empty() || equalFold(names, "NOT FOUND")) return "";
+  return oneLine(active.output);
+}
+
+CheckResult turnedOffForAnother(const RunContext& app, const std::string& names, std::string technical) {
+  CheckResult r = outcome(
+      kInfo, formatText(app.t("Отключён: активен антивирус %s", "Turned off: %s is the active antivirus"), names),
+      std::move(technical) + "; ActiveAV=" + names);
+  r.Explanation = app.t(
+      "Windows отключает защиту Microsoft Defender в реальном времени, пока работает другой антивирус. Это ожидаемо.",
+      "Windows turns Microsoft Defender's real-time protection off while another antivirus is active. This is "
+      "expected.");
+  return r;
+}
+
+// What the SmartScreen script prints: "Explorer=<v>;AppHost=<w>", v a value of
+// SmartScreenEnabled (Off, Warn, RequireAdmin, Prompt, On) and w one of
+// EnableWebContentEvaluation (0 or 1, True or False), either empty when absent;
+// names and words in any letter case.
+bool isSmartScreenAnswer(std::string_view output) {
+  const std::string lower = toLowerUnicode(trimSpace(output));
+  const std::string_view text = lower;
+  constexpr std::string_view kExplorer = "explorer=", kAppHost = ";apphost=";
+  if (!text.starts_with(kExplorer)) return false;
+  const std::size_t split = text.find(kAppHost);
+  if (split == std::string_view::npos) return false;
+  const std::string_view explorer = text.substr(kExplorer.size(), split - kExplorer.size());
+  const std::string_view appHost = text.substr(split + kAppHost.size());
+  constexpr std::array<std::string_view, 6> kExplorerValues = {"", "off", "warn", "requireadmin", "prompt", "on"};
+  constexpr std::array<std::string_view, 5> kAppHostValues = {"", "0", "1", "true", "false"};
+  return std::find(kExplorerValues.begin(), kExplorerValues.end(), explorer) != kExplorerValues.end() &&
+         std::find(kAppHostValues.begin(), kAppHostValues.end(), appHost) != kAppHostValues.end();
+}
+
+}  // namespace
+
 CheckResult checkDefender(const RunContext& app) {
   def rec;
   const auto fields = fieldsOf(rec);
   const std::string err = psJSON(kDefenderScript, fields, 8s);
   if (!err.empty()) {
+    // With another antivirus installed, Get-MpComputerStatus often fails outright
+    // (HRESULT 0x800106ba) instead of answering false.
+    const std::string names = activeAntivirusNames();
+    if (!names.empty()) return turnedOffForAnother(app, names, err);
     return outcome(kInfo, app.t("Состояние Microsoft Defender недоступно", "Microsoft Defender status is unavailable"),
                    err);
   }
@@ -73,19 +124,8 @@ CheckResult checkDefender(const RunContext& app) {
     return outcome(kOK, app.t("Защита включена", "Protection is enabled") + " · Engine " + rec.AMEngineVersion,
                    std::move(technical));
   }
-  const PowerShellResult active = runPowerShell(kActiveAntivirusScript, 8s);
-  const std::string_view activeNames = trimSpace(active.output);
-  if (active.error.empty() && !activeNames.empty() && !equalFold(activeNames, "NOT FOUND")) {
-    const std::string names = oneLine(active.output);
-    CheckResult r = outcome(
-        kInfo, formatText(app.t("Отключён: активен антивирус %s", "Turned off: %s is the active antivirus"), names),
-        technical + "; ActiveAV=" + names);
-    r.Explanation = app.t(
-        "Windows отключает защиту Microsoft Defender в реальном времени, пока работает другой антивирус. Это ожидаемо.",
-        "Windows turns Microsoft Defender's real-time protection off while another antivirus is active. This is "
-        "expected.");
-    return r;
-  }
+  const std::string names = activeAntivirusNames();
+  if (!names.empty()) return turnedOffForAnother(app, names, std::move(technical));
   CheckResult r = outcome(kWarn,
                           app.t("Защита Microsoft Defender отключена или работает не полностью",
                                 "Microsoft Defender protection is disabled or incomplete"),
@@ -101,6 +141,10 @@ CheckResult checkDefender(const RunContext& app) {
 CheckResult checkSmartScreen(const RunContext& app) {
   const PowerShellResult ps = runPowerShell(kSmartScreenScript, 5s);
   if (!ps.error.empty()) {
+    return outcome(kInfo, app.t("Статус SmartScreen недоступен", "SmartScreen status is unavailable"),
+                   oneLine(ps.output));
+  }
+  if (!isSmartScreenAnswer(ps.output)) {
     return outcome(kInfo, app.t("Статус SmartScreen недоступен", "SmartScreen status is unavailable"),
                    oneLine(ps.output));
   }
@@ -132,6 +176,12 @@ CheckResult checkTamperProtection(const RunContext& app) {
   }
   if (answer == "Unknown" || answer.empty()) {
     return outcome(kInfo, app.t("Не удалось определить", "Could not determine"), std::move(technical));
+  }
+  // TamperProtection is a DWORD, printed in decimal: any other answer (an error text,
+  // say) tells nothing.
+  if (answer.find_first_not_of("0123456789") != std::string::npos) {
+    return outcome(kInfo, app.t("Статус Tamper Protection недоступен", "Tamper Protection status is unavailable"),
+                   oneLine(ps.output));
   }
   CheckResult r =
       outcome(kWarn, app.t("Отключена или не применяется", "Disabled or not enforced"), std::move(technical));

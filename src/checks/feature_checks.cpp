@@ -38,7 +38,9 @@ CheckResult checkWindowsFeature(const RunContext& app, std::string_view featureN
 
   // State names are compared exactly: PowerShell prints them in this letter case.
   const std::string_view state = trimSpace(ps.output);
-  std::string technical = std::string(featureName) + "=" + std::string(state);
+  // An answer over several lines (an error record before the state) is folded, so it
+  // cannot break the report's lines.
+  std::string technical = std::string(featureName) + "=" + oneLine(ps.output);
 
   if (state == "Enabled") {
     // StateOn: the catalogue row lists this INFO result among the problems; the other

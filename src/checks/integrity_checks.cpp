@@ -1,5 +1,6 @@
 // The component store's health as DISM sees it, and the start modes of the services
 // and the policy values that Windows tweaks tend to change.
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstddef>
@@ -19,10 +20,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// DISM writes its report to a file in %TEMP%; the script reads it back, deletes it and
-// prints "<exit code>|<report on one line>".
+// Prints "<exit code>|<DISM's report on one line>". DISM's output is captured
+// directly (no file two runs could share), and DISM is found by its full path so a
+// cut-short PATH does not matter. An exit code that is missing (DISM not started)
+// leaves the part before "|" empty.
 constexpr std::string_view kDismScript =
-    R"($p=Start-Process dism.exe -ArgumentList '/Online','/Cleanup-Image','/CheckHealth','/English' -NoNewWindow -Wait -PassThru -RedirectStandardOutput ($env:TEMP+'\kvor_dism.txt'); $t=Get-Content ($env:TEMP+'\kvor_dism.txt') -Raw; Remove-Item ($env:TEMP+'\kvor_dism.txt') -ErrorAction SilentlyContinue; Write-Output ($p.ExitCode.ToString()+'|'+($t -replace '[\r\n]+',' ')))";
+    R"($t=& (Join-Path $env:SystemRoot 'System32\dism.exe') /Online /Cleanup-Image /CheckHealth /English | Out-String; Write-Output ([string]$LASTEXITCODE+'|'+($t -replace '[\r\n]+',' ')))";
 
 // Prints "Services=name=StartMode,...; Policies=Label=value,..." on one line; a
 // service Win32_Service does not return is "name=Missing".
@@ -117,6 +120,35 @@ std::string withRegistryStartModes(std::string_view line, std::vector<std::strin
   return out;
 }
 
+// Whether the answer holds the script's services part: "Services=" and then, up to
+// "; Policies=" or the end, "<name>=<start mode>" items joined by ",", each start mode
+// one Win32_Service gives (Boot, System, Auto, Manual, Disabled) or the script's
+// Missing, in any letter case. Anything else (an error text, say) tells nothing.
+bool hasServiceList(std::string_view output) {
+  const std::string lower = toLowerUnicode(output);
+  constexpr std::string_view kHead = "services=", kPolicies = "; policies=";
+  const std::size_t at = lower.find(kHead);
+  if (at == std::string::npos) return false;
+  std::string_view list = std::string_view(lower).substr(at + kHead.size());
+  list = list.substr(0, list.find(kPolicies));
+  constexpr std::array<std::string_view, 6> kModes = {"boot", "system", "auto", "manual", "disabled", "missing"};
+  while (true) {
+    const std::size_t comma = list.find(',');
+    const std::string_view item = list.substr(0, comma);
+    const std::size_t eq = item.rfind('=');
+    if (eq == 0 || eq == std::string_view::npos) return false;
+    if (std::find(kModes.begin(), kModes.end(), trimSpace(item.substr(eq + 1))) == kModes.end()) return false;
+    if (comma == std::string_view::npos) return true;
+    list.remove_prefix(comma + 1);
+  }
+}
+
+CheckResult dismUnavailable(const RunContext& app, const std::string& output) {
+  CheckResult r = outcome(kInfo, app.t("Проверка DISM недоступна", "DISM check is unavailable"), oneLine(output));
+  r.Recommendation = app.t("Сохраните отчёт, если проблема повторяется.", "Save the report if the problem persists.");
+  return r;
+}
+
 }  // namespace
 
 CheckResult checkWindowsIntegrity(const RunContext& app) {
@@ -128,17 +160,18 @@ CheckResult checkWindowsIntegrity(const RunContext& app) {
   }
 
   const PowerShellResult ps = runPowerShell(kDismScript, 25s);
-  if (!ps.error.empty()) {
-    CheckResult r = outcome(kInfo, app.t("Проверка DISM недоступна", "DISM check is unavailable"), oneLine(ps.output));
-    r.Recommendation = app.t("Сохраните отчёт, если проблема повторяется.", "Save the report if the problem persists.");
-    return r;
-  }
+  if (!ps.error.empty()) return dismUnavailable(app, ps.output);
 
   const std::string lower = toLowerUnicode(ps.output);
   const bool exitZero = ps.output.starts_with("0|");
   const bool noCorruption = contains(lower, "no component store corruption detected");
   // "The component store cannot be repaired." does not contain "repairable".
   const bool cannotRepair = contains(lower, "cannot be repaired") && !noCorruption;
+  if (!exitZero && !noCorruption && !cannotRepair && !contains(lower, "repairable")) {
+    // DISM itself failed (servicing busy, a restart pending, an error code): it said
+    // nothing about the store.
+    return dismUnavailable(app, ps.output);
+  }
   if (exitZero && !cannotRepair && (noCorruption || !contains(lower, "repairable"))) {
     return outcome(kOK, app.t("Хранилище компонентов Windows: повреждений не обнаружено",
                               "Windows component store: no corruption detected"));
@@ -159,7 +192,7 @@ CheckResult checkWindowsIntegrity(const RunContext& app) {
 CheckResult checkWindowsEnvironment(const RunContext& app) {
   const PowerShellResult ps = runPowerShell(kServicesScript, 10s);
   std::string technical = oneLine(ps.output);
-  if (!ps.error.empty()) {
+  if (!ps.error.empty() || !hasServiceList(ps.output)) {
     return outcome(kInfo,
                    app.t("Не удалось полностью проверить системные службы и политики",
                          "Windows services and policies could not be fully checked"),

@@ -53,6 +53,49 @@ std::array<JsonField, 3> fieldsOf(cpu& rec) {
 
 bool isTrueAnswer(std::string_view output) { return equalFold(trimSpace(output), "True"); }
 
+// "<name>=<value>" at the front of `text`, the name in any letter case: the value up
+// to `end` (or the rest of the text), and `text` moved past it. False when the
+// text does not start with the name and "=".
+bool takeField(std::string_view& text, std::string_view name, char end, std::string_view& value) {
+  if (text.size() <= name.size() || !equalFold(text.substr(0, name.size()), name) || text[name.size()] != '=') {
+    return false;
+  }
+  text.remove_prefix(name.size() + 1);
+  const std::size_t stop = end == '\0' ? std::string_view::npos : text.find(end);
+  if (end != '\0' && stop == std::string_view::npos) return false;
+  value = text.substr(0, stop);
+  text.remove_prefix(stop == std::string_view::npos ? text.size() : stop + 1);
+  return true;
+}
+
+bool allDigits(std::string_view s) {
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// The registry DWORD behind "Configured=": absent (empty) or a number.
+bool isRegistryNumber(std::string_view v) { return allDigits(v); }
+
+// What the VBS script prints: "Configured=<number or nothing>;Status=<-1, 0, 1, 2 or
+// nothing>" (Win32_DeviceGuard's VirtualizationBasedSecurityStatus, -1 without the
+// class).
+bool isVbsAnswer(std::string_view text) {
+  std::string_view configured, status;
+  if (!takeField(text, "Configured", ';', configured) || !takeField(text, "Status", '\0', status)) return false;
+  return isRegistryNumber(configured) &&
+         (status.empty() || status == "-1" || status == "0" || status == "1" || status == "2");
+}
+
+// What the Memory Integrity script prints: "Configured=<number or nothing>;Running=<True
+// or False>".
+bool isHvciAnswer(std::string_view text) {
+  std::string_view configured, running;
+  if (!takeField(text, "Configured", ';', configured) || !takeField(text, "Running", '\0', running)) return false;
+  return isRegistryNumber(configured) && (equalFold(running, "True") || equalFold(running, "False"));
+}
+
 // While Hyper-V, VBS or Memory Integrity runs, Win32_Processor reports the
 // firmware flags as false even though virtualization is on in the firmware;
 // Windows then says a hypervisor is present.
@@ -100,6 +143,10 @@ CheckResult checkHypervisor(const RunContext& app) {
   if (!ps.error.empty()) {
     return outcome(kInfo, app.t("Не удалось определить", "Could not determine"), oneLine(ps.output));
   }
+  // HypervisorPresent is a boolean: any other answer (an error text, say) tells nothing.
+  if (!isTrueAnswer(ps.output) && !equalFold(trimSpace(ps.output), "False")) {
+    return outcome(kInfo, app.t("Не удалось определить", "Could not determine"), oneLine(ps.output));
+  }
   if (isTrueAnswer(ps.output)) {
     // StateOn: the catalogue row lists this INFO result among the problems in a
     // Russian run; the INFO result of a failed query is never listed.
@@ -119,6 +166,9 @@ CheckResult checkVBS(const RunContext& app) {
   const PowerShellResult ps = runPowerShell(kVbsScript, 7s);
   std::string technical = oneLine(ps.output);
   if (!ps.error.empty()) {
+    return outcome(kInfo, app.t("Статус VBS недоступен", "VBS status is unavailable"), std::move(technical));
+  }
+  if (!isVbsAnswer(trimSpace(ps.output))) {
     return outcome(kInfo, app.t("Статус VBS недоступен", "VBS status is unavailable"), std::move(technical));
   }
   // StateOn: the catalogue row lists both INFO results below among the problems;
@@ -145,6 +195,10 @@ CheckResult checkMemoryIntegrity(const RunContext& app) {
   const PowerShellResult ps = runPowerShell(kHvciScript, 7s);
   std::string technical = oneLine(ps.output);
   if (!ps.error.empty()) {
+    return outcome(kInfo, app.t("Статус Memory Integrity недоступен", "Memory Integrity status is unavailable"),
+                   std::move(technical));
+  }
+  if (!isHvciAnswer(trimSpace(ps.output))) {
     return outcome(kInfo, app.t("Статус Memory Integrity недоступен", "Memory Integrity status is unavailable"),
                    std::move(technical));
   }

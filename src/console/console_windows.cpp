@@ -1,36 +1,47 @@
-// Windows console: UTF-8 code pages, virtual-terminal processing, a fixed font and
-// the window title at start; each write goes to the console as UTF-16 when standard
-// output is a console, otherwise as UTF-8 bytes. The console window's width is read
-// for wrapping long texts at words.
+// Windows console: virtual-terminal processing, a fixed font and the window title at
+// start, the mode and font put back on every way out; each write goes to the console
+// as UTF-16 when standard output is a console, otherwise as UTF-8 bytes. The code
+// pages are left alone: WriteConsoleW and ReadConsoleW need none, and bytes to a
+// file or pipe are UTF-8 whatever they say. A console that refuses virtual-terminal
+// processing gets no escape sequence; its screen is cleared through the console
+// calls. The console window's width is read for wrapping long texts at words.
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "console/console.h"
+#include "console/console_state.h"
 #include "kv_version.h"
+#include "platform/interrupt.h"
 #include "platform/win32.h"
 
 namespace kv {
 
 namespace {
 
-using SetConsoleOutputCPFn = BOOL(WINAPI*)(UINT);
-using SetConsoleCPFn = BOOL(WINAPI*)(UINT);
 using GetStdHandleFn = HANDLE(WINAPI*)(DWORD);
 using GetConsoleModeFn = BOOL(WINAPI*)(HANDLE, LPDWORD);
 using SetConsoleModeFn = BOOL(WINAPI*)(HANDLE, DWORD);
 using SetConsoleTitleWFn = BOOL(WINAPI*)(LPCWSTR);
 using SetCurrentConsoleFontExFn = BOOL(WINAPI*)(HANDLE, BOOL, PCONSOLE_FONT_INFOEX);
+using GetCurrentConsoleFontExFn = BOOL(WINAPI*)(HANDLE, BOOL, PCONSOLE_FONT_INFOEX);
+using FillConsoleOutputCharacterWFn = BOOL(WINAPI*)(HANDLE, WCHAR, DWORD, COORD, LPDWORD);
+using FillConsoleOutputAttributeFn = BOOL(WINAPI*)(HANDLE, WORD, DWORD, COORD, LPDWORD);
+using SetConsoleCursorPositionFn = BOOL(WINAPI*)(HANDLE, COORD);
 using WriteConsoleWFn = BOOL(WINAPI*)(HANDLE, const VOID*, DWORD, LPDWORD, LPVOID);
 using GetConsoleScreenBufferInfoFn = BOOL(WINAPI*)(HANDLE, PCONSOLE_SCREEN_BUFFER_INFO);
 
 // kernel32's console functions, looked up by name once.
 struct Kernel32 {
-  SetConsoleOutputCPFn setConsoleOutputCP = nullptr;
-  SetConsoleCPFn setConsoleCP = nullptr;
   GetStdHandleFn getStdHandle = nullptr;
   GetConsoleModeFn getConsoleMode = nullptr;
   SetConsoleModeFn setConsoleMode = nullptr;
   SetConsoleTitleWFn setConsoleTitleW = nullptr;
   SetCurrentConsoleFontExFn setCurrentConsoleFontEx = nullptr;
+  GetCurrentConsoleFontExFn getCurrentConsoleFontEx = nullptr;
+  FillConsoleOutputCharacterWFn fillConsoleOutputCharacterW = nullptr;
+  FillConsoleOutputAttributeFn fillConsoleOutputAttribute = nullptr;
+  SetConsoleCursorPositionFn setConsoleCursorPosition = nullptr;
   WriteConsoleWFn writeConsoleW = nullptr;
   GetConsoleScreenBufferInfoFn getConsoleScreenBufferInfo = nullptr;
 };
@@ -44,13 +55,15 @@ const Kernel32& kernel32() {
   static const Kernel32 k = [] {
     Kernel32 r;
     HMODULE m = GetModuleHandleW(L"kernel32.dll");
-    r.setConsoleOutputCP = lookUp<SetConsoleOutputCPFn>(m, "SetConsoleOutputCP");
-    r.setConsoleCP = lookUp<SetConsoleCPFn>(m, "SetConsoleCP");
     r.getStdHandle = lookUp<GetStdHandleFn>(m, "GetStdHandle");
     r.getConsoleMode = lookUp<GetConsoleModeFn>(m, "GetConsoleMode");
     r.setConsoleMode = lookUp<SetConsoleModeFn>(m, "SetConsoleMode");
     r.setConsoleTitleW = lookUp<SetConsoleTitleWFn>(m, "SetConsoleTitleW");
     r.setCurrentConsoleFontEx = lookUp<SetCurrentConsoleFontExFn>(m, "SetCurrentConsoleFontEx");
+    r.getCurrentConsoleFontEx = lookUp<GetCurrentConsoleFontExFn>(m, "GetCurrentConsoleFontEx");
+    r.fillConsoleOutputCharacterW = lookUp<FillConsoleOutputCharacterWFn>(m, "FillConsoleOutputCharacterW");
+    r.fillConsoleOutputAttribute = lookUp<FillConsoleOutputAttributeFn>(m, "FillConsoleOutputAttribute");
+    r.setConsoleCursorPosition = lookUp<SetConsoleCursorPositionFn>(m, "SetConsoleCursorPosition");
     r.writeConsoleW = lookUp<WriteConsoleWFn>(m, "WriteConsoleW");
     r.getConsoleScreenBufferInfo = lookUp<GetConsoleScreenBufferInfoFn>(m, "GetConsoleScreenBufferInfo");
     return r;
@@ -82,18 +95,94 @@ HANDLE consoleHandle() {
   return g_console;
 }
 
-CONSOLE_FONT_INFOEX consoleFontInfoEx() {
-  CONSOLE_FONT_INFOEX font{};
-  static_assert(sizeof(CONSOLE_FONT_INFOEX) == 84, "the console expects an 84-byte font record");
-  font.cbSize = sizeof(CONSOLE_FONT_INFOEX);
-  font.nFont = 0;
-  font.dwFontSize.X = 0;
-  font.dwFontSize.Y = 16;
-  font.FontFamily = 54;  // modern family, TrueType and vector bits
-  font.FontWeight = 400;
-  const wchar_t face[] = L"Consolas";
-  for (std::size_t i = 0; i < sizeof face / sizeof face[0]; ++i) font.FaceName[i] = face[i];
+// The font the program sets: Consolas at 16 pixels, which shows every character
+// it writes.
+ConsoleFont programFont() {
+  ConsoleFont font;
+  font.index = 0;
+  font.width = 0;
+  font.height = 16;
+  font.family = 54;  // modern family, TrueType and vector bits
+  font.weight = 400;
+  font.face = u"Consolas";
   return font;
+}
+
+CONSOLE_FONT_INFOEX toInfoEx(const ConsoleFont& font) {
+  CONSOLE_FONT_INFOEX info{};
+  static_assert(sizeof(CONSOLE_FONT_INFOEX) == 84, "the console expects an 84-byte font record");
+  info.cbSize = sizeof(CONSOLE_FONT_INFOEX);
+  info.nFont = font.index;
+  info.dwFontSize.X = font.width;
+  info.dwFontSize.Y = font.height;
+  info.FontFamily = font.family;
+  info.FontWeight = font.weight;
+  const std::size_t n = font.face.size() < LF_FACESIZE - 1 ? font.face.size() : LF_FACESIZE - 1;
+  for (std::size_t i = 0; i < n; ++i) info.FaceName[i] = static_cast<wchar_t>(font.face[i]);
+  return info;
+}
+
+ConsoleFont fromInfoEx(const CONSOLE_FONT_INFOEX& info) {
+  ConsoleFont font;
+  font.index = info.nFont;
+  font.width = info.dwFontSize.X;
+  font.height = info.dwFontSize.Y;
+  font.family = info.FontFamily;
+  font.weight = info.FontWeight;
+  for (std::size_t i = 0; i < LF_FACESIZE && info.FaceName[i] != 0; ++i) {
+    font.face.push_back(static_cast<char16_t>(info.FaceName[i]));
+  }
+  return font;
+}
+
+// The real console's calls for the console set-up, on standard output.
+ConsoleCalls consoleCalls(HANDLE h) {
+  const Kernel32& k = kernel32();
+  ConsoleCalls calls;
+  if (!validHandle(h)) return calls;
+  if (k.getConsoleMode != nullptr) {
+    calls.getMode = [h, &k](std::uint32_t& mode) {
+      DWORD m = 0;
+      if (!k.getConsoleMode(h, &m)) return false;
+      mode = m;
+      return true;
+    };
+  }
+  if (k.setConsoleMode != nullptr)
+    calls.setMode = [h, &k](std::uint32_t mode) { return k.setConsoleMode(h, mode) != 0; };
+  // Wine 8's console host crashes on SetCurrentConsoleFontEx: no font change there.
+  if (k.getCurrentConsoleFontEx != nullptr && k.setCurrentConsoleFontEx != nullptr && !runningUnderWine()) {
+    calls.getFont = [h, &k](ConsoleFont& font) {
+      CONSOLE_FONT_INFOEX info{};
+      info.cbSize = sizeof info;
+      if (!k.getCurrentConsoleFontEx(h, FALSE, &info)) return false;
+      font = fromInfoEx(info);
+      return true;
+    };
+    calls.setFont = [h, &k](const ConsoleFont& font) {
+      CONSOLE_FONT_INFOEX info = toInfoEx(font);
+      return k.setCurrentConsoleFontEx(h, FALSE, &info) != 0;
+    };
+  }
+  return calls;
+}
+
+ConsoleChanges g_changes;  // what the set-up changed, for the restore and the writes
+
+void restoreUserConsole() { restoreConsole(consoleCalls(g_console), g_changes); }
+
+// Clears the screen buffer and puts the cursor home through the console calls, for
+// a console that would print an escape sequence as text.
+void clearThroughConsole(HANDLE h) {
+  const Kernel32& k = kernel32();
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (k.getConsoleScreenBufferInfo == nullptr || !k.getConsoleScreenBufferInfo(h, &info)) return;
+  const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+  const COORD home{0, 0};
+  DWORD done = 0;
+  if (k.fillConsoleOutputCharacterW != nullptr) k.fillConsoleOutputCharacterW(h, L' ', cells, home, &done);
+  if (k.fillConsoleOutputAttribute != nullptr) k.fillConsoleOutputAttribute(h, info.wAttributes, cells, home, &done);
+  if (k.setConsoleCursorPosition != nullptr) k.setConsoleCursorPosition(h, home);
 }
 
 void writeBytes(HANDLE h, std::string_view text) {
@@ -111,7 +200,19 @@ void writeBytes(HANDLE h, std::string_view text) {
 
 }  // namespace
 
-void writeStandardError(std::string_view text) { writeBytes(GetStdHandle(STD_ERROR_HANDLE), text); }
+// On a console as UTF-16 (the console's code page is not ours to change), elsewhere
+// as UTF-8 bytes.
+void writeStandardError(std::string_view text) {
+  const auto& k = kernel32();
+  HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (validHandle(h) && k.getConsoleMode != nullptr && k.writeConsoleW != nullptr && k.getConsoleMode(h, &mode)) {
+    const std::wstring units = wide(text);
+    DWORD written = 0;
+    if (k.writeConsoleW(h, units.data(), static_cast<DWORD>(units.size()), &written, nullptr)) return;
+  }
+  writeBytes(h, text);
+}
 
 void setConsoleSink(std::string* sink, std::size_t columns) {
   g_sink = sink;
@@ -131,17 +232,15 @@ std::size_t consoleColumns() {
 
 void setupConsoleUTF8() {
   const auto& k = kernel32();
-  if (k.setConsoleOutputCP != nullptr) k.setConsoleOutputCP(CP_UTF8);
-  if (k.setConsoleCP != nullptr) k.setConsoleCP(CP_UTF8);
   g_console = k.getStdHandle != nullptr ? k.getStdHandle(STD_OUTPUT_HANDLE) : nullptr;
   g_setUp = true;
-  DWORD mode = 0;
-  if (validHandle(g_console) && k.getConsoleMode != nullptr && k.getConsoleMode(g_console, &mode)) {
-    if (k.setConsoleMode != nullptr) k.setConsoleMode(g_console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-    if (k.setCurrentConsoleFontEx != nullptr && !runningUnderWine()) {
-      CONSOLE_FONT_INFOEX font = consoleFontInfoEx();
-      k.setCurrentConsoleFontEx(g_console, FALSE, &font);
-    }
+  const ConsoleFont font = programFont();
+  g_changes = changeConsole(consoleCalls(g_console), &font);
+  if (g_changes.modeChanged || g_changes.fontChanged) {
+    // Every way out puts them back: returning from main or exit() (atexit), Ctrl+C,
+    // Ctrl+Break and closing the window (the console control handler).
+    std::atexit(restoreUserConsole);
+    setInterruptConsoleRestore(restoreUserConsole);
   }
   if (k.setConsoleTitleW != nullptr) {
     const std::wstring title = wide(std::string(kProductName) + " " + std::string(kVersionText));
@@ -159,6 +258,15 @@ void consoleWrite(std::string_view text) {
   HANDLE h = consoleHandle();
   DWORD mode = 0;
   if (validHandle(h) && k.getConsoleMode != nullptr && k.writeConsoleW != nullptr && k.getConsoleMode(h, &mode)) {
+    std::string plain;
+    if (g_changes.isConsole && !g_changes.virtualTerminal && text.find('\x1b') != std::string_view::npos) {
+      // This console would print escape sequences as text: the screen is cleared
+      // through the console calls, and no ESC byte is written.
+      if (clearsScreen(text)) clearThroughConsole(h);
+      plain = withoutEscapeSequences(text);
+      text = plain;
+      if (text.empty()) return;
+    }
     const std::wstring units = wide(text);
     DWORD written = 0;
     if (k.writeConsoleW(h, units.data(), static_cast<DWORD>(units.size()), &written, nullptr)) return;

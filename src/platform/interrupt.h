@@ -15,6 +15,13 @@ namespace kv {
 // Installs the handlers. Safe to call more than once and from any thread.
 void installInterruptCleanup();
 
+#ifdef _WIN32
+// A function the console control handler calls after ending the jobs, before the
+// program ends (Ctrl+C, Ctrl+Break, closing the window): the console set-up puts
+// the user's console back with it. Null: none.
+void setInterruptConsoleRestore(void (*restore)());
+#endif
+
 namespace process_detail {
 
 #ifdef _WIN32

@@ -2,11 +2,12 @@
 // ends its members when the job's last handle closes, and the end of the program
 // closes it whatever way the program ends. The console control handler (Ctrl+C,
 // Ctrl+Break, closing the window, logoff, shutdown) ends the jobs straight away,
-// before the process begins to exit, and then lets the default handler end the
-// program as before.
+// before the process begins to exit, puts the user's console back as the console
+// set-up found it, and then lets the default handler end the program as before.
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <shared_mutex>
 #include <vector>
@@ -34,11 +35,16 @@ std::vector<HANDLE>& jobs() {
   return list;
 }
 
+std::atomic<void (*)()> g_consoleRestore{nullptr};
+
 BOOL WINAPI onConsoleControl(DWORD) {
   // Held until the program has ended: no child may start any more.
   spawnGate().lock();
-  const std::lock_guard<std::mutex> lock(jobsMutex());
-  for (HANDLE job : jobs()) TerminateJobObject(job, STATUS_CONTROL_C_EXIT);
+  {
+    const std::lock_guard<std::mutex> lock(jobsMutex());
+    for (HANDLE job : jobs()) TerminateJobObject(job, STATUS_CONTROL_C_EXIT);
+  }
+  if (void (*restore)() = g_consoleRestore.load()) restore();
   return FALSE;  // the next handler (the default one) ends the program
 }
 
@@ -54,6 +60,8 @@ void installInterruptCleanup() {
     SetConsoleCtrlHandler(onConsoleControl, TRUE);
   });
 }
+
+void setInterruptConsoleRestore(void (*restore)()) { g_consoleRestore.store(restore); }
 
 namespace process_detail {
 

@@ -329,25 +329,33 @@ DWORD spawnChild(const std::wstring& path, const std::vector<std::string>& args,
                  DWORD flags, HANDLE job, bool& createdInJob, PROCESS_INFORMATION& info) {
   std::vector<HANDLE> handles{input};
   if (output != input) handles.push_back(output);
-  StartAttributes attributes(std::move(handles), job);
-  if (!attributes.ok()) return GetLastError();
-
-  STARTUPINFOEXW startup{};
-  startup.StartupInfo.cb = sizeof startup;
-  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-  startup.StartupInfo.hStdInput = input;
-  startup.StartupInfo.hStdOutput = output;
-  startup.StartupInfo.hStdError = output;
-  startup.lpAttributeList = attributes.get();
-
-  std::wstring commandLine = wide(buildWindowsCommandLine(narrow(path), args));  // CreateProcessW may write into it
+  std::wstring commandLine = wide(buildWindowsCommandLine(narrow(path), args));
   const DWORD allFlags = flags | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
-  if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE, allFlags, nullptr, nullptr,
-                      &startup.StartupInfo, &info)) {
-    return GetLastError();
+  // A job list the system refuses (our process sits in a launcher's job that cannot
+  // hold a nested one) fails the creation itself: then once more without it, and the
+  // caller puts the child in its job afterwards where it can, as on systems without
+  // the job list.
+  for (HANDLE listedJob = job;; listedJob = nullptr) {
+    StartAttributes attributes(handles, listedJob);
+    if (!attributes.ok()) return GetLastError();
+
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = input;
+    startup.StartupInfo.hStdOutput = output;
+    startup.StartupInfo.hStdError = output;
+    startup.lpAttributeList = attributes.get();
+
+    std::wstring line = commandLine;  // CreateProcessW may write into it
+    if (CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE, allFlags, nullptr, nullptr,
+                       &startup.StartupInfo, &info)) {
+      createdInJob = attributes.createsInJob();
+      return 0;
+    }
+    const DWORD code = GetLastError();
+    if (!attributes.createsInJob()) return code;
   }
-  createdInJob = attributes.createsInJob();
-  return 0;
 }
 
 // A job registered with the interrupt clean-up for as long as it lives.

@@ -13,6 +13,7 @@ struct CallGate {
   int running = 0;         // calls inside the gate, side by side
   int repeatsWaiting = 0;  // repeats waiting for the gate to empty; new calls wait behind them
   bool alone = false;      // a repeat holds the gate
+  bool hangSeen = false;   // a repeat alone timed out too: the calls really hang
   std::uint64_t starts = 0;
 };
 
@@ -42,19 +43,33 @@ PowerShellResult callThroughGate(const std::function<PowerShellResult()>& attemp
   if (g.starts != serial) overlapped = true;
   --g.running;
   g.changed.notify_all();
-  if (!overlapped || result.kind != RunError::Timeout) return result;
+  if (!overlapped || result.kind != RunError::Timeout || g.hangSeen) return result;
 
   ++g.repeatsWaiting;
   g.changed.wait(lock, [&] { return g.running == 0 && !g.alone; });
   --g.repeatsWaiting;
+  if (g.hangSeen) {
+    // Another repeat already showed that the calls hang; asking again would only add
+    // this call's limit once more.
+    lock.unlock();
+    g.changed.notify_all();
+    return result;
+  }
   g.alone = true;
   lock.unlock();
-  result = attempt();
+  PowerShellResult again = attempt();
   lock.lock();
   g.alone = false;
+  if (again.kind == RunError::Timeout) g.hangSeen = true;
   lock.unlock();
   g.changed.notify_all();
-  return result;
+  return again;
+}
+
+void forgetHangEvidence() {
+  CallGate& g = gate();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  g.hangSeen = false;
 }
 
 }  // namespace kv

@@ -3,6 +3,9 @@
 // with nothing else running, and that answer stands. A machine starting several
 // PowerShell processes at once can be slow enough for a query to miss a limit it
 // would have met alone; a script that really hangs costs at most twice its limit.
+// Once a repeat has timed out as well, the calls are taken to really hang: no later
+// time-out is repeated (nor a repeat still waiting), so a machine where every call
+// hangs is not scanned slower side by side than one at a time.
 #pragma once
 
 #include <functional>
@@ -15,5 +18,8 @@ namespace kv {
 // kind Timeout and another call started before it ended, waits until every other call
 // has ended, holds the gate alone (new calls wait) and runs `attempt` once more.
 PowerShellResult callThroughGate(const std::function<PowerShellResult()>& attempt);
+
+// Clears what earlier calls showed about hanging: a new scan starts without it.
+void forgetHangEvidence();
 
 }  // namespace kv

@@ -23,7 +23,11 @@ constexpr std::string_view kElevationScript =
 // What every answer goes through, from a child or from the test hook.
 PowerShellResult settle(std::string_view output, std::string error, RunError kind) {
   PowerShellResult result;
-  result.output = std::string(trimSpace(cleanText(output)));
+  // A byte order mark at the start (U+FEFF, some hosts write one before UTF-8 output)
+  // is no part of the answer.
+  std::string text = cleanText(output);
+  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+  result.output = std::string(trimSpace(text));
   result.error = std::move(error);
   result.kind = kind;
   if (result.kind == RunError::None && result.output.empty()) {

@@ -1,6 +1,7 @@
 #include "answers.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -197,28 +198,65 @@ Answer tpm(const Profile& p) {
   return line(toPowerShellJson(p.tpm));
 }
 
-Answer antivirus(const Profile& p) {
-  // Where-Object {$_.displayName -notmatch 'Windows Defender|Microsoft Defender'}
-  std::vector<std::string> names;
-  for (const AntivirusProduct& product : p.antivirusProducts) {
-    const std::string lower = asciiLower(product.displayName);
-    if (lower.find("windows defender") == std::string::npos && lower.find("microsoft defender") == std::string::npos) {
-      names.push_back(product.displayName);
+// [Environment]::ExpandEnvironmentVariables for the variables an antivirus path
+// uses; an unknown %name% stays as it is.
+std::string expandEnvironment(const std::string& path) {
+  static const std::pair<const char*, const char*> kVariables[] = {
+      {"%programfiles%", "C:\\Program Files"},
+      {"%programfiles(x86)%", "C:\\Program Files (x86)"},
+      {"%programw6432%", "C:\\Program Files"},
+      {"%programdata%", "C:\\ProgramData"},
+      {"%systemroot%", "C:\\Windows"},
+      {"%windir%", "C:\\Windows"},
+      {"%systemdrive%", "C:"},
+  };
+  std::string out;
+  std::size_t i = 0;
+  while (i < path.size()) {
+    bool replaced = false;
+    if (path[i] == '%') {
+      const std::size_t close = path.find('%', i + 1);
+      if (close != std::string::npos) {
+        const std::string name = asciiLower(path.substr(i, close - i + 1));
+        for (const auto& [variable, value] : kVariables) {
+          if (name == variable) {
+            out += value;
+            i = close + 1;
+            replaced = true;
+            break;
+          }
+        }
+      }
     }
+    if (!replaced) out += path[i++];
   }
-  return line(names.empty() ? "NOT FOUND" : join(names, ", "));
+  return out;
 }
 
-// The same query limited to products whose productState has the "on" bit.
-Answer activeAntivirus(const Profile& p) {
+// The filter both antivirus scripts share: Defender's own entry by its English name
+// or its "windowsdefender:" path, and an entry whose expanded path is an absolute
+// file path (drive letter, colon, backslash) naming no existing file, are left out.
+bool listedAsThirdParty(const AntivirusProduct& product) {
+  const std::string lower = asciiLower(product.displayName);
+  if (lower.find("windows defender") != std::string::npos || lower.find("microsoft defender") != std::string::npos) {
+    return false;
+  }
+  const std::string path = expandEnvironment(product.path);
+  if (asciiLower(path).rfind("windowsdefender:", 0) == 0) return false;
+  const bool drivePath =
+      path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && path[2] == '\\';
+  return !(drivePath && !product.fileExists);
+}
+
+// Select-Object -ExpandProperty displayName -Unique, joined by ", ".
+Answer antivirusNames(const Profile& p, bool activeOnly) {
   std::vector<std::string> names;
   for (const AntivirusProduct& product : p.antivirusProducts) {
-    const std::string lower = asciiLower(product.displayName);
-    if (lower.find("windows defender") == std::string::npos && lower.find("microsoft defender") == std::string::npos &&
-        (product.productState & 0x1000) != 0) {
-      names.push_back(product.displayName);
-    }
+    if (!listedAsThirdParty(product)) continue;
+    if (activeOnly && (product.productState & 0xF000) != 0x1000) continue;
+    names.push_back(product.displayName);
   }
+  names = unique(names);
   return line(names.empty() ? "NOT FOUND" : join(names, ", "));
 }
 
@@ -369,8 +407,8 @@ Answer answerScript(const Profile& p, const Request& r) {
     case ScriptKind::SmartScreen:
       return line("Explorer=" + orEmpty(p.smartScreenExplorer) + ";AppHost=" + orEmpty(p.smartScreenAppHost));
     case ScriptKind::Tamper: return line(p.tamperProtection.value_or("Unknown"));
-    case ScriptKind::Antivirus: return antivirus(p);
-    case ScriptKind::ActiveAntivirus: return activeAntivirus(p);
+    case ScriptKind::Antivirus: return antivirusNames(p, false);
+    case ScriptKind::ActiveAntivirus: return antivirusNames(p, true);
     case ScriptKind::Cpu: return cpu(p);
     case ScriptKind::HypervisorPresent: return boolean(p.hypervisorPresent);
     case ScriptKind::Vbs: return vbs(p);

@@ -252,10 +252,14 @@ void readProfile(const json& root, Profile& p) {
         if (item.is_string()) {
           product.displayName = item.get<std::string>();
         } else {
-          forEachKey(item, at + "[]", {"displayName", "productState"}, {"displayName", "productState"},
-                     [&](const std::string& k, const json& x) {
+          forEachKey(item, at + "[]", {"displayName", "productState", "path", "fileExists"},
+                     {"displayName", "productState"}, [&](const std::string& k, const json& x) {
                        if (k == "displayName") {
                          product.displayName = getString(x, at + "[]." + k);
+                       } else if (k == "path") {
+                         product.path = getString(x, at + "[]." + k);
+                       } else if (k == "fileExists") {
+                         product.fileExists = getBool(x, at + "[]." + k);
                        } else {
                          const std::int64_t state = getInteger(x, at + "[]." + k);
                          if (state < 0 || state > 0xFFFFFFFF) fail(at + "[]." + k, "expected a 32-bit productState");

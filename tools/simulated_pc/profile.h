@@ -33,7 +33,9 @@ using Record = std::vector<std::pair<std::string, nlohmann::json>>;
 // One AntiVirusProduct instance in root/SecurityCenter2.
 struct AntivirusProduct {
   std::string displayName;
-  std::uint32_t productState = 0x41000;  // bit 0x1000: the product is on
+  std::uint32_t productState = 0x41000;  // nibble 0xF000: 0x0000 off, 0x1000 on, 0x2000 snoozed, 0x3000 expired
+  std::string path;                      // pathToSignedProductExe, environment variables unexpanded
+  bool fileExists = true;                // whether the expanded path names an existing file
 };
 
 struct Profile {

@@ -39,7 +39,7 @@ inline constexpr std::string_view kDiskScript =
     R"ps($d=Get-Disk | Where-Object {$_.IsBoot -or $_.IsSystem} | Select-Object -First 1; if($d){$d.PartitionStyle}else{'Unknown'})ps";
 
 inline constexpr std::string_view kDismScript =
-    R"ps($p=Start-Process dism.exe -ArgumentList '/Online','/Cleanup-Image','/CheckHealth','/English' -NoNewWindow -Wait -PassThru -RedirectStandardOutput ($env:TEMP+'\kvor_dism.txt'); $t=Get-Content ($env:TEMP+'\kvor_dism.txt') -Raw; Remove-Item ($env:TEMP+'\kvor_dism.txt') -ErrorAction SilentlyContinue; Write-Output ($p.ExitCode.ToString()+'|'+($t -replace '[\r\n]+',' ')))ps";
+    R"ps($t=& (Join-Path $env:SystemRoot 'System32\dism.exe') /Online /Cleanup-Image /CheckHealth /English | Out-String; Write-Output ([string]$LASTEXITCODE+'|'+($t -replace '[\r\n]+',' ')))ps";
 
 inline constexpr std::string_view kServicesScript =
     R"ps($svcNames=@('wuauserv','BITS','TrustedInstaller','WaaSMedicSvc','SecurityHealthService','mpssvc','WinDefend','WdNisSvc'); $svc=@(); foreach($n in $svcNames){$x=Get-CimInstance Win32_Service -Filter ("Name='"+$n+"'") -ErrorAction SilentlyContinue; if($x){$svc+=($n+'='+$x.StartMode)}else{$svc+=($n+'=Missing')}}; $pol=@(); $tests=@(@('WU.DisableAccess','HKLM:\SOFTWARE\Policies\Microsoft\Windows\WindowsUpdate','DisableWindowsUpdateAccess'),@('WU.NoAutoUpdate','HKLM:\SOFTWARE\Policies\Microsoft\Windows\WindowsUpdate\AU','NoAutoUpdate'),@('Defender.DisableAntiSpyware','HKLM:\SOFTWARE\Policies\Microsoft\Windows Defender','DisableAntiSpyware'),@('Defender.DisableRealtime','HKLM:\SOFTWARE\Policies\Microsoft\Windows Defender\Real-Time Protection','DisableRealtimeMonitoring'),@('Security.DisableNotifications','HKLM:\SOFTWARE\Policies\Microsoft\Windows Defender Security Center\Notifications','DisableNotifications')); foreach($t in $tests){$v=(Get-ItemProperty -LiteralPath $t[1] -Name $t[2] -ErrorAction SilentlyContinue).($t[2]); if($null -ne $v){$pol+=($t[0]+'='+$v)}}; 'Services=' + ($svc -join ',') + '; Policies=' + ($pol -join ','))ps";
@@ -74,12 +74,12 @@ inline constexpr std::string_view kTamperScript =
     R"ps($v=(Get-ItemProperty 'HKLM:\SOFTWARE\Microsoft\Windows Defender\Features' -Name TamperProtection -ErrorAction SilentlyContinue).TamperProtection; if($null -eq $v){'Unknown'}else{$v})ps";
 
 inline constexpr std::string_view kAntivirusScript =
-    R"ps($x=Get-CimInstance -Namespace root/SecurityCenter2 -ClassName AntiVirusProduct -ErrorAction SilentlyContinue | Where-Object {$_.displayName -notmatch 'Windows Defender|Microsoft Defender'} | Select-Object -ExpandProperty displayName; if($x){$x -join ', '}else{'NOT FOUND'})ps";
+    R"ps($x=Get-CimInstance -Namespace root/SecurityCenter2 -ClassName AntiVirusProduct -ErrorAction SilentlyContinue | Where-Object {$e=[Environment]::ExpandEnvironmentVariables([string]$_.pathToSignedProductExe); $_.displayName -notmatch 'Windows Defender|Microsoft Defender' -and $e -notlike 'windowsdefender:*' -and -not ($e -match '^[A-Za-z]:\\' -and -not [IO.File]::Exists($e))} | Select-Object -ExpandProperty displayName -Unique; if($x){$x -join ', '}else{'NOT FOUND'})ps";
 
-// The Defender check's follow-up when a protection is off: third-party products
-// whose productState has the "on" bit 0x1000.
+// The Defender check's follow-up when a protection is off or its query failed:
+// third-party products whose productState nibble 0xF000 is 0x1000 (on).
 inline constexpr std::string_view kActiveAntivirusScript =
-    R"ps($x=Get-CimInstance -Namespace root/SecurityCenter2 -ClassName AntiVirusProduct -ErrorAction SilentlyContinue | Where-Object {$_.displayName -notmatch 'Windows Defender|Microsoft Defender' -and ($_.productState -band 0x1000)} | Select-Object -ExpandProperty displayName; if($x){$x -join ', '}else{'NOT FOUND'})ps";
+    R"ps($x=Get-CimInstance -Namespace root/SecurityCenter2 -ClassName AntiVirusProduct -ErrorAction SilentlyContinue | Where-Object {$e=[Environment]::ExpandEnvironmentVariables([string]$_.pathToSignedProductExe); $_.displayName -notmatch 'Windows Defender|Microsoft Defender' -and $e -notlike 'windowsdefender:*' -and (($_.productState -band 0xF000) -eq 0x1000) -and -not ($e -match '^[A-Za-z]:\\' -and -not [IO.File]::Exists($e))} | Select-Object -ExpandProperty displayName -Unique; if($x){$x -join ', '}else{'NOT FOUND'})ps";
 
 // JSON (sent with kJsonSuffix).
 inline constexpr std::string_view kCpuScript =

@@ -1,0 +1,60 @@
+// What the program changes in the user's console window, and how it puts it back.
+// The console belongs to the window the user started the program from: its mode
+// and font stay as the program leaves them after it ends. The steps here only use
+// the calls handed in, so they run the same against the real console and a fake one.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace kv {
+
+// The console font as the program sets and restores it (CONSOLE_FONT_INFOEX's fields).
+struct ConsoleFont {
+  std::uint32_t index = 0;
+  std::int16_t width = 0, height = 0;
+  std::uint32_t family = 0, weight = 0;
+  std::u16string face;
+  bool operator==(const ConsoleFont&) const = default;
+};
+
+// The console calls the set-up makes; an empty one is a call the system lacks.
+struct ConsoleCalls {
+  std::function<bool(std::uint32_t&)> getMode;
+  std::function<bool(std::uint32_t)> setMode;
+  std::function<bool(ConsoleFont&)> getFont;
+  std::function<bool(const ConsoleFont&)> setFont;
+};
+
+// ENABLE_VIRTUAL_TERMINAL_PROCESSING of an output console's mode.
+inline constexpr std::uint32_t kVirtualTerminalProcessing = 0x0004;
+
+// What the set-up found and changed.
+struct ConsoleChanges {
+  bool isConsole = false;        // standard output is a console (its mode could be read)
+  bool virtualTerminal = false;  // escape sequences are interpreted: colours and clearing may be written
+  bool modeChanged = false;
+  std::uint32_t savedMode = 0;
+  bool fontChanged = false;
+  ConsoleFont savedFont;
+};
+
+// Turns on virtual-terminal processing (remembering the mode) and, with `font`, sets
+// that font (remembering the one in use). A console that refuses virtual-terminal
+// processing (Windows 10's legacy console) is left on its mode and must be sent no
+// escape sequence. Not a console: nothing is changed.
+ConsoleChanges changeConsole(const ConsoleCalls& calls, const ConsoleFont* font);
+
+// Puts back what changeConsole changed; again is harmless.
+void restoreConsole(const ConsoleCalls& calls, const ConsoleChanges& changes);
+
+// The text without escape sequences (CSI and OSC sequences, and any other ESC byte),
+// for a console that would show them as text.
+std::string withoutEscapeSequences(std::string_view text);
+
+// Whether the text asks to clear the screen ("ESC [ 2 J").
+bool clearsScreen(std::string_view text);
+
+}  // namespace kv
