@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -137,7 +136,7 @@ struct ReportLabels {
   const char* version;
   const char* time;
   const char* administrator;
-  const char* summary;
+  const char* summary;  // the Summary line's start, before its numbers
   const char* attention;
   const char* all;
   std::vector<std::string> fields;  // state, explanation, recommendation, technical
@@ -147,14 +146,14 @@ inline const ReportLabels& reportLabels(std::string_view lang) {
   static const ReportLabels en{"Version: ",
                                "Time: ",
                                "Administrator: ",
-                               "Summary: checked %d, OK %d, check %d, check errors %d, info %d",
+                               "Summary: checked ",
                                "ITEMS REQUIRING ATTENTION",
                                "ALL RESULTS",
                                {"State: ", "Explanation: ", "Recommendation: ", "Technical data: "}};
   static const ReportLabels ru{"Версия: ",
                                "Время: ",
                                "Права администратора: ",
-                               "Сводка: проверено %d, норма %d, проверить %d, ошибки проверки %d, инфо %d",
+                               "Сводка: проверено ",
                                "ПУНКТЫ, ТРЕБУЮЩИЕ ВНИМАНИЯ",
                                "ВСЕ РЕЗУЛЬТАТЫ",
                                {"Состояние: ", "Пояснение: ", "Рекомендация: ", "Технические данные: "}};
@@ -170,13 +169,25 @@ inline TextReport readTextReport(const std::string& text, std::string_view lang)
   const auto after = [](const std::string& line, std::string_view label) {
     return line.rfind(label, 0) == 0 ? line.substr(label.size()) : "?" + line;
   };
-  if (lines.size() < 6) return out;
+  if (lines.size() < 7) return out;
   out.line = lines[1];
   out.version = after(lines[2], labels.version);
   out.time = after(lines[3], labels.time);
   out.administrator = after(lines[4], labels.administrator);
-  std::sscanf(lines[6].c_str(), labels.summary, &out.counts[0], &out.counts[1], &out.counts[2], &out.counts[3],
-              &out.counts[4]);
+  // The five numbers of the Summary line, in order, after its label.
+  if (lines[6].rfind(labels.summary, 0) == 0) {
+    int found = 0;
+    for (std::size_t i = 0; i < lines[6].size() && found < 5;) {
+      if (lines[6][i] < '0' || lines[6][i] > '9') {
+        ++i;
+        continue;
+      }
+      std::size_t end = i;
+      while (end < lines[6].size() && lines[6][end] >= '0' && lines[6][end] <= '9') ++end;
+      out.counts[found++] = std::stoi(lines[6].substr(i, end - i));
+      i = end;
+    }
+  }
   enum { kNone, kAttention, kAll } section = kNone;
   std::string* lastField = nullptr;
   for (const std::string& line : lines) {
@@ -189,10 +200,11 @@ inline TextReport readTextReport(const std::string& text, std::string_view lang)
       continue;
     }
     if (section == kAttention) {
-      int number = 0;
-      int used = 0;
-      if (std::sscanf(line.c_str(), "[%d] %n", &number, &used) == 1 && used > 0) {
-        out.problems.emplace_back(number, line.substr(static_cast<std::size_t>(used)));
+      // "[n] label"
+      const std::size_t close = line.find("] ");
+      if (line.size() > 1 && line[0] == '[' && close != std::string::npos && close > 1 &&
+          line.find_first_not_of("0123456789", 1) == close) {
+        out.problems.emplace_back(std::stoi(line.substr(1, close - 1)), line.substr(close + 2));
       }
     } else if (section == kAll) {
       if (line.empty()) {
