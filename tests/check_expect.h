@@ -38,7 +38,7 @@ inline App appFor(std::string_view lang, bool admin) {
 // must leave empty.
 inline void expectResult(const CheckResult& r, const Expected& e, std::string_view lang) {
   const Texts& t = lang == "en" ? e.en : e.ru;
-  EXPECT_EQ(r.Status, e.Status);
+  EXPECT_EQ(statusText(r.Status), e.Status);
   EXPECT_EQ(r.DetectedValue, t.DetectedValue);
   EXPECT_EQ(r.Explanation, t.Explanation);
   EXPECT_EQ(r.Recommendation, t.Recommendation);

@@ -37,7 +37,7 @@ std::string detectScript(std::string_view servicesBody, std::string_view process
 
 TEST(AntiCheatCheck, RowFunctionsSendTheirNames) {
   struct ScriptRow {
-    CheckResult (*run)(const App&);
+    CheckResult (*run)(const RunContext&);
     std::string script;
   };
   const ScriptRow rows[] = {
@@ -50,14 +50,14 @@ TEST(AntiCheatCheck, RowFunctionsSendTheirNames) {
     SCOPED_TRACE(row.script);
     test::FakePowerShell ps;
     ps.on(row.script, 7s, "NOT FOUND");
-    EXPECT_EQ(row.run(test::appFor("en", false)).Status, "OK");
+    EXPECT_EQ(row.run(test::appFor("en", false)).Status, kOK);
     EXPECT_EQ(ps.calls().size(), 1u);
   }
 }
 
 TEST(AntiCheatCheck, RowFunctionsNameTheirProduct) {
   struct NameRow {
-    CheckResult (*run)(const App&);
+    CheckResult (*run)(const RunContext&);
     const char* display;
   };
   const NameRow rows[] = {
@@ -75,7 +75,7 @@ TEST(AntiCheatCheck, NamesAreQuotedForPowerShell) {
   ps.on(detectScript("'O''Brien Service','plain'", "'it''s','two words'"), 7s, "NOT FOUND");
   const CheckResult r = detectServicesProcesses(test::appFor("en", false), {"O'Brien Service", "plain"},
                                                 {"it's", "two words"}, "Odd's AC");
-  EXPECT_EQ(r.Status, "OK");
+  EXPECT_EQ(r.Status, kOK);
   EXPECT_EQ(ps.calls().size(), 1u);
 }
 
@@ -144,7 +144,7 @@ TEST(OverlayCheck, ScriptKeepsEachNameWholeAndQuoted) {
     SCOPED_TRACE(row.script);
     test::FakePowerShell ps;
     ps.on(row.script, 6s, "NOT RUNNING");
-    EXPECT_EQ(checkProcesses(test::appFor("en", false), row.names, "Overlay").Status, "OK");
+    EXPECT_EQ(checkProcesses(test::appFor("en", false), row.names, "Overlay").Status, kOK);
     EXPECT_EQ(ps.calls().size(), 1u);
   }
 }

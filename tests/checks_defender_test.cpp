@@ -31,7 +31,7 @@ struct Row {
 // Runs one check over every row in both languages and compares all fields. With
 // `followUp`, that script answers NOT FOUND (8 s) and must run exactly for the WARN
 // rows.
-void runTable(CheckResult (*check)(const App&), std::string_view script, std::chrono::seconds limit, bool json,
+void runTable(CheckResult (*check)(const RunContext&), std::string_view script, std::chrono::seconds limit, bool json,
               const std::vector<Row>& rows, std::string_view followUp = {}) {
   for (const Row& row : rows) {
     for (std::string_view lang : test::kLanguages) {
@@ -173,7 +173,7 @@ TEST(DefenderCheck, UndecodableOutputIsUnavailableWithTheDecoderError) {
     test::FakePowerShell ps;
     ps.onJSON(simpc::kDefenderScript, 8s, output);
     const CheckResult r = checkDefender(test::appFor("en", false));
-    EXPECT_EQ(r.Status, "INFO");
+    EXPECT_EQ(r.Status, kInfo);
     EXPECT_EQ(r.DetectedValue, "Microsoft Defender status is unavailable");
     EXPECT_FALSE(r.Technical.empty());
     EXPECT_EQ(r.Technical.rfind("RealTime=", 0), std::string::npos);

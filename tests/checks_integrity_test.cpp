@@ -127,7 +127,7 @@ TEST(CheckWindowsIntegrity, TechnicalOfAThousandByteWarningIs703Bytes) {
   test::FakePowerShell ps;
   ps.on(simpc::kDismScript, 25s, "2|" + std::string(998, 'r'));
   const CheckResult r = checkWindowsIntegrity(test::appFor("en", true));
-  EXPECT_EQ(r.Status, "WARN");
+  EXPECT_EQ(r.Status, kWarn);
   EXPECT_EQ(r.Technical.size(), 703u);
 }
 

@@ -158,7 +158,7 @@ TEST(CheckWindowsVersion, DecodingErrorsAreFailures) {
     test::FakePowerShell ps;
     ps.onJSON(simpc::kWindowsVersionScript, 5s, output);
     const CheckResult r = checkWindowsVersion(test::appFor("en", true));
-    EXPECT_EQ(r.Status, "ERROR");
+    EXPECT_EQ(r.Status, kError);
     EXPECT_EQ(r.DetectedValue, "Could not detect Windows version");
     EXPECT_NE(r.Technical, "");
     EXPECT_NE(r.Technical, "no data");

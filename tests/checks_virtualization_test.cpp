@@ -135,7 +135,7 @@ struct TextRow {
   Expected want;
 };
 
-void runTextTable(CheckResult (*check)(const App&), std::string_view script, std::chrono::seconds limit,
+void runTextTable(CheckResult (*check)(const RunContext&), std::string_view script, std::chrono::seconds limit,
                   const std::vector<TextRow>& rows) {
   for (const TextRow& row : rows) {
     for (std::string_view lang : test::kLanguages) {

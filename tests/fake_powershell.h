@@ -32,6 +32,25 @@
 
 namespace kv::test {
 
+// The kind of a runner error the tables write as its text: "timeout", "exit status
+// N", "output longer than 64 KiB", "no output", or any other text for a program that
+// could not be started; "" for none.
+inline RunError runErrorKind(std::string_view error) {
+  if (error.empty()) return RunError::None;
+  if (error == "timeout") return RunError::Timeout;
+  if (error.starts_with("exit status")) return RunError::ExitStatus;
+  if (error == "output longer than 64 KiB") return RunError::OutputTooLong;
+  if (error == kNoOutput) return RunError::NoOutput;
+  return RunError::NotStarted;
+}
+
+// An answer with its error's kind filled in from the error text when the test left it
+// out, as a child's outcome would carry it.
+inline PowerShellResult withKind(PowerShellResult r) {
+  if (r.kind == RunError::None) r.kind = runErrorKind(r.error);
+  return r;
+}
+
 struct FakeCall {
   std::string script;  // as the runner received it: no prefix; psJSON's suffix included
   std::chrono::seconds limit;
@@ -52,7 +71,7 @@ class FakePowerShell {
     const std::lock_guard<std::mutex> lock(mutex_);
     Entry& e = table_[std::string(script)];
     e.limit = limit;
-    e.answers.push_back(PowerShellResult{std::move(output), std::move(error)});
+    e.answers.push_back(withKind(PowerShellResult{std::move(output), std::move(error)}));
   }
 
   // Answer for psJSON(script, ..., limit): the same, with the JSON suffix that psJSON
@@ -104,10 +123,10 @@ class FakePowerShell {
       if (fallback_) {
         const auto fallback = fallback_;
         lock.unlock();
-        return fallback(script, limit);
+        return withKind(fallback(script, limit));
       }
       ADD_FAILURE() << "unexpected PowerShell script: " << script;
-      return PowerShellResult{"", "unexpected script"};
+      return PowerShellResult{"", "unexpected script", RunError::NotStarted};
     }
     Entry& e = it->second;
     if (limit != e.limit) {

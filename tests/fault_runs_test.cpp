@@ -125,7 +125,7 @@ std::vector<std::string> progressStatuses(const std::string& screen, const std::
   std::vector<std::string> statuses;
   for (const std::string& line : splitLines(screen)) {
     const std::string number = formatText("[%02d/32] ", static_cast<int>(statuses.size() + 1));
-    if (statuses.size() == kCheckCount || line.rfind(number, 0) != 0) continue;
+    if (statuses.size() == catalogue.size() || line.rfind(number, 0) != 0) continue;
     const std::string title = padRight(titleOf(statuses.size(), lang), 38);
     if (line.compare(number.size(), title.size(), title) != 0) continue;
     statuses.push_back(statusOfLabel(line.substr(number.size() + title.size() + 1)));
@@ -167,7 +167,7 @@ struct Failure {
   char letter;
   const char* state;  // nullptr: not from PowerShell (the processor's AES-NI)
 };
-const Failure kWithoutPowerShell[kCheckCount] = {
+const auto kWithoutPowerShell = std::to_array<Failure>({
     {'E', "Could not detect Windows version"},
     {'W', "Administrator rights are not available"},
     {'E', "Could not detect RAM amount"},
@@ -200,7 +200,10 @@ const Failure kWithoutPowerShell[kCheckCount] = {
     {'I', "Could not check"},
     {'I', "Could not check"},
     {'I', "Could not check"},
-};
+});
+
+// One entry per row: a row added without one fails here rather than reading past the end.
+TEST(FaultRuns, EveryRowHasItsFailureWithoutPowerShell) { EXPECT_EQ(kWithoutPowerShell.size(), catalogue.size()); }
 
 // A failed elevation query is answered by the process token: never elevated on
 // POSIX, while under Wine CheckTokenMembership says yes, so there the administrator
@@ -215,7 +218,7 @@ Failure withoutPowerShell(std::size_t row) {
 
 std::string lettersWithoutPowerShell() {
   std::string letters;
-  for (std::size_t row = 0; row < kCheckCount; ++row) letters += withoutPowerShell(row).letter;
+  for (std::size_t row = 0; row < catalogue.size(); ++row) letters += withoutPowerShell(row).letter;
   return letters;
 }
 
@@ -259,7 +262,7 @@ TEST_F(WithoutPowerShell, EveryCheckGivesItsFailureOutcome) {
   EXPECT_EQ(run.status, 0);
   expectCompleteScreen(run.screen, "en", lettersWithoutPowerShell());
   const char* const shortLabels[] = {"[ERR ]", "[ !! ]", "[INFO]", "[ OK ]"};
-  for (std::size_t row = 0; row < kCheckCount; ++row) {
+  for (std::size_t row = 0; row < catalogue.size(); ++row) {
     const Failure f = withoutPowerShell(row);
     if (f.state == nullptr) continue;
     const char* label = f.letter == 'E'   ? shortLabels[0]
@@ -296,7 +299,7 @@ TEST_F(WithSilentSystemPowerShell, EveryCheckGivesItsFailureOutcome) {
   const ProgramRun run = runInProcess({"-lang", "en", "-no-color"}, "");
   EXPECT_EQ(run.status, 0);
   expectCompleteScreen(run.screen, "en", lettersWithoutPowerShell());
-  for (std::size_t row = 0; row < kCheckCount; ++row) {
+  for (std::size_t row = 0; row < catalogue.size(); ++row) {
     const Failure f = withoutPowerShell(row);
     if (f.state == nullptr) continue;
     EXPECT_NE(run.screen.find(f.state), std::string::npos) << f.state;
@@ -466,7 +469,7 @@ TEST(FloodingPowerShell, TenMegabytesAreCutAt64KiB) {
   const CheckResult r = checkWindowsIntegrity(app);
   std::cout << "[ measured ] 10 MB from the DISM query: "
             << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count() << " ms\n";
-  EXPECT_EQ(r.Status, "INFO");
+  EXPECT_EQ(r.Status, kInfo);
   EXPECT_EQ(r.DetectedValue, "DISM check is unavailable");
   EXPECT_EQ(r.Technical, oneLine(flood.substr(0, 65536)));
   EXPECT_EQ(pc.calls(), std::vector<std::string>{"dism"});

@@ -161,13 +161,13 @@ TEST(HostileAnswers, EveryCheckKeepsItsOutcomeTable) {
         continue;
       }
       EXPECT_GT(calls, 0u);
-      EXPECT_EQ(letterOf(r.Status), want) << r.Status << ": " << r.DetectedValue.substr(0, 200);
+      EXPECT_EQ(letterOf(statusText(r.Status)), want) << statusText(r.Status) << ": " << r.DetectedValue.substr(0, 200);
 
       // What a child sent is shown cleaned and on one line, however it came.
       EXPECT_TRUE(isCleanOneLine(r.DetectedValue)) << r.DetectedValue;
       EXPECT_TRUE(isCleanOneLine(r.Technical)) << r.Technical.substr(0, 200);
       // No finding without the evidence that led to it.
-      if (r.Status == "WARN") {
+      if (r.Status == kWarn) {
         EXPECT_NE(r.Technical, "");
       }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -33,14 +34,14 @@ Clock::time_point launchDeadline() { return Clock::now() + std::chrono::seconds(
 const std::vector<TwoLanguageResult>& menuScan() {
   static const std::string technical = std::string(498, 't') + "\r\n  Жz";
   static const std::vector<TwoLanguageResult> rows = {
-      {"system.admin", "Права администратора", "Administrator rights", "Система", "System", "WARN",
+      {"system.admin", "Права администратора", "Administrator rights", "Система", "System", kWarn,
        "Нет прав\nадминистратора", "Not   elevated", "Часть проверок требует прав.", "Some checks need elevation.",
        "Перезапустите программу.", "Restart as administrator.", "IsInRole=False"},
-      {"security.tpm", "TPM", "TPM status", "Безопасность", "Security", "ERROR", "", "", "", "", "", "", ""},
-      {"virt.vbs", "VBS / Core Isolation", "VBS / Core Isolation", "Виртуализация", "Virtualization", "INFO",
+      {"security.tpm", "TPM", "TPM status", "Безопасность", "Security", kError, "", "", "", "", "", "", ""},
+      {"virt.vbs", "VBS / Core Isolation", "VBS / Core Isolation", "Виртуализация", "Virtualization", kInfo,
        "Enabled and\n running", "Enabled and\n running", "Строка один\nстрока два", "Line one\nline two", "", "",
-       technical},
-      {"overlay.discord", "Discord", "Discord", "Оверлеи и фоновые приложения", "Overlays and background apps", "INFO",
+       technical, true},
+      {"overlay.discord", "Discord", "Discord", "Оверлеи и фоновые приложения", "Overlays and background apps", kInfo,
        "Запущен", "Running", "", "", "", "", ""},
   };
   return rows;
@@ -48,7 +49,7 @@ const std::vector<TwoLanguageResult>& menuScan() {
 
 const std::vector<TwoLanguageResult>& allFineScan() {
   static const std::vector<TwoLanguageResult> rows = {
-      {"system.ram", "Оперативная память", "RAM amount", "Система", "System", "OK", "16 ГБ", "16 GB", "", "", "", "",
+      {"system.ram", "Оперативная память", "RAM amount", "Система", "System", kOK, "16 ГБ", "16 GB", "", "", "", "",
        ""},
   };
   return rows;
@@ -412,23 +413,41 @@ TEST_F(MenuTest, APageThatOpensPrintsNothingMore) {
             "/C | start | <empty> | tpm.msc\n");
 }
 
+// Every row's page, written out: the rows with none are absent here.
 TEST(SystemPages, EveryCatalogueRowHasItsTargetOrNone) {
-  const std::vector<std::string> withoutTarget = {
-      "system.admin",    "system.ram",    "system.cpu-aes", "system.windows-environment",
-      "overlay.discord", "overlay.steam", "overlay.medal",  "overlay.xbox",
-      "overlay.ea",      "overlay.gpu",   "overlay.rtss"};
+  const std::map<std::string, std::string> targets = {
+      {"system.windows-version", "ms-settings:windowsupdate"},
+      {"system.disk-partition", "diskmgmt.msc"},
+      {"system.windows-integrity", "ms-settings:windowsupdate"},
+      {"security.secure-boot", "msinfo32.exe"},
+      {"security.tpm", "tpm.msc"},
+      {"security.defender-realtime", "windowsdefender://devicesecurity"},
+      {"security.smartscreen", "windowsdefender://devicesecurity"},
+      {"security.tamper-protection", "windowsdefender://devicesecurity"},
+      {"security.third-party-av", "appwiz.cpl"},
+      {"virt.bios-virtualization", "ms-settings:recovery"},
+      {"virt.hypervisor-present", "optionalfeatures.exe"},
+      {"virt.vbs", "optionalfeatures.exe"},
+      {"virt.memory-integrity", "optionalfeatures.exe"},
+      {"virt.hyperv-all", "optionalfeatures.exe"},
+      {"virt.virtual-machine-platform", "optionalfeatures.exe"},
+      {"virt.wsl", "optionalfeatures.exe"},
+      {"virt.sandbox", "optionalfeatures.exe"},
+      {"virt.hypervisor-platform", "optionalfeatures.exe"},
+      {"anticheat.faceit", "appwiz.cpl"},
+      {"anticheat.vanguard", "appwiz.cpl"},
+      {"anticheat.eac-battleye", "appwiz.cpl"},
+  };
   int withTarget = 0;
   for (const CheckSpec& row : catalogue) {
-    const bool listedWithout = std::find(withoutTarget.begin(), withoutTarget.end(), row.ID) != withoutTarget.end();
-    EXPECT_EQ(systemPageTarget(row.ID).empty(), listedWithout) << row.ID;
-    if (!systemPageTarget(row.ID).empty()) ++withTarget;
+    const auto it = targets.find(std::string(row.ID));
+    EXPECT_EQ(systemPageTarget(catalogue, row.ID), it == targets.end() ? "" : it->second) << row.ID;
+    if (!systemPageTarget(catalogue, row.ID).empty()) ++withTarget;
   }
   EXPECT_EQ(withTarget, 21);
-  EXPECT_EQ(systemPageTarget("security.tpm"), "tpm.msc");
-  EXPECT_EQ(systemPageTarget("virt.bios-virtualization"), "ms-settings:recovery");
-  EXPECT_EQ(systemPageTarget("Security.TPM"), "");
-  EXPECT_EQ(systemPageTarget("security.tpm "), "");
-  EXPECT_EQ(systemPageTarget(""), "");
+  EXPECT_EQ(systemPageTarget(catalogue, "Security.TPM"), "");
+  EXPECT_EQ(systemPageTarget(catalogue, "security.tpm "), "");
+  EXPECT_EQ(systemPageTarget(catalogue, ""), "");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Which results become problems: WARN and ERROR always, INFO only for nine checks
-// and only when the value reads as switched on, running or detected.
+// Which results become problems: WARN and ERROR always, INFO as the result's catalogue
+// row says (nine rows: when the check says the state is on; the hypervisor's in a
+// Russian run only).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,93 +14,92 @@ namespace {
 
 struct ProblemCase {
   const char* id;
-  const char* status;
-  const char* value;
+  Status status;
+  bool stateOn;  // what the check set on its outcome
+  const char* lang;
   bool selected;
 };
 
 std::ostream& operator<<(std::ostream& os, const ProblemCase& c) {
-  return os << c.id << " / " << c.status << " / \"" << c.value << "\"";
+  return os << c.id << " / " << statusText(c.status) << (c.stateOn ? " / on / " : " / off / ") << c.lang;
 }
 
 const ProblemCase kProblemCases[] = {
-    // Russian and English forms of one machine differ: only Russian has "актив".
-    {"virt.hypervisor-present", "INFO", "Гипервизор активен", true},
-    {"virt.hypervisor-present", "INFO", "Hypervisor is active", false},
-    // "not currently running" is no negative phrase; "не запущ" is none either.
-    {"virt.vbs", "INFO", "Configured but not currently running", true},
-    {"virt.vbs", "INFO", "Включена в настройках, но сейчас не запущена", true},
-    {"virt.virtual-machine-platform", "INFO", "Не запущена", true},
-    {"security.third-party-av", "INFO", "Detected: Kaspersky Free, ESET Security", true},
-    {"security.third-party-av", "INFO", "Обнаружен: Kaspersky Free, ESET Security", true},
-    // OK results never pass through the keyword test.
-    {"security.third-party-av", "OK", "No third-party antivirus detected", false},
-    {"virt.vbs", "OK", "Enabled and running", false},
-    {"virt.vbs", "INFO", "Enabled and running", true},
-    {"virt.memory-integrity", "INFO", "Enabled and running", true},
-    {"virt.memory-integrity", "INFO", "Not enabled", false},
-    // Any negative phrase vetoes every keyword, wherever they stand.
-    {"virt.hyperv-all", "INFO", "Enabled; driver not detected", false},
-    {"virt.vbs", "INFO", "Enabled but not running", false},
-    {"virt.hypervisor-present", "INFO", "Гипервизор не активен", false},
-    {"virt.sandbox", "INFO", "Компонент не включён", false},
-    {"virt.wsl", "INFO", "Не обнаружено, но включено", false},
-    // Capitals, Latin and Cyrillic, are lowered first.
-    {"virt.wsl", "INFO", "ENABLED", true},
-    {"virt.sandbox", "INFO", "ВКЛЮЧЕНО", true},
-    {"virt.sandbox", "INFO", "НЕ ВКЛЮЧЕНО", false},
-    {"virt.hypervisor-platform", "INFO", "RUNNING", true},
-    {"virt.hypervisor-platform", "INFO", "ЗАПУЩЕН", true},
-    {"security.third-party-av", "INFO", "ОБНАРУЖЕН: Avast Antivirus", true},
-    // A one-word negation is no negative phrase, so it counts through "актив".
-    {"virt.hypervisor-platform", "INFO", "Неактивен", true},
-    // "active" is not an English keyword.
-    {"virt.vbs", "INFO", "Active", false},
-    {"virt.hyperv-all", "INFO", "Включено (EnablePending)", true},
-    {"virt.hyperv-all", "INFO", "Disabled", false},
-    {"virt.vbs", "INFO", "", false},
-    // INFO results of other checks are never problems.
-    {"overlay.discord", "INFO", "Running: Discord.exe", false},
-    {"anticheat.vanguard", "INFO", "Detected and running", false},
-    {"security.tpm", "INFO", "Enabled", false},
-    // WARN and ERROR always are, whatever the value says.
-    {"overlay.discord", "WARN", "", true},
-    {"security.tpm", "WARN", "TPM not detected", true},
-    {"system.ram", "ERROR", "not enabled", true},
-    // Status and ID comparisons are exact.
-    {"virt.vbs", "Info", "Enabled", false},
-    {"virt.vbs", "warn", "Enabled", false},
-    {"virt.vbs", "INFO ", "Enabled", false},
-    {"Virt.VBS", "INFO", "Enabled", false},
-    {"virt.vbs ", "INFO", "Enabled", false},
-    {"virt.vbs", "", "Enabled", false},
+    // The rows whose INFO result is a problem when the check says it is on, in both
+    // languages.
+    {"security.third-party-av", kInfo, true, "en", true},
+    {"security.third-party-av", kInfo, true, "ru", true},
+    {"virt.vbs", kInfo, true, "en", true},
+    {"virt.memory-integrity", kInfo, true, "ru", true},
+    {"virt.hyperv-all", kInfo, true, "en", true},
+    {"virt.virtual-machine-platform", kInfo, true, "ru", true},
+    {"virt.wsl", kInfo, true, "en", true},
+    {"virt.sandbox", kInfo, true, "ru", true},
+    {"virt.hypervisor-platform", kInfo, true, "en", true},
+    // The same rows' INFO results that are not on (a failed query) are not.
+    {"security.third-party-av", kInfo, false, "ru", false},
+    {"virt.vbs", kInfo, false, "en", false},
+    {"virt.hypervisor-platform", kInfo, false, "ru", false},
+    // The hypervisor's row counts it in a Russian run only.
+    {"virt.hypervisor-present", kInfo, true, "ru", true},
+    {"virt.hypervisor-present", kInfo, true, "en", false},
+    {"virt.hypervisor-present", kInfo, false, "ru", false},
+    // OK results are never problems, whatever the check set.
+    {"security.third-party-av", kOK, true, "en", false},
+    {"virt.vbs", kOK, true, "ru", false},
+    // INFO results of other rows are never problems.
+    {"overlay.discord", kInfo, true, "en", false},
+    {"anticheat.vanguard", kInfo, true, "ru", false},
+    {"security.tpm", kInfo, true, "en", false},
+    // WARN and ERROR always are.
+    {"overlay.discord", kWarn, false, "en", true},
+    {"security.tpm", kWarn, false, "ru", true},
+    {"system.ram", kError, false, "en", true},
+    // An ID no row has (IDs compare exactly) has no rule: INFO is no problem.
+    {"Virt.VBS", kInfo, true, "en", false},
+    {"virt.vbs ", kInfo, true, "ru", false},
+    {"", kInfo, true, "en", false},
+    {"unknown.id", kWarn, false, "en", true},
 };
 
 class ProblemRule : public ::testing::TestWithParam<ProblemCase> {};
 
-TEST_P(ProblemRule, SelectsByStatusIDAndValue) {
+TEST_P(ProblemRule, SelectsByStatusAndTheRowsRule) {
   const ProblemCase& c = GetParam();
   App app;
-  app.lang = "en";
+  app.lang = c.lang;
   CheckResult r;
   r.ID = c.id;
   r.Title = "Some title";
   r.Status = c.status;
-  r.DetectedValue = c.value;
+  r.StateOn = c.stateOn;
+  r.DetectedValue = "Some value";
   app.results.push_back(r);
   EXPECT_EQ(problemItems(app).size(), c.selected ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProblemRule, ::testing::ValuesIn(kProblemCases));
 
-TEST(ProblemKeywords, NegativePhrasesVetoAndCaseIsIgnored) {
-  EXPECT_TRUE(stateLooksEnabledOrDetected("Detected"));
-  EXPECT_FALSE(stateLooksEnabledOrDetected("Enabled, but NOT DETECTED"));
-  EXPECT_FALSE(stateLooksEnabledOrDetected("НЕ АКТИВЕН"));
-  EXPECT_TRUE(stateLooksEnabledOrDetected("АКТИВЕН"));
-  EXPECT_FALSE(stateLooksEnabledOrDetected("not enabled"));
-  EXPECT_FALSE(stateLooksEnabledOrDetected("Off"));
-  EXPECT_FALSE(stateLooksEnabledOrDetected(""));
+// The detected text is never read: the same result with any value is selected or not
+// alike, in either language.
+TEST(ProblemRule, TheDetectedValueDoesNotDecide) {
+  for (const char* lang : {"en", "ru"}) {
+    for (const char* value : {"", "Not enabled", "Enabled; driver not detected", "НЕ ВКЛЮЧЕНО", "Active", "Off"}) {
+      App app;
+      app.lang = lang;
+      CheckResult on;
+      on.ID = "virt.wsl";
+      on.Status = kInfo;
+      on.StateOn = true;
+      on.DetectedValue = value;
+      CheckResult off = on;
+      off.StateOn = false;
+      app.results = {on, off};
+      const std::vector<ProblemItem> items = problemItems(app);
+      ASSERT_EQ(items.size(), 1u) << lang << " / " << value;
+      EXPECT_TRUE(items[0].Result.StateOn);
+    }
+  }
 }
 
 TEST(ProblemItems, KeepScanOrderAndCopyTheWholeResult) {
@@ -124,7 +124,7 @@ TEST(ProblemItems, KeepScanOrderAndCopyTheWholeResult) {
 
 TEST(ProblemList, PrintsNothingWithoutProblems) {
   App app = test::makeApp("en", false, test::sampleScan());
-  for (CheckResult& r : app.results) r.Status = "OK";
+  for (CheckResult& r : app.results) r.Status = kOK;
   test::ConsoleCapture out;
   printImportantIssues(app);
   EXPECT_EQ(out.text(), "");
@@ -137,7 +137,7 @@ TEST(ProblemList, SecondLineIsRecommendationElseExplanationUnfolded) {
   CheckResult both;
   both.ID = "a";
   both.Title = "Both";
-  both.Status = "WARN";
+  both.Status = kWarn;
   both.DetectedValue = "x\n y";
   both.Explanation = "explained";
   both.Recommendation = "do  this\nthen that";
@@ -147,7 +147,7 @@ TEST(ProblemList, SecondLineIsRecommendationElseExplanationUnfolded) {
   explanationOnly.Explanation = "only  this";
   CheckResult neither = both;
   neither.Title = "Bare";
-  neither.Status = "ERROR";
+  neither.Status = kError;
   neither.Explanation.clear();
   neither.Recommendation.clear();
   app.results = {both, explanationOnly, neither};
@@ -171,7 +171,7 @@ TEST(ProblemList, OnAConsoleTheAdviceWrapsAtWords) {
   CheckResult russian;
   russian.ID = "a";
   russian.Title = "Защита";
-  russian.Status = "WARN";
+  russian.Status = kWarn;
   russian.DetectedValue = "Отключена";
   russian.Recommendation = "Откройте Параметры и включите защиту в реальном времени";
   CheckResult fits = russian;

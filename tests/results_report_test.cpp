@@ -35,9 +35,9 @@ const std::vector<TwoLanguageResult>& reportScan() {
   static const std::vector<TwoLanguageResult> rows = [] {
     std::vector<TwoLanguageResult> list = test::sampleScan();
     list.push_back({"overlay.medal", "Medal", "Medal", "Оверлеи и фоновые приложения", "Overlays and background apps",
-                    "OK", "", "", "", "", "", "", ""});
+                    kOK, "", "", "", "", "", "", ""});
     list.push_back({"overlay.steam", "Steam", "Steam", "Оверлеи и фоновые приложения", "Overlays and background apps",
-                    "INFO", "Не запущен", "Not running", "", "", "", "", "Get-Process: line 1\n   line 2"});
+                    kInfo, "Не запущен", "Not running", "", "", "", "", "Get-Process: line 1\n   line 2"});
     return list;
   }();
   return rows;
@@ -54,7 +54,7 @@ const char* const kReportEnglish =
     "Time: 2025-03-14T09:26:53+03:00\n"
     "Administrator: false\n"
     "\n"
-    "Summary: checked 10, OK 3, check 1, check errors 1, info 4\n"
+    "Summary: checked 10, OK 3, check 1, check errors 1, info 5\n"
     "\n"
     "ITEMS REQUIRING ATTENTION\n"
     "[1] Administrator rights\n"
@@ -93,7 +93,7 @@ const char* const kReportEnglish =
     "Explanation: The TPM state could not be read.\n"
     "Technical data: timeout\n"
     "\n"
-    "[Unknown] RAM amount (system.ram)\n"
+    "[INFO] RAM amount (system.ram)\n"
     "State: 16 GB\n"
     "\n"
     "[INFO] VBS / Core Isolation (virt.vbs)\n"
@@ -129,7 +129,7 @@ const char* const kReportRussian =
     "Время: 2025-03-14T09:26:53Z\n"
     "Права администратора: true\n"
     "\n"
-    "Сводка: проверено 10, норма 3, проверить 1, ошибки проверки 1, инфо 4\n"
+    "Сводка: проверено 10, норма 3, проверить 1, ошибки проверки 1, инфо 5\n"
     "\n"
     "ПУНКТЫ, ТРЕБУЮЩИЕ ВНИМАНИЯ\n"
     "[1] Права администратора\n"
@@ -171,7 +171,7 @@ const char* const kReportRussian =
     "Пояснение: Не удалось прочитать состояние TPM.\n"
     "Технические данные: timeout\n"
     "\n"
-    "[Unknown] Оперативная память (system.ram)\n"
+    "[INFO] Оперативная память (system.ram)\n"
     "Состояние: 16 ГБ\n"
     "\n"
     "[INFO] VBS / Core Isolation (virt.vbs)\n"
@@ -223,7 +223,7 @@ TEST(Report, NoProblemsSaysNoneAndLeavesAnEmptyLine) {
        "Состояние: 16 ГБ\n\n"},
   };
   const std::vector<TwoLanguageResult> rows = {{"system.ram", "Оперативная память", "RAM amount", "Система", "System",
-                                                "OK", "16 ГБ", "16 GB", "", "", "", "", ""}};
+                                                kOK, "16 ГБ", "16 GB", "", "", "", "", ""}};
   for (const Case& c : cases) {
     const std::string report = buildReport(test::makeApp(c.lang, false, rows), kUtcMorning);
     EXPECT_NE(report.find(c.section), std::string::npos) << report;

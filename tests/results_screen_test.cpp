@@ -46,7 +46,7 @@ const char* const kSampleEnglish =
     "  ⟦36;1|[INFO]⟧  Discord                            Running: Discord.exe\n"
     "\n"
     "════════════════════════════════════════════════════════════════════════════════════\n"
-    "Checked: 8   |   OK: 2   |   Check: 1   |   Check errors: 1   |   Info: 3\n"
+    "Checked: 8   |   OK: 2   |   Check: 1   |   Check errors: 1   |   Info: 4\n"
     "⟦33;1|The items that deserve attention are listed below.⟧\n"
     "\n"
     "⟦36;1|KEY INFORMATION⟧\n"
@@ -94,7 +94,7 @@ const char* const kSampleRussian =
     "  ⟦36;1|[INFO]⟧  Discord                            Запущен: Discord.exe\n"
     "\n"
     "════════════════════════════════════════════════════════════════════════════════════\n"
-    "Проверено: 8   |   Норма: 2   |   Проверить: 1   |   Ошибки проверки: 1   |   Инфо: 3\n"
+    "Проверено: 8   |   Норма: 2   |   Проверить: 1   |   Ошибки проверки: 1   |   Инфо: 4\n"
     "⟦33;1|Ниже перечислены пункты, на которые стоит обратить внимание.⟧\n"
     "\n"
     "⟦36;1|КЛЮЧЕВАЯ ИНФОРМАЦИЯ⟧\n"
@@ -140,7 +140,7 @@ const char* const kEmptyRussian =
 const std::vector<TwoLanguageResult>& infoOnlyScan() {
   static const std::vector<TwoLanguageResult> rows = {
       {"virt.hypervisor-present", "Активный гипервизор Windows", "Windows hypervisor", "Виртуализация",
-       "Virtualization", "INFO", "Гипервизор активен", "Hypervisor is active", "", "", "", "", ""},
+       "Virtualization", kInfo, "Гипервизор активен", "Hypervisor is active", "", "", "", "", "", true},
   };
   return rows;
 }
@@ -223,30 +223,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, ResultsScreen, ::testing::Combine(::testing::Val
                                   (std::get<1>(info.param) ? "_Colour" : "_NoColour");
                          });
 
-TEST(ResultsSummary, CountsOnlyTheFourExactStatuses) {
+TEST(ResultsSummary, CountsEachStatus) {
   App app;
-  for (const char* status : {"OK", "OK", "ok", "WARN", "Warn", "ERROR", "INFO", "INFO", "INFO", "", "info "}) {
+  for (const Status status : {kOK, kOK, kWarn, kError, kInfo, kInfo, kInfo, kError}) {
     CheckResult r;
     r.Status = status;
     app.results.push_back(r);
   }
   const Summary s = summary(app);
-  EXPECT_EQ(s.total, 11);
+  EXPECT_EQ(s.total, 8);
   EXPECT_EQ(s.ok, 2);
   EXPECT_EQ(s.warn, 1);
-  EXPECT_EQ(s.error, 1);
+  EXPECT_EQ(s.error, 2);
   EXPECT_EQ(s.info, 3);
 }
 
-TEST(ShortStatus, UnknownStatusGetsTheCyanInfoTag) {
+TEST(ShortStatus, EachStatusHasItsTagAndColour) {
   App app;
   app.lang = "en";
-  for (const char* status : {"", "info", "Unknown", "OK "}) {
-    EXPECT_EQ(shortStatus(app, status), "\x1b[36;1m[INFO]\x1b[0m") << status;
-  }
+  EXPECT_EQ(shortStatus(app, kOK), "\x1b[32;1m[ OK ]\x1b[0m");
+  EXPECT_EQ(shortStatus(app, kWarn), "\x1b[33;1m[ !! ]\x1b[0m");
+  EXPECT_EQ(shortStatus(app, kError), "\x1b[31;1m[ERR ]\x1b[0m");
+  EXPECT_EQ(shortStatus(app, kInfo), "\x1b[36;1m[INFO]\x1b[0m");
   app.noColor = true;
-  EXPECT_EQ(shortStatus(app, "WARN"), "[ !! ]");
-  EXPECT_EQ(shortStatus(app, "ERROR"), "[ERR ]");
+  EXPECT_EQ(shortStatus(app, kWarn), "[ !! ]");
+  EXPECT_EQ(shortStatus(app, kError), "[ERR ]");
 }
 
 TEST(KeyInfo, UsesTheLastResultOfAnIDAndSkipsMissingOnes) {

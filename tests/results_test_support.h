@@ -46,11 +46,12 @@ struct TwoLanguageResult {
   std::string id;
   std::string titleRu, titleEn;
   std::string categoryRu, categoryEn;
-  std::string status;
+  Status status = kInfo;
   std::string valueRu, valueEn;
   std::string explanationRu, explanationEn;
   std::string recommendationRu, recommendationEn;
   std::string technical;
+  bool stateOn = false;  // what the check sets on an INFO outcome that says something is on
 };
 
 inline CheckResult inLanguage(const TwoLanguageResult& r, std::string_view lang) {
@@ -64,38 +65,40 @@ inline CheckResult inLanguage(const TwoLanguageResult& r, std::string_view lang)
   out.Explanation = en ? r.explanationEn : r.explanationRu;
   out.Recommendation = en ? r.recommendationEn : r.recommendationRu;
   out.Technical = r.technical;
+  out.StateOn = r.stateOn;
   return out;
 }
 
 // Eight results in an order that exercises the grouping: a "System" result comes
-// back after two other categories, the key facts are not in scan order, one status
-// is none of the four, one title is exactly 34 characters long.
+// back after two other categories, the key facts are not in scan order, an INFO
+// result of a row without a problem rule comes between them, one title is exactly
+// 34 characters long.
 inline const std::vector<TwoLanguageResult>& sampleScan() {
   static const std::vector<TwoLanguageResult> rows = {
-      {"system.windows-version", "Версия Windows", "Windows version/build", "Система", "System", "OK",
+      {"system.windows-version", "Версия Windows", "Windows version/build", "Система", "System", kOK,
        "Windows 11 Pro 23H2 (сборка 22631)", "Windows 11 Pro 23H2 (build 22631)", "", "", "", "",
        "ProductName=Windows 10 Pro; CurrentBuild=22631"},
-      {"system.admin", "Права администратора", "Administrator rights", "Система", "System", "WARN",
+      {"system.admin", "Права администратора", "Administrator rights", "Система", "System", kWarn,
        "Нет прав администратора", "Not running as administrator", "Часть проверок требует прав администратора.",
        "Some checks need elevation.",
        "Перезапустите программу от имени администратора.\nЩёлкните по ней правой кнопкой и выберите запуск от "
        "имени администратора.",
        "Restart the program as administrator.\nRight-click it and choose Run as administrator.", "IsInRole=False"},
       {"virt.hypervisor-present", "Активный гипервизор Windows", "Windows hypervisor", "Виртуализация",
-       "Virtualization", "INFO", "Гипервизор активен", "Hypervisor is active", "", "", "", "",
-       "HypervisorPresent=True"},
-      {"security.tpm", "TPM", "TPM status", "Безопасность", "Security", "ERROR", "", "",
+       "Virtualization", kInfo, "Гипервизор активен", "Hypervisor is active", "", "", "", "", "HypervisorPresent=True",
+       true},
+      {"security.tpm", "TPM", "TPM status", "Безопасность", "Security", kError, "", "",
        "Не удалось прочитать состояние TPM.", "The TPM state could not be read.", "", "", "timeout"},
-      {"system.ram", "Оперативная память", "RAM amount", "Система", "System", "Unknown", "16 ГБ", "16 GB", "", "", "",
-       "", ""},
-      {"virt.vbs", "VBS / Core Isolation", "VBS / Core Isolation", "Виртуализация", "Virtualization", "INFO",
+      {"system.ram", "Оперативная память", "RAM amount", "Система", "System", kInfo, "16 ГБ", "16 GB", "", "", "", "",
+       ""},
+      {"virt.vbs", "VBS / Core Isolation", "VBS / Core Isolation", "Виртуализация", "Virtualization", kInfo,
        "Включена в настройках,\nно сейчас  не запущена", "Configured but\r\n  not currently\trunning",
        "VBS настроена, но сейчас не работает.", "VBS is configured but not running now.",
        "Ничего делать не нужно, пока этого не требует игра.", "Nothing to do unless a game asks for it.",
-       "VirtualizationBasedSecurityStatus=1"},
+       "VirtualizationBasedSecurityStatus=1", true},
       {"virt.wsl", "Windows Subsystem for Linux (WSL2)", "Windows Subsystem for Linux (WSL2)", "Компоненты Windows",
-       "Windows features", "OK", "Отключено", "Disabled", "", "", "", "", "State=Disabled"},
-      {"overlay.discord", "Discord", "Discord", "Оверлеи и фоновые приложения", "Overlays and background apps", "INFO",
+       "Windows features", kOK, "Отключено", "Disabled", "", "", "", "", "State=Disabled"},
+      {"overlay.discord", "Discord", "Discord", "Оверлеи и фоновые приложения", "Overlays and background apps", kInfo,
        "Запущен: Discord.exe", "Running: Discord.exe", "", "", "", "", "Discord.exe"},
   };
   return rows;

@@ -25,6 +25,7 @@
 #include "app/entry.h"
 #include "app/scan.h"
 #include "app/scan_queue.h"
+#include "fake_powershell.h"
 #include "fault_support.h"
 #include "platform/input.h"
 #include "powershell/runner.h"
@@ -58,7 +59,7 @@ std::size_t rowOf(std::string_view id) {
 // The queue
 
 TEST(ScanQueue, LaneIsTheComponentStoreAndTheFiveFeaturesInCatalogueOrder) {
-  const ScanQueue q = makeScanQueue();
+  const ScanQueue q = makeScanQueue(catalogue);
   const std::vector<std::size_t> lane = {rowOf("system.windows-integrity"),
                                          rowOf("virt.hyperv-all"),
                                          rowOf("virt.virtual-machine-platform"),
@@ -66,7 +67,7 @@ TEST(ScanQueue, LaneIsTheComponentStoreAndTheFiveFeaturesInCatalogueOrder) {
                                          rowOf("virt.sandbox"),
                                          rowOf("virt.hypervisor-platform")};
   EXPECT_EQ(q.lane, lane);
-  EXPECT_EQ(q.others.size(), kCheckCount - lane.size());
+  EXPECT_EQ(q.others.size(), catalogue.size() - lane.size());
   EXPECT_TRUE(std::is_sorted(q.others.begin(), q.others.end()));
   for (std::size_t row : lane) EXPECT_EQ(std::count(q.others.begin(), q.others.end(), row), 0);
 }
@@ -74,7 +75,7 @@ TEST(ScanQueue, LaneIsTheComponentStoreAndTheFiveFeaturesInCatalogueOrder) {
 // Four free workers take the component store first, then rows 1, 2, 3. While a lane
 // row runs nobody else gets one; the worker that finishes it takes the next.
 TEST(ScanQueue, LaneFirstAndOneAtATime) {
-  ScanQueue q = makeScanQueue();
+  ScanQueue q = makeScanQueue(catalogue);
   std::vector<std::size_t> taken;
   for (int i = 0; i < 4; ++i) taken.push_back(*takeRow(q));
   EXPECT_EQ(taken, (std::vector<std::size_t>{rowOf("system.windows-integrity"), 0, 1, 2}));
@@ -83,7 +84,7 @@ TEST(ScanQueue, LaneFirstAndOneAtATime) {
   std::vector<std::size_t> rest;
   while (const auto row = takeRow(q)) rest.push_back(*row);
   EXPECT_EQ(rest.size(), q.others.size() - 3);
-  for (std::size_t row : rest) EXPECT_FALSE(inServicingLane(catalogue[row].ID)) << catalogue[row].ID;
+  for (std::size_t row : rest) EXPECT_FALSE(catalogue[row].ServicingLane) << catalogue[row].ID;
 
   // Only a finished lane row lets the next one go, in catalogue order.
   for (std::size_t i = 0; i + 1 < q.lane.size(); ++i) {
@@ -200,7 +201,7 @@ TEST_F(ScanWithHook, HeldFirstRowStillPrintsEverythingInOrder) {
     EXPECT_TRUE(released) << "the last row was not asked while the first one waited";
     EXPECT_EQ(parallel.screen, serial.screen);
     expectSameScan(parallel.results, serial.results);
-    ASSERT_EQ(parallel.results.size(), kCheckCount);
+    ASSERT_EQ(parallel.results.size(), catalogue.size());
   }
 }
 
@@ -254,7 +255,7 @@ class CallRepeat : public ::testing::Test {
       const int attempt = ++firstAttempts_;
       if (attempt == 1) {
         if (overlap_) secondSeen_ = changed_.wait_for(lock, kPatience, [&] { return secondStarted_; });
-        r = PowerShellResult{"partial", firstError_};
+        r = test::withKind(PowerShellResult{"partial", firstError_});
       } else {
         aloneOnRepeat_ = inFlight_ == 1;
         r = PowerShellResult{"answer", ""};
@@ -370,7 +371,7 @@ TEST(ElevationQuery, RunsWhileTheLanguagePromptWaits) {
       asked.notify_all();
       return PowerShellResult{"True", ""};
     }
-    return PowerShellResult{"", "exit status 1"};
+    return PowerShellResult{"", "exit status 1", RunError::ExitStatus};
   });
   bool askedBeforeAnswer = false;
   bool answered = false;

@@ -58,10 +58,10 @@ TEST(PlantedPowerShell, IsNeverRunAndTheChecksFail) {
 
     const App app = englishApp();
     const CheckResult tamper = checkTamperProtection(app);
-    EXPECT_EQ(tamper.Status, "INFO");
+    EXPECT_EQ(tamper.Status, kInfo);
     EXPECT_EQ(tamper.DetectedValue, "Tamper Protection status is unavailable");
     const CheckResult feature = checkWindowsFeature(app, "HypervisorPlatform", "Windows Hypervisor Platform");
-    EXPECT_EQ(feature.Status, "INFO");
+    EXPECT_EQ(feature.Status, kInfo);
     EXPECT_EQ(feature.DetectedValue, "Feature could not be checked");
   }
   EXPECT_EQ(pc.calls(), std::vector<std::string>{}) << "a PowerShell stand-in answered from the planted folder";
@@ -149,12 +149,12 @@ TEST(HostileNames, ReachPowerShellAsMeant) {
   const CheckResult ac = detectServicesProcesses(app, hostileNames(), reversed, "Test anti-cheat");
   std::vector<std::string> services;
   for (const std::string& name : hostileNames()) services.push_back(name + "[Running]");
-  EXPECT_EQ(ac.Status, "WARN");
+  EXPECT_EQ(ac.Status, kWarn);
   EXPECT_EQ(ac.Technical, "Services=" + joined(services, ",") + "; Processes=" + joined(reversed, ","));
   expectedCalls.push_back("anticheat:" + hostileNames().front());
 
   const CheckResult ov = checkProcesses(app, reversed, "Test overlay");
-  EXPECT_EQ(ov.Status, "INFO");
+  EXPECT_EQ(ov.Status, kInfo);
   EXPECT_EQ(ov.Technical, joined(reversed, ", "));
   expectedCalls.push_back("overlay:" + reversed.front());
 

@@ -275,13 +275,15 @@ TEST(Banner, FrameIsSeventyEightColumns) {
   }
 }
 
-TEST(StatusLabel, FourLabelsAndTheInfoFallback) {
+TEST(StatusLabel, FourLabels) {
   struct Case {
-    std::string status, en, ru, code;
+    Status status;
+    std::string en, ru, code;
   } cases[] = {
-      {"OK", "[ OK ]", "[ OK ]", "32;1"},           {"WARN", "[ CHECK ]", "[ ПРОВЕРИТЬ ]", "33;1"},
-      {"ERROR", "[ ERROR ]", "[ ОШИБКА ]", "31;1"}, {"INFO", "[ INFO ]", "[ ИНФО ]", "36;1"},
-      {"warn", "[ INFO ]", "[ ИНФО ]", "36;1"},     {"", "[ INFO ]", "[ ИНФО ]", "36;1"},
+      {kOK, "[ OK ]", "[ OK ]", "32;1"},
+      {kWarn, "[ CHECK ]", "[ ПРОВЕРИТЬ ]", "33;1"},
+      {kError, "[ ERROR ]", "[ ОШИБКА ]", "31;1"},
+      {kInfo, "[ INFO ]", "[ ИНФО ]", "36;1"},
   };
   for (const auto& c : cases) {
     App app;
@@ -293,23 +295,14 @@ TEST(StatusLabel, FourLabelsAndTheInfoFallback) {
   }
 }
 
-// Results keep a status as text; each constant compares equal to its own text only,
-// exactly as statusLabel and the problem list compare it.
-TEST(Status, EachConstantMatchesItsOwnTextOnly) {
+// The status's printed text, the same in both languages; each status has its own.
+TEST(Status, EachHasItsOwnText) {
   const struct {
     Status status;
     std::string_view text;
   } constants[] = {{kOK, "OK"}, {kWarn, "WARN"}, {kError, "ERROR"}, {kInfo, "INFO"}};
-  const std::string others[] = {"OK", "WARN", "ERROR", "INFO", "warn", "Info", "OK ", ""};
-  for (const auto& c : constants) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(c.status.text(), c.text);
-    for (const std::string& text : others) {
-      CheckResult r;
-      r.Status = text;
-      EXPECT_EQ(r.Status == c.status, text == c.text) << '"' << text << '"';
-    }
-  }
+  for (const auto& c : constants) EXPECT_EQ(statusText(c.status), c.text);
+  static_assert(statusText(kWarn) == "WARN");
 }
 
 // The scan against a PowerShell that is missing everywhere: every row still gives a
@@ -319,7 +312,8 @@ class ScanTest : public ::testing::Test {
   void SetUp() override {
     setPowerShellHook([this](std::string_view, std::chrono::seconds) {
       ++calls;
-      return PowerShellResult{"", "exec: \"powershell.exe\": executable file not found in %PATH%"};
+      return PowerShellResult{"", "exec: \"powershell.exe\": executable file not found in %PATH%",
+                              RunError::NotStarted};
     });
   }
   void TearDown() override { setPowerShellHook(nullptr); }

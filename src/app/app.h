@@ -2,25 +2,25 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/catalogue.h"
+#include "core/check.h"
 #include "kv_version.h"  // kProductName, kVersionText (generated)
 #include "platform/input.h"
 
 namespace kv {
 
-struct App {
-  std::string lang;  // "ru" or "en" once start-up is done
+// The run context (language, elevation: core/check.h) is the part the checks see.
+struct App : RunContext {
   bool noColor = false;
-  bool admin = false;
+  // The rows the scan runs and the screens read: the catalogue, or a test's own.
+  std::span<const CheckSpec> checks = catalogue;
   std::vector<CheckResult> results;
   std::shared_ptr<LineReader> reader;
-
-  // The English text when lang is exactly "en", otherwise the Russian one.
-  std::string t(std::string_view ru, std::string_view en) const { return std::string(lang == "en" ? en : ru); }
 
   // Wraps text in an ANSI colour sequence unless colours are off.
   std::string color(std::string_view code, std::string_view text) const;

@@ -1,64 +1,90 @@
-// Check results and the catalogue of 32 checks (the scan that runs them: app/scan.h).
+// The catalogue: one row per check, holding everything the program knows about it.
+// The scan that runs the rows is app/scan.h; the screens read the rows by ID.
 #pragma once
 
-#include <array>
-#include <string>
+#include <cstddef>
+#include <span>
 #include <string_view>
+
+#include "core/check.h"
 
 namespace kv {
 
-struct App;
-
-// A result's status, the same text in both languages. Its only values are the four
-// constants below: outcome() takes a Status, so a misspelt status such as
-// Status("WARM") stops the build instead of showing as INFO. CheckResult keeps the
-// text, which compares with a constant directly (r.Status == kWarn).
-class Status {
- public:
-  consteval explicit Status(std::string_view text) : text_(text) {
-    if (text != "OK" && text != "WARN" && text != "ERROR" && text != "INFO") notAStatus();
-  }
-  constexpr std::string_view text() const { return text_; }
-  friend bool operator==(std::string_view text, Status status) { return text == status.text_; }
-
- private:
-  // Never defined: a call to it during constant evaluation is the compile error.
-  static void notAStatus();
-
-  std::string_view text_;
+// Whether an INFO result of a row is listed among the problems (WARN and ERROR
+// always are, OK never).
+enum class InfoProblem {
+  Never,
+  WhenOn,           // when the result's StateOn is set
+  WhenOnInRussian,  // the same, in a Russian run only
 };
-
-inline constexpr Status kOK{"OK"};
-inline constexpr Status kWarn{"WARN"};
-inline constexpr Status kError{"ERROR"};
-inline constexpr Status kInfo{"INFO"};
-
-struct CheckResult {
-  std::string ID;
-  std::string Title;
-  std::string Category;
-  std::string Status;  // the text of a Status: kOK, kWarn, kError or kInfo
-  std::string DetectedValue;
-  std::string Explanation;
-  std::string Recommendation;
-  std::string Technical;
-  bool RequiresAdmin = false;
-};
-
-// A check reads the App (language, elevation) and returns one result; it prints
-// nothing, changes nothing and never fails.
-using CheckFunc = CheckResult (*)(const App&);
 
 struct CheckSpec {
-  std::string_view ID;
+  std::string_view ID;  // unique, lower-case, dotted; the same in both languages
   std::string_view TitleRu;
   std::string_view TitleEn;
   std::string_view CategoryRu;
   std::string_view CategoryEn;
-  CheckFunc Run;
+  CheckFunc Run = nullptr;
+  // The check's full answer needs an elevated process: only its outcomes may set
+  // RequiresAdmin.
+  bool NeedsElevation = false;
+  // The check goes through Windows' servicing stack, which serialises its sessions:
+  // the scan runs these rows one at a time (app/scan_queue.h).
+  bool ServicingLane = false;
+  InfoProblem InfoIsProblem = InfoProblem::Never;
+  // 1, 2, ...: the row's place under "KEY INFORMATION"; 0: not shown there.
+  int KeyInfoPlace = 0;
+  // The Windows page the menu offers for the row's problem; empty: none.
+  std::string_view SystemPage;
 };
 
-inline constexpr std::size_t kCheckCount = 32;
-extern const std::array<CheckSpec, kCheckCount> catalogue;
+// The rows, in the order of the scan, the results and every listing. Constant
+// initialised: usable from any other static's initialiser.
+extern const std::span<const CheckSpec> catalogue;
+
+// The row of `id` among `rows`, or nullptr.
+const CheckSpec* findRow(std::span<const CheckSpec> rows, std::string_view id);
+
+// Whether an INFO result of `row` in a run in `lang` is a problem.
+bool infoIsProblem(const CheckSpec& row, const CheckResult& result, std::string_view lang);
+
+// What is wrong with a set of rows, or an empty text when nothing is: a row without
+// ID, title, category or function, an ID used twice, key information places that
+// are not 1, 2, ... each once, or a system page that cmd.exe's start would act on.
+// The catalogue is checked at compile time (catalogue.cpp) and the scan checks the
+// rows it is given.
+struct RowsProblem {
+  std::size_t row = 0;  // 0-based index of the first row concerned
+  std::string_view what;
+  constexpr bool empty() const { return what.empty(); }
+};
+constexpr RowsProblem rowsProblem(std::span<const CheckSpec> rows) {
+  int places = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const CheckSpec& r = rows[i];
+    if (r.ID.empty() || r.TitleRu.empty() || r.TitleEn.empty() || r.CategoryRu.empty() || r.CategoryEn.empty()) {
+      return {i, "a row lacks its ID, a title or a category"};
+    }
+    if (r.Run == nullptr) return {i, "a row has no check function"};
+    for (std::size_t j = 0; j < i; ++j) {
+      if (rows[j].ID == r.ID) return {i, "an ID is used by two rows"};
+    }
+    if (r.KeyInfoPlace < 0) return {i, "a key information place is below 1"};
+    if (r.KeyInfoPlace > 0) ++places;
+    for (const char c : r.SystemPage) {
+      if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f ||
+          std::string_view("\"%!&|<>^").find(c) != std::string_view::npos) {
+        return {i, "a system page holds a character cmd.exe would act on"};
+      }
+    }
+    if (r.SystemPage.starts_with('/')) return {i, "a system page starts with /"};
+  }
+  for (int place = 1; place <= places; ++place) {
+    int holders = 0;
+    for (const CheckSpec& r : rows) holders += r.KeyInfoPlace == place ? 1 : 0;
+    if (holders != 1) return {0, "key information places are not 1, 2, ... each held by one row"};
+  }
+  return {};
+}
 
 }  // namespace kv

@@ -1,7 +1,7 @@
 #include "app/scan.h"
 
-#include <array>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -31,19 +31,19 @@ bool oneWorker() {
 
 // The rows' results as the workers finish them; the main thread takes them in order.
 struct ScanRun {
-  explicit ScanRun(const App& a) : app(a) {}
+  explicit ScanRun(const App& a) : app(a), queue(makeScanQueue(a.checks)), results(a.checks.size()) {}
   const App& app;
   std::mutex mutex;
   std::condition_variable finished;
-  ScanQueue queue = makeScanQueue();
-  std::array<std::optional<CheckResult>, kCheckCount> results;
+  ScanQueue queue;
+  std::vector<std::optional<CheckResult>> results;
 };
 
 void work(ScanRun& run) {
   std::unique_lock<std::mutex> lock(run.mutex);
   while (const std::optional<std::size_t> row = takeRow(run.queue)) {
     lock.unlock();
-    CheckResult result = catalogue[*row].Run(run.app);
+    CheckResult result = run.app.checks[*row].Run(run.app);
     lock.lock();
     run.results[*row] = std::move(result);
     finishRow(run.queue, *row);
@@ -53,15 +53,15 @@ void work(ScanRun& run) {
 
 // The row's title in the run's language, printed as its progress text.
 std::string announce(const App& app, std::size_t row) {
-  const CheckSpec& spec = catalogue[row];
+  const CheckSpec& spec = app.checks[row];
   std::string title = app.t(spec.TitleRu, spec.TitleEn);
   // The progress text stays on screen while the check runs.
-  consolePrintf("[%02d/%02d] %-38s ", static_cast<int>(row + 1), catalogue.size(), title);
+  consolePrintf("[%02d/%02d] %-38s ", static_cast<int>(row + 1), app.checks.size(), title);
   return title;
 }
 
 void record(App& app, std::size_t row, CheckResult result, std::string title) {
-  const CheckSpec& spec = catalogue[row];
+  const CheckSpec& spec = app.checks[row];
   result.ID = std::string(spec.ID);
   result.Title = std::move(title);
   result.Category = app.t(spec.CategoryRu, spec.CategoryEn);
@@ -70,15 +70,15 @@ void record(App& app, std::size_t row, CheckResult result, std::string title) {
 }
 
 void scanOneAtATime(App& app) {
-  for (std::size_t row = 0; row < catalogue.size(); ++row) {
+  for (std::size_t row = 0; row < app.checks.size(); ++row) {
     std::string title = announce(app, row);
-    record(app, row, catalogue[row].Run(app), std::move(title));
+    record(app, row, app.checks[row].Run(app), std::move(title));
   }
 }
 
 }  // namespace
 
-std::string statusLabel(const App& app, std::string_view status) {
+std::string statusLabel(const App& app, Status status) {
   if (status == kOK) return app.color("32;1", app.t("[ OK ]", "[ OK ]"));
   if (status == kWarn) return app.color("33;1", app.t("[ ПРОВЕРИТЬ ]", "[ CHECK ]"));
   if (status == kError) return app.color("31;1", app.t("[ ОШИБКА ]", "[ ERROR ]"));
@@ -86,10 +86,17 @@ std::string statusLabel(const App& app, std::string_view status) {
 }
 
 void scan(App& app) {
+  // The catalogue is checked when it is compiled; rows a test hands in are checked
+  // here, before a row without a function could be called.
+  if (const RowsProblem problem = rowsProblem(app.checks); !problem.empty()) {
+    std::fprintf(stderr, "check rows are inconsistent at row %zu: %.*s\n", problem.row + 1,
+                 static_cast<int>(problem.what.size()), problem.what.data());
+    std::abort();
+  }
   consolePrintln(app.color("31;1", app.t("ПОЛНАЯ ПРОВЕРКА", "FULL SCAN")));
   consolePrintf(app.t("Проверок: %d. Подождите, это может занять несколько секунд.\n\n",
                       "Checks: %d. Please wait, this may take a few seconds.\n\n"),
-                catalogue.size());
+                app.checks.size());
   if (oneWorker()) {
     scanOneAtATime(app);
     return;
@@ -111,7 +118,7 @@ void scan(App& app) {
     return;
   }
 
-  for (std::size_t row = 0; row < catalogue.size(); ++row) {
+  for (std::size_t row = 0; row < app.checks.size(); ++row) {
     std::string title = announce(app, row);
     std::unique_lock<std::mutex> lock(run.mutex);
     run.finished.wait(lock, [&] { return run.results[row].has_value(); });

@@ -3,7 +3,8 @@
 #pragma once
 
 #include <string>
-#include <string_view>
+
+#include "core/status.h"
 
 namespace kv {
 
@@ -12,6 +13,6 @@ struct App;
 // Runs every row in order with a progress line each; appends one result per row.
 void scan(App& app);
 // The coloured progress label of a status ("[ OK ]", "[ CHECK ]", ...).
-std::string statusLabel(const App& app, std::string_view status);
+std::string statusLabel(const App& app, Status status);
 
 }  // namespace kv

@@ -1,26 +1,11 @@
 #include "app/scan_queue.h"
 
-#include <array>
-#include <string_view>
-
-#include "app/catalogue.h"
-
 namespace kv {
 
-bool inServicingLane(std::string_view id) {
-  static constexpr std::array<std::string_view, 6> kLane = {
-      "system.windows-integrity", "virt.hyperv-all", "virt.virtual-machine-platform", "virt.wsl", "virt.sandbox",
-      "virt.hypervisor-platform"};
-  for (std::string_view laneId : kLane) {
-    if (id == laneId) return true;
-  }
-  return false;
-}
-
-ScanQueue makeScanQueue() {
+ScanQueue makeScanQueue(std::span<const CheckSpec> rows) {
   ScanQueue q;
-  for (std::size_t i = 0; i < catalogue.size(); ++i)
-    (inServicingLane(catalogue[i].ID) ? q.lane : q.others).push_back(i);
+  q.rows = rows;
+  for (std::size_t i = 0; i < rows.size(); ++i) (rows[i].ServicingLane ? q.lane : q.others).push_back(i);
   return q;
 }
 
@@ -34,7 +19,7 @@ std::optional<std::size_t> takeRow(ScanQueue& queue) {
 }
 
 void finishRow(ScanQueue& queue, std::size_t row) {
-  if (inServicingLane(catalogue[row].ID)) queue.laneBusy = false;
+  if (queue.rows[row].ServicingLane) queue.laneBusy = false;
 }
 
 }  // namespace kv

@@ -2,22 +2,22 @@
 //
 // The component store check and the five optional-feature checks all go through
 // Windows' servicing stack, which serialises its sessions on the running image:
-// they form one lane, run one at a time in catalogue order and are taken first,
-// because together they are the longest chain. Every other row is taken in
+// their rows (ServicingLane) form one lane, run one at a time in catalogue order
+// and are taken first, because together they are the longest chain. Every other row is taken in
 // catalogue order by whichever worker is free.
 #pragma once
 
 #include <cstddef>
 #include <optional>
-#include <string_view>
+#include <span>
 #include <vector>
+
+#include "app/catalogue.h"
 
 namespace kv {
 
-// True for the rows of the servicing lane.
-bool inServicingLane(std::string_view id);
-
 struct ScanQueue {
+  std::span<const CheckSpec> rows;
   std::vector<std::size_t> lane;    // row indexes, catalogue order
   std::vector<std::size_t> others;  // row indexes, catalogue order
   std::size_t laneNext = 0;
@@ -25,8 +25,8 @@ struct ScanQueue {
   bool laneBusy = false;  // a lane row has been taken and not finished
 };
 
-// Every catalogue row, split into the lane and the others.
-ScanQueue makeScanQueue();
+// Every row, split into the lane and the others.
+ScanQueue makeScanQueue(std::span<const CheckSpec> rows);
 
 // The row a free worker takes next: the next lane row when no lane row is running,
 // otherwise the next other row. Nothing when neither may be taken now; the worker

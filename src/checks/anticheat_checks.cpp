@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app.h"
 #include "checks/checks.h"
 #include "checks/outcome.h"
 #include "platform/unicode.h"
@@ -27,7 +26,7 @@ constexpr std::string_view kAntiCheatTail =
 
 }  // namespace
 
-CheckResult detectServicesProcesses(const App& app, const std::vector<std::string>& serviceNames,
+CheckResult detectServicesProcesses(const RunContext& app, const std::vector<std::string>& serviceNames,
                                     const std::vector<std::string>& processNames, std::string_view displayName) {
   std::string script(kAntiCheatHead);
   script += quotePSList(serviceNames);
@@ -55,16 +54,16 @@ CheckResult detectServicesProcesses(const App& app, const std::vector<std::strin
   return r;
 }
 
-CheckResult checkFaceIT(const App& app) {
+CheckResult checkFaceIT(const RunContext& app) {
   return detectServicesProcesses(app, {"FACEIT", "FACEITService"}, {"FACEITClient", "faceitclient"},
                                  "FaceIT Anti-Cheat");
 }
 
-CheckResult checkVanguard(const App& app) {
+CheckResult checkVanguard(const RunContext& app) {
   return detectServicesProcesses(app, {"vgc", "vgk"}, {"vgtray", "RiotClientServices"}, "Riot Vanguard");
 }
 
-CheckResult checkEACBattleye(const App& app) {
+CheckResult checkEACBattleye(const RunContext& app) {
   return detectServicesProcesses(app, {"EasyAntiCheat", "EasyAntiCheat_EOS", "BEService"},
                                  {"EasyAntiCheat", "EasyAntiCheat_EOS", "BEService"}, "EAC / BattlEye");
 }

@@ -5,7 +5,6 @@
 #include <string_view>
 #include <utility>
 
-#include "app/app.h"
 #include "checks/checks.h"
 #include "checks/outcome.h"
 #include "platform/format.h"
@@ -56,7 +55,7 @@ std::array<JsonField, 5> fieldsOf(tpm& rec) {
 
 }  // namespace
 
-CheckResult checkSecureBoot(const App& app) {
+CheckResult checkSecureBoot(const RunContext& app) {
   const PowerShellResult primary = runPowerShell(kSecureBootScript, 5s);
   const std::string first(trimSpace(primary.output));
   std::string word = first;
@@ -98,7 +97,7 @@ CheckResult checkSecureBoot(const App& app) {
   return outcome(kInfo, app.t("Статус недоступен", "Status unavailable"), std::move(technical));
 }
 
-CheckResult checkTPM(const App& app) {
+CheckResult checkTPM(const RunContext& app) {
   tpm rec;
   const auto fields = fieldsOf(rec);
   const std::string err = psJSON(kTpmScript, fields, 6s);

@@ -1,53 +1,54 @@
-// Every diagnostic of the catalogue. Each takes the App (language, elevation) and
-// returns one result; none prints, changes the App or fails.
+// Every diagnostic of the catalogue. Each reads the run (language, elevation) and
+// returns one result; none prints, changes anything or fails.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/catalogue.h"
+#include "core/check.h"
 
 namespace kv {
 
 // System (system_checks.cpp)
-CheckResult checkWindowsVersion(const App& app);
-CheckResult checkAdmin(const App& app);
-CheckResult checkRAM(const App& app);
-CheckResult checkCPUAES(const App& app);
-CheckResult checkDiskPartition(const App& app);
+CheckResult checkWindowsVersion(const RunContext& app);
+CheckResult checkAdmin(const RunContext& app);
+CheckResult checkRAM(const RunContext& app);
+CheckResult checkCPUAES(const RunContext& app);
+CheckResult checkDiskPartition(const RunContext& app);
 
 // Component store, services and policies (integrity_checks.cpp)
-CheckResult checkWindowsIntegrity(const App& app);
-CheckResult checkWindowsEnvironment(const App& app);
+CheckResult checkWindowsIntegrity(const RunContext& app);
+CheckResult checkWindowsEnvironment(const RunContext& app);
 
 // Secure Boot and TPM (boot_security_checks.cpp)
-CheckResult checkSecureBoot(const App& app);
-CheckResult checkTPM(const App& app);
+CheckResult checkSecureBoot(const RunContext& app);
+CheckResult checkTPM(const RunContext& app);
 
 // Defender and antivirus (defender_checks.cpp)
-CheckResult checkDefender(const App& app);
-CheckResult checkSmartScreen(const App& app);
-CheckResult checkTamperProtection(const App& app);
-CheckResult checkThirdPartyAV(const App& app);
+CheckResult checkDefender(const RunContext& app);
+CheckResult checkSmartScreen(const RunContext& app);
+CheckResult checkTamperProtection(const RunContext& app);
+CheckResult checkThirdPartyAV(const RunContext& app);
 
 // Virtualization (virtualization_checks.cpp)
-CheckResult checkBIOSVirtualization(const App& app);
-CheckResult checkHypervisor(const App& app);
-CheckResult checkVBS(const App& app);
-CheckResult checkMemoryIntegrity(const App& app);
+CheckResult checkBIOSVirtualization(const RunContext& app);
+CheckResult checkHypervisor(const RunContext& app);
+CheckResult checkVBS(const RunContext& app);
+CheckResult checkMemoryIntegrity(const RunContext& app);
 
 // Optional Windows features (feature_checks.cpp)
-CheckResult checkWindowsFeature(const App& app, std::string_view featureName, std::string_view displayName);
+CheckResult checkWindowsFeature(const RunContext& app, std::string_view featureName, std::string_view displayName);
 
 // Anti-cheats (anticheat_checks.cpp)
-CheckResult detectServicesProcesses(const App& app, const std::vector<std::string>& serviceNames,
+CheckResult detectServicesProcesses(const RunContext& app, const std::vector<std::string>& serviceNames,
                                     const std::vector<std::string>& processNames, std::string_view displayName);
-CheckResult checkFaceIT(const App& app);
-CheckResult checkVanguard(const App& app);
-CheckResult checkEACBattleye(const App& app);
+CheckResult checkFaceIT(const RunContext& app);
+CheckResult checkVanguard(const RunContext& app);
+CheckResult checkEACBattleye(const RunContext& app);
 
 // Overlays and background apps (overlay_checks.cpp)
-CheckResult checkProcesses(const App& app, const std::vector<std::string>& processNames, std::string_view displayName);
+CheckResult checkProcesses(const RunContext& app, const std::vector<std::string>& processNames,
+                           std::string_view displayName);
 
 }  // namespace kv

@@ -6,7 +6,6 @@
 #include <string_view>
 #include <utility>
 
-#include "app/app.h"
 #include "checks/checks.h"
 #include "checks/outcome.h"
 #include "platform/format.h"
@@ -60,7 +59,7 @@ std::array<JsonField, 3> fieldsOf(def& rec) {
 
 }  // namespace
 
-CheckResult checkDefender(const App& app) {
+CheckResult checkDefender(const RunContext& app) {
   def rec;
   const auto fields = fieldsOf(rec);
   const std::string err = psJSON(kDefenderScript, fields, 8s);
@@ -99,7 +98,7 @@ CheckResult checkDefender(const App& app) {
   return r;
 }
 
-CheckResult checkSmartScreen(const App& app) {
+CheckResult checkSmartScreen(const RunContext& app) {
   const PowerShellResult ps = runPowerShell(kSmartScreenScript, 5s);
   if (!ps.error.empty()) {
     return outcome(kInfo, app.t("Статус SmartScreen недоступен", "SmartScreen status is unavailable"),
@@ -120,7 +119,7 @@ CheckResult checkSmartScreen(const App& app) {
   return outcome(kOK, app.t("Включён", "Enabled"), oneLine(ps.output));
 }
 
-CheckResult checkTamperProtection(const App& app) {
+CheckResult checkTamperProtection(const RunContext& app) {
   const PowerShellResult ps = runPowerShell(kTamperScript, 5s);
   if (!ps.error.empty()) {
     return outcome(kInfo, app.t("Статус Tamper Protection недоступен", "Tamper Protection status is unavailable"),
@@ -142,7 +141,7 @@ CheckResult checkTamperProtection(const App& app) {
   return r;
 }
 
-CheckResult checkThirdPartyAV(const App& app) {
+CheckResult checkThirdPartyAV(const RunContext& app) {
   const PowerShellResult ps = runPowerShell(kAntivirusScript, 8s);
   if (!ps.error.empty()) {
     return outcome(
@@ -153,10 +152,10 @@ CheckResult checkThirdPartyAV(const App& app) {
   if (equalFold(trimSpace(ps.output), "NOT FOUND")) {
     return outcome(kOK, app.t("Сторонние антивирусы не обнаружены", "No third-party antivirus detected"));
   }
-  // The problem list (stateLooksEnabledOrDetected in results/problems.cpp) takes this
-  // INFO result for a problem because of its "Detected: " / "Обнаружен: " prefix.
-  // The INFO text of a failed query holds none of its words.
+  // StateOn: the catalogue row lists this INFO result among the problems; the INFO
+  // result of a failed query is not.
   CheckResult r = outcome(kInfo, app.t("Обнаружен: ", "Detected: ") + oneLine(ps.output));
+  r.StateOn = true;
   r.Explanation = app.t(
       "Сторонний антивирус может влиять на запуск некоторых программ, но его наличие само по себе не является "
       "ошибкой.",

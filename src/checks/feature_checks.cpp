@@ -4,7 +4,6 @@
 #include <string_view>
 #include <utility>
 
-#include "app/app.h"
 #include "checks/checks.h"
 #include "checks/outcome.h"
 #include "platform/format.h"
@@ -22,14 +21,14 @@ using namespace std::chrono_literals;
 constexpr std::string_view kFeatureTemplate =
     R"($f=Get-WindowsOptionalFeature -Online -FeatureName '%s' -ErrorAction SilentlyContinue; if($f){$f.State}else{'Unavailable'})";
 
-std::string pendingRecommendation(const App& app) {
+std::string pendingRecommendation(const RunContext& app) {
   return app.t("Перезагрузите Windows, чтобы состояние компонента применилось.",
                "Restart Windows so the feature state can be applied.");
 }
 
 }  // namespace
 
-CheckResult checkWindowsFeature(const App& app, std::string_view featureName, std::string_view displayName) {
+CheckResult checkWindowsFeature(const RunContext& app, std::string_view featureName, std::string_view displayName) {
   const std::string script = formatText(kFeatureTemplate, escapePSSingleQuoted(featureName));
   const PowerShellResult ps = runPowerShell(script, 8s);
   if (!ps.error.empty()) {
@@ -42,10 +41,10 @@ CheckResult checkWindowsFeature(const App& app, std::string_view featureName, st
   std::string technical = std::string(featureName) + "=" + std::string(state);
 
   if (state == "Enabled") {
-    // The problem list (stateLooksEnabledOrDetected in results/problems.cpp) takes
-    // this INFO result for a problem because its text holds "enabled" / "включ". The
-    // other INFO texts of this check, of a failed query, hold none of its words.
+    // StateOn: the catalogue row lists this INFO result among the problems; the other
+    // INFO results of this check (a failed query, an unknown state) are not.
     CheckResult r = outcome(kInfo, app.t("Включён", "Enabled"), std::move(technical));
+    r.StateOn = true;
     r.Explanation =
         std::string(displayName) + app.t(" включён как дополнительный компонент Windows. Это не ошибка само по себе.",
                                          " is enabled as an optional Windows feature. This is not an error by itself.");

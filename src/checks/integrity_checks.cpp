@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/app.h"
 #include "checks/checks.h"
 #include "checks/outcome.h"
 #include "platform/unicode.h"
@@ -120,7 +119,7 @@ std::string withRegistryStartModes(std::string_view line, std::vector<std::strin
 
 }  // namespace
 
-CheckResult checkWindowsIntegrity(const App& app) {
+CheckResult checkWindowsIntegrity(const RunContext& app) {
   if (!app.admin) {
     CheckResult r = outcome(
         kInfo, app.t("Пропущено — нужны права администратора", "Skipped — administrator rights required"), "", true);
@@ -157,7 +156,7 @@ CheckResult checkWindowsIntegrity(const App& app) {
   return r;
 }
 
-CheckResult checkWindowsEnvironment(const App& app) {
+CheckResult checkWindowsEnvironment(const RunContext& app) {
   const PowerShellResult ps = runPowerShell(kServicesScript, 10s);
   std::string technical = oneLine(ps.output);
   if (!ps.error.empty()) {

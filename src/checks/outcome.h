@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "app/catalogue.h"
+#include "core/check.h"
 
 namespace kv {
 
@@ -15,7 +15,7 @@ namespace kv {
 inline CheckResult outcome(Status status, std::string detected, std::string technical = {},
                            bool requiresAdmin = false) {
   CheckResult r;
-  r.Status = std::string(status.text());
+  r.Status = status;
   r.DetectedValue = std::move(detected);
   r.Technical = std::move(technical);
   r.RequiresAdmin = requiresAdmin;

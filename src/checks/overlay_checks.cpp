@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app.h"
 #include "checks/checks.h"
 #include "checks/outcome.h"
 #include "platform/unicode.h"
@@ -25,7 +24,8 @@ constexpr std::string_view kOverlayTail =
 
 }  // namespace
 
-CheckResult checkProcesses(const App& app, const std::vector<std::string>& processNames, std::string_view displayName) {
+CheckResult checkProcesses(const RunContext& app, const std::vector<std::string>& processNames,
+                           std::string_view displayName) {
   std::string script(kOverlayHead);
   script += quotePSList(processNames);
   script += kOverlayTail;

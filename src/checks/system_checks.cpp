@@ -11,7 +11,6 @@
 #include <system_error>
 #include <utility>
 
-#include "app/app.h"
 #include "checks/checks.h"
 #include "checks/outcome.h"
 #include "platform/cpuid.h"
@@ -135,7 +134,7 @@ std::string gibibytesText(std::uint64_t bytes, char separator) {
 
 }  // namespace
 
-CheckResult checkWindowsVersion(const App& app) {
+CheckResult checkWindowsVersion(const RunContext& app) {
   data rec;
   const auto fields = fieldsOf(rec);
   const std::string err = psJSON(kWindowsVersionScript, fields, 5s);
@@ -174,7 +173,7 @@ CheckResult checkWindowsVersion(const App& app) {
   return outcome(kOK, std::move(shown), std::move(technical));
 }
 
-CheckResult checkAdmin(const App& app) {
+CheckResult checkAdmin(const RunContext& app) {
   if (app.admin) {
     return outcome(kOK, app.t("Запущено от имени администратора", "Running as administrator"));
   }
@@ -187,7 +186,7 @@ CheckResult checkAdmin(const App& app) {
   return r;
 }
 
-CheckResult checkRAM(const App& app) {
+CheckResult checkRAM(const RunContext& app) {
   const PowerShellResult ps = runPowerShell(kRamScript, 6s);
   const std::string printed(trimSpace(ps.output));
   const double amount = parseGigabytes(printed);
@@ -221,7 +220,7 @@ CheckResult checkRAM(const App& app) {
   return outcome(kOK, std::move(shown));
 }
 
-CheckResult checkCPUAES(const App& app) {
+CheckResult checkCPUAES(const RunContext& app) {
   if (cpuSupportsAES()) {
     return outcome(kOK, app.t("AES-NI поддерживается процессором", "AES-NI is supported by the CPU"));
   }
@@ -233,7 +232,7 @@ CheckResult checkCPUAES(const App& app) {
   return r;
 }
 
-CheckResult checkDiskPartition(const App& app) {
+CheckResult checkDiskPartition(const RunContext& app) {
   const PowerShellResult ps = runPowerShell(kDiskScript, 7s);
   if (!ps.error.empty()) {
     return outcome(kInfo, app.t("Не удалось определить", "Could not detect"), oneLine(ps.output));

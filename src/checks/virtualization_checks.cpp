@@ -6,7 +6,6 @@
 #include <string_view>
 #include <utility>
 
-#include "app/app.h"
 #include "checks/checks.h"
 #include "checks/outcome.h"
 #include "platform/format.h"
@@ -64,7 +63,7 @@ bool hypervisorHidesFirmwareFlag() {
 
 }  // namespace
 
-CheckResult checkBIOSVirtualization(const App& app) {
+CheckResult checkBIOSVirtualization(const RunContext& app) {
   cpu rec;
   const auto fields = fieldsOf(rec);
   const std::string err = psJSON(kCpuScript, fields, 6s);
@@ -96,17 +95,16 @@ CheckResult checkBIOSVirtualization(const App& app) {
   return outcome(kOK, std::move(detected), std::move(technical));
 }
 
-CheckResult checkHypervisor(const App& app) {
+CheckResult checkHypervisor(const RunContext& app) {
   const PowerShellResult ps = runPowerShell(kHypervisorScript, 6s);
   if (!ps.error.empty()) {
     return outcome(kInfo, app.t("Не удалось определить", "Could not determine"), oneLine(ps.output));
   }
   if (isTrueAnswer(ps.output)) {
-    // The problem list (stateLooksEnabledOrDetected in results/problems.cpp) reads
-    // this INFO text: the Russian one holds "актив" and makes a problem, the English
-    // one holds none of its words and does not. The INFO text of a failed query
-    // holds none of its words.
+    // StateOn: the catalogue row lists this INFO result among the problems in a
+    // Russian run; the INFO result of a failed query is never listed.
     CheckResult r = outcome(kInfo, app.t("Гипервизор активен", "Hypervisor is active"), "HypervisorPresent=True");
+    r.StateOn = true;
     r.Explanation = app.t(
         "Windows сообщает, что в системе уже работает гипервизор. Это может быть Hyper-V/VBS или другая функция "
         "виртуализации.",
@@ -117,51 +115,55 @@ CheckResult checkHypervisor(const App& app) {
   return outcome(kOK, app.t("Гипервизор не активен", "Hypervisor is not active"), "HypervisorPresent=False");
 }
 
-CheckResult checkVBS(const App& app) {
+CheckResult checkVBS(const RunContext& app) {
   const PowerShellResult ps = runPowerShell(kVbsScript, 7s);
   std::string technical = oneLine(ps.output);
   if (!ps.error.empty()) {
     return outcome(kInfo, app.t("Статус VBS недоступен", "VBS status is unavailable"), std::move(technical));
   }
-  // The problem list (stateLooksEnabledOrDetected in results/problems.cpp) takes
-  // both INFO results below for problems: their texts hold "running" / "включ", and
-  // "not currently running" does not hold the negative phrase "not running". The
-  // INFO text of a failed query holds none of its words.
+  // StateOn: the catalogue row lists both INFO results below among the problems;
+  // the INFO result of a failed query is not.
   const std::string lower = toLowerUnicode(ps.output);
   if (contains(lower, "status=2")) {
     CheckResult r = outcome(kInfo, app.t("Включена и работает", "Enabled and running"), std::move(technical));
     r.Explanation =
         app.t("Virtualization Based Security сейчас активна.", "Virtualization Based Security is currently active.");
+    r.StateOn = true;
     return r;
   }
   if (contains(lower, "configured=1")) {
-    return outcome(kInfo, app.t("Включена в настройках, но сейчас не запущена", "Configured but not currently running"),
-                   std::move(technical));
+    CheckResult r =
+        outcome(kInfo, app.t("Включена в настройках, но сейчас не запущена", "Configured but not currently running"),
+                std::move(technical));
+    r.StateOn = true;
+    return r;
   }
   return outcome(kOK, app.t("Не включена", "Not enabled"), std::move(technical));
 }
 
-CheckResult checkMemoryIntegrity(const App& app) {
+CheckResult checkMemoryIntegrity(const RunContext& app) {
   const PowerShellResult ps = runPowerShell(kHvciScript, 7s);
   std::string technical = oneLine(ps.output);
   if (!ps.error.empty()) {
     return outcome(kInfo, app.t("Статус Memory Integrity недоступен", "Memory Integrity status is unavailable"),
                    std::move(technical));
   }
-  // The problem list (stateLooksEnabledOrDetected in results/problems.cpp) takes
-  // both INFO results below for problems: their texts hold "running" / "включ". The
-  // INFO text of a failed query holds none of its words.
+  // StateOn: the catalogue row lists both INFO results below among the problems;
+  // the INFO result of a failed query is not.
   const std::string lower = toLowerUnicode(ps.output);
   if (contains(lower, "running=true")) {
     CheckResult r = outcome(kInfo, app.t("Включена и работает", "Enabled and running"), std::move(technical));
     r.Explanation = app.t("Изоляция ядра / Memory Integrity активна.", "Core Isolation / Memory Integrity is active.");
+    r.StateOn = true;
     return r;
   }
   if (contains(lower, "configured=1")) {
-    return outcome(kInfo,
-                   app.t("Включена в настройках, но статус запуска не подтверждён",
-                         "Configured, but running state is not confirmed"),
-                   std::move(technical));
+    CheckResult r = outcome(kInfo,
+                            app.t("Включена в настройках, но статус запуска не подтверждён",
+                                  "Configured, but running state is not confirmed"),
+                            std::move(technical));
+    r.StateOn = true;
+    return r;
   }
   return outcome(kOK, app.t("Не включена", "Not enabled"), std::move(technical));
 }

@@ -12,6 +12,18 @@
 
 namespace kv {
 
+// What kind of failure a child's run had. The error text beside it says it in full
+// for people and the report; code decides on the kind alone.
+enum class RunError {
+  None,
+  Timeout,        // the time limit passed
+  NotStarted,     // the program was not found, was refused, or could not be started
+  OutputTooLong,  // more than 64 KiB of output: what was kept is cut
+  ExitStatus,     // the program ended with a status other than 0, or by a signal
+  ReadFailed,     // collecting the output or waiting for the program failed
+  NoOutput,       // (PowerShell calls) it ended normally with nothing but white space
+};
+
 struct ProcessOutcome {
   // Standard output and standard error, in the order written: the first 64 KiB
   // (65536 bytes) of it. The rest is read and dropped, so the child never blocks.
@@ -25,6 +37,7 @@ struct ProcessOutcome {
   //      for a signal);
   //   5. an error collecting the output.
   std::string error;
+  RunError kind = RunError::None;  // Timeout, NotStarted, OutputTooLong, ExitStatus or ReadFailed with an error
 };
 
 // Finds `name` in the directories of PATH (absolute entries only; never the current

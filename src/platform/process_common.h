@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/process.h"
+
 namespace kv::process_detail {
 
 // Real answers are a few KB; a child may write far more, and all of it is read so
@@ -62,11 +64,20 @@ struct CollectedEnd {
 // that holds for every call. Then a cut output, which the reader must know about
 // before anything else it says (a start error, the next in order, never comes with
 // output and returns before this). Then the exit status, then a collection error.
-inline std::string outcomeError(const CollectedEnd& end) {
-  if (end.timedOut) return "timeout";
-  if (end.overflow) return kOutputCapError;
-  if (!end.exitError.empty()) return end.exitError;
-  return end.collectError;
+inline void setOutcomeError(const CollectedEnd& end, std::string& error, RunError& kind) {
+  if (end.timedOut) {
+    error = "timeout";
+    kind = RunError::Timeout;
+  } else if (end.overflow) {
+    error = kOutputCapError;
+    kind = RunError::OutputTooLong;
+  } else if (!end.exitError.empty()) {
+    error = end.exitError;
+    kind = RunError::ExitStatus;
+  } else {
+    error = end.collectError;
+    kind = error.empty() ? RunError::None : RunError::ReadFailed;
+  }
 }
 
 }  // namespace kv::process_detail

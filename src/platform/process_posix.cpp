@@ -460,12 +460,16 @@ ProcessOutcome runProcess(std::string_view program, const std::vector<std::strin
   const std::string path = findExecutable(program, lookupError);
   if (!lookupError.empty()) {
     outcome.error = lookupError;
+    outcome.kind = RunError::NotStarted;
     return outcome;
   }
 
   RunningChild child;
   outcome.error = spawnStep(path, program, args, child);
-  if (!outcome.error.empty()) return outcome;
+  if (!outcome.error.empty()) {
+    outcome.kind = RunError::NotStarted;
+    return outcome;
+  }
 
   const ExitWatch watch(child.pid);
   CappedOutput output;
@@ -488,7 +492,7 @@ ProcessOutcome runProcess(std::string_view program, const std::vector<std::strin
   collected.exitError = describeStatus(status);
   collected.collectError = pump.error();
   outcome.output = output.take();
-  outcome.error = process_detail::outcomeError(collected);
+  process_detail::setOutcomeError(collected, outcome.error, outcome.kind);
   return outcome;
 }
 

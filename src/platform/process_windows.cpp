@@ -502,11 +502,17 @@ ProcessOutcome runProcess(std::string_view program, const std::vector<std::strin
   ProcessOutcome outcome;
 
   const std::wstring path = lookPath(program, outcome.error);
-  if (!outcome.error.empty()) return outcome;
+  if (!outcome.error.empty()) {
+    outcome.kind = RunError::NotStarted;
+    return outcome;
+  }
 
   RunningChild child;
   outcome.error = spawnStep(path, args, child);
-  if (!outcome.error.empty()) return outcome;
+  if (!outcome.error.empty()) {
+    outcome.kind = RunError::NotStarted;
+    return outcome;
+  }
 
   CappedOutput output;
   Pump pump(child, output);
@@ -533,7 +539,7 @@ ProcessOutcome runProcess(std::string_view program, const std::vector<std::strin
   }
   collected.collectError = pump.error();
   outcome.output = output.take();
-  outcome.error = process_detail::outcomeError(collected);
+  process_detail::setOutcomeError(collected, outcome.error, outcome.kind);
   return outcome;
 }
 

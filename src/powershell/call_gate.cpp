@@ -42,7 +42,7 @@ PowerShellResult callThroughGate(const std::function<PowerShellResult()>& attemp
   if (g.starts != serial) overlapped = true;
   --g.running;
   g.changed.notify_all();
-  if (!overlapped || result.error != "timeout") return result;
+  if (!overlapped || result.kind != RunError::Timeout) return result;
 
   ++g.repeatsWaiting;
   g.changed.wait(lock, [&] { return g.running == 0 && !g.alone; });

@@ -11,8 +11,8 @@
 
 namespace kv {
 
-// Runs `attempt` as one of the calls sharing the gate; when it returns the error
-// "timeout" and another call started before it ended, waits until every other call
+// Runs `attempt` as one of the calls sharing the gate; when it returns an error of
+// kind Timeout and another call started before it ended, waits until every other call
 // has ended, holds the gate alone (new calls wait) and runs `attempt` once more.
 PowerShellResult callThroughGate(const std::function<PowerShellResult()>& attempt);
 

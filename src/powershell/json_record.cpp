@@ -171,8 +171,8 @@ std::string psJSON(std::string_view script, std::span<const JsonField> fields, s
   full += kJsonSuffix;
   const PowerShellResult r = runPowerShell(full, limit);
   // A call that printed nothing has nothing to decode, as before the runner named it.
-  if (r.error == kNoOutput) return "no data";
-  if (!r.error.empty()) return r.error + ": " + oneLine(r.output);
+  if (r.kind == RunError::NoOutput) return "no data";
+  if (r.kind != RunError::None) return r.error + ": " + oneLine(r.output);
   if (r.output.empty() || r.output == "null") return "no data";
   return decodeJsonRecord(r.output, fields);
 }

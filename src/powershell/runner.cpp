@@ -21,11 +21,15 @@ constexpr std::string_view kElevationScript =
     R"($p=[Security.Principal.WindowsPrincipal][Security.Principal.WindowsIdentity]::GetCurrent(); $p.IsInRole([Security.Principal.WindowsBuiltInRole]::Administrator))";
 
 // What every answer goes through, from a child or from the test hook.
-PowerShellResult settle(std::string_view output, std::string error) {
+PowerShellResult settle(std::string_view output, std::string error, RunError kind) {
   PowerShellResult result;
   result.output = std::string(trimSpace(cleanText(output)));
   result.error = std::move(error);
-  if (result.error.empty() && result.output.empty()) result.error = std::string(kNoOutput);
+  result.kind = kind;
+  if (result.kind == RunError::None && result.output.empty()) {
+    result.error = std::string(kNoOutput);
+    result.kind = RunError::NoOutput;
+  }
   return result;
 }
 
@@ -37,7 +41,7 @@ void setPowerShellHook(PowerShellHook hook) { hookSlot() = std::move(hook); }
 static PowerShellResult runPowerShellOnce(std::string_view script, std::chrono::seconds limit) {
   if (const PowerShellHook& hook = hookSlot()) {
     PowerShellResult answer = hook(script, limit);
-    return settle(answer.output, std::move(answer.error));
+    return settle(answer.output, std::move(answer.error), answer.kind);
   }
 
   std::string command(kScriptPrefix);
@@ -49,7 +53,7 @@ static PowerShellResult runPowerShellOnce(std::string_view script, std::chrono::
   // "timeout", a start error, the 64 KiB cap, the exit status), and the output comes
   // back in every case.
   ProcessOutcome outcome = runProcess("powershell.exe", args, limit);
-  return settle(outcome.output, std::move(outcome.error));
+  return settle(outcome.output, std::move(outcome.error), outcome.kind);
 }
 
 PowerShellResult runPowerShell(std::string_view script, std::chrono::seconds limit) {
@@ -60,7 +64,7 @@ bool isAdministrator() {
   const PowerShellResult r = runPowerShell(kElevationScript, std::chrono::seconds(4));
   // The first PowerShell start after boot can outlast the 4 s limit on a slow disk;
   // a query that failed is no answer, so the process token is asked directly.
-  if (!r.error.empty()) return tokenIsAdministrator();
+  if (r.kind != RunError::None) return tokenIsAdministrator();
   return equalFold(trimSpace(r.output), "True");
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/process.h"
+
 namespace kv {
 
 // Put in front of every script: UTF-8 output, no progress records.
@@ -15,12 +17,13 @@ inline constexpr std::string_view kScriptPrefix =
     "$ProgressPreference='SilentlyContinue'; ";
 
 struct PowerShellResult {
-  std::string output;  // stdout and stderr together, cleaned (cleanText), Unicode white space trimmed
-  std::string error;   // empty on success; "timeout"; the process's start/exit error; or kNoOutput
+  std::string output;              // stdout and stderr together, cleaned (cleanText), Unicode white space trimmed
+  std::string error;               // empty on success; "timeout"; the process's start/exit error; or kNoOutput
+  RunError kind = RunError::None;  // the kind of the error; None exactly when error is empty
 };
 
 // The error of a call that ended normally without printing anything but white
-// space: such an answer is no evidence of anything.
+// space (kind NoOutput): such an answer is no evidence of anything.
 inline constexpr std::string_view kNoOutput = "no output";
 
 // Runs powershell.exe -NoProfile -NonInteractive -Command <prefix + script>. The
@@ -35,7 +38,7 @@ bool isAdministrator();
 
 // For tests: while set, runPowerShell hands the script (without the prefix) and the
 // limit to the hook instead of starting a process. The hook's answer is cleaned,
-// trimmed and checked for emptiness like a child's. The scan's workers call it from
+// trimmed and checked for emptiness like a child's; it names its error's kind. The scan's workers call it from
 // several threads at once.
 using PowerShellHook = std::function<PowerShellResult(std::string_view script, std::chrono::seconds limit)>;
 void setPowerShellHook(PowerShellHook hook);

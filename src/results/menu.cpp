@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -18,31 +17,6 @@
 namespace kv {
 
 namespace {
-
-// Where each check's problem can be looked at or changed by the user.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 21> systemPageTargets = {{
-    {"system.windows-version", "ms-settings:windowsupdate"},
-    {"system.disk-partition", "diskmgmt.msc"},
-    {"system.windows-integrity", "ms-settings:windowsupdate"},
-    {"security.secure-boot", "msinfo32.exe"},
-    {"security.tpm", "tpm.msc"},
-    {"security.defender-realtime", "windowsdefender://devicesecurity"},
-    {"security.smartscreen", "windowsdefender://devicesecurity"},
-    {"security.tamper-protection", "windowsdefender://devicesecurity"},
-    {"security.third-party-av", "appwiz.cpl"},
-    {"virt.bios-virtualization", "ms-settings:recovery"},
-    {"virt.hypervisor-present", "optionalfeatures.exe"},
-    {"virt.vbs", "optionalfeatures.exe"},
-    {"virt.memory-integrity", "optionalfeatures.exe"},
-    {"virt.hyperv-all", "optionalfeatures.exe"},
-    {"virt.virtual-machine-platform", "optionalfeatures.exe"},
-    {"virt.wsl", "optionalfeatures.exe"},
-    {"virt.sandbox", "optionalfeatures.exe"},
-    {"virt.hypervisor-platform", "optionalfeatures.exe"},
-    {"anticheat.faceit", "appwiz.cpl"},
-    {"anticheat.vanguard", "appwiz.cpl"},
-    {"anticheat.eac-battleye", "appwiz.cpl"},
-}};
 
 constexpr std::array<std::string_view, 4> yesAnswers = {"y", "yes", "д", "да"};
 
@@ -86,11 +60,9 @@ bool isYes(std::string_view answer) {
 
 }  // namespace
 
-std::string_view systemPageTarget(std::string_view checkID) {
-  for (const auto& [id, target] : systemPageTargets) {
-    if (id == checkID) return target;
-  }
-  return {};
+std::string_view systemPageTarget(std::span<const CheckSpec> rows, std::string_view checkID) {
+  const CheckSpec* row = findRow(rows, checkID);
+  return row == nullptr ? std::string_view() : row->SystemPage;
 }
 
 std::string openURI(std::string_view target) {
@@ -167,7 +139,7 @@ void showProblemSolution(App& app, const CheckResult& result) {
     labelled("Технические данные:", "Technical data:", truncate(oneLine(result.Technical), 500));
   }
 
-  const std::string_view target = systemPageTarget(result.ID);
+  const std::string_view target = systemPageTarget(app.checks, result.ID);
   if (target.empty()) return;
 
   consolePrint(app.t("Открыть подходящий системный раздел? [Y/N]: ", "Open the relevant system page? [Y/N]: "));

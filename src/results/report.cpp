@@ -69,7 +69,7 @@ std::string buildReport(const App& app, const LocalTime& now) {
   out += app.t("ВСЕ РЕЗУЛЬТАТЫ", "ALL RESULTS");
   out += "\n";
   for (const CheckResult& r : app.results) {
-    out += formatText("[%s] %s (%s)\n", r.Status, r.Title, r.ID);
+    out += formatText("[%s] %s (%s)\n", statusText(r.Status), r.Title, r.ID);
     if (!r.DetectedValue.empty()) out += formatText(app.t("Состояние: %s\n", "State: %s\n"), r.DetectedValue);
     if (!r.Explanation.empty()) out += formatText(app.t("Пояснение: %s\n", "Explanation: %s\n"), r.Explanation);
     if (!r.Recommendation.empty()) {

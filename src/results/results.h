@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/catalogue.h"
 #include "platform/clock.h"
 
 namespace kv {
@@ -17,7 +18,7 @@ struct Summary {
   int total = 0, ok = 0, warn = 0, error = 0, info = 0;
 };
 Summary summary(const App& app);
-std::string shortStatus(const App& app, std::string_view status);
+std::string shortStatus(const App& app, Status status);
 void printResults(const App& app);
 void printKeyInfo(const App& app);
 
@@ -26,16 +27,17 @@ struct ProblemItem {
   CheckResult Result;
   std::string Label;
 };
+// WARN and ERROR results, and the INFO results their row's InfoIsProblem names, in
+// result order.
 std::vector<ProblemItem> problemItems(const App& app);
-bool stateLooksEnabledOrDetected(std::string_view text);
 void printImportantIssues(const App& app);
 
 // Action menu (menu.cpp)
 void actionMenu(App& app);
 void problemMenu(App& app);
 void showProblemSolution(App& app, const CheckResult& result);
-// The system page for a check ID, or an empty view.
-std::string_view systemPageTarget(std::string_view checkID);
+// The system page of the row with this ID among `rows`, or an empty view.
+std::string_view systemPageTarget(std::span<const CheckSpec> rows, std::string_view checkID);
 // cmd.exe /C start "" <target>, not waited for. Returns the start error or "". A
 // target cmd.exe or start would act on (quotes, % ! & | < > ^, control characters, a
 // leading /) is refused with an error and nothing is started.

@@ -1,6 +1,6 @@
 // The results screen: the results grouped by category, the counts, the verdict and
 // the key facts. The problem list that ends the screen lives in problems.cpp.
-#include <array>
+#include <algorithm>
 #include <map>
 #include <string>
 #include <string_view>
@@ -14,17 +14,6 @@
 namespace kv {
 
 namespace {
-
-// The facts shown under "KEY INFORMATION", in this order.
-constexpr std::array<std::string_view, 7> keyInfoIDs = {
-    "system.windows-version",
-    "system.admin",
-    "security.tpm",
-    "security.secure-boot",
-    "virt.bios-virtualization",
-    "virt.hypervisor-present",
-    "security.third-party-av",
-};
 
 // One category and its results, in scan order.
 struct CategoryBlock {
@@ -71,7 +60,7 @@ Summary summary(const App& app) {
   return s;
 }
 
-std::string shortStatus(const App& app, std::string_view status) {
+std::string shortStatus(const App& app, Status status) {
   if (status == kOK) return app.color("32;1", "[ OK ]");
   if (status == kWarn) return app.color("33;1", "[ !! ]");
   if (status == kError) return app.color("31;1", "[ERR ]");
@@ -116,8 +105,15 @@ void printKeyInfo(const App& app) {
   for (const CheckResult& r : app.results) byID[r.ID] = &r;
 
   consolePrintln("\n" + app.color("36;1", app.t("КЛЮЧЕВАЯ ИНФОРМАЦИЯ", "KEY INFORMATION")));
-  for (std::string_view id : keyInfoIDs) {
-    auto it = byID.find(id);
+  // The rows with a key information place, by place.
+  std::vector<const CheckSpec*> keyRows;
+  for (const CheckSpec& row : app.checks) {
+    if (row.KeyInfoPlace > 0) keyRows.push_back(&row);
+  }
+  std::stable_sort(keyRows.begin(), keyRows.end(),
+                   [](const CheckSpec* a, const CheckSpec* b) { return a->KeyInfoPlace < b->KeyInfoPlace; });
+  for (const CheckSpec* row : keyRows) {
+    auto it = byID.find(row->ID);
     if (it == byID.end()) continue;
     const CheckResult& r = *it->second;
     consolePrintf("  • %-30s %s\n", r.Title + ":", oneLine(r.DetectedValue));

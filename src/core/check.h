@@ -1,0 +1,42 @@
+// What a check reads and what it returns.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/status.h"
+
+namespace kv {
+
+// One check's outcome. The check fills Status to RequiresAdmin (and StateOn); the
+// scan fills ID, Title and Category from the catalogue row.
+struct CheckResult {
+  std::string ID;
+  std::string Title;
+  std::string Category;
+  kv::Status Status = kv::Status::Info;
+  std::string DetectedValue;
+  std::string Explanation;
+  std::string Recommendation;
+  std::string Technical;
+  bool RequiresAdmin = false;
+  // The outcome says that what the check looks for is there: switched on, active,
+  // running or detected. Only the catalogue row's problem rule reads it.
+  bool StateOn = false;
+};
+
+// The run as a check sees it: the language and the elevation, both settled before
+// the scan starts and never changed while it runs.
+struct RunContext {
+  std::string lang;  // "ru" or "en" once start-up is done
+  bool admin = false;
+
+  // The English text when lang is exactly "en", otherwise the Russian one.
+  std::string t(std::string_view ru, std::string_view en) const { return std::string(lang == "en" ? en : ru); }
+};
+
+// A check reads the run and returns one result; it prints nothing, changes nothing
+// and never fails.
+using CheckFunc = CheckResult (*)(const RunContext&);
+
+}  // namespace kv
