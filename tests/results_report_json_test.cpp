@@ -24,13 +24,10 @@ const LocalTime kUtcMorning{2025, 3, 14, 9, 26, 53, 0};
 // optional field empty and one whose technical data spans lines.
 std::vector<TwoLanguageResult> twinScan() {
   std::vector<TwoLanguageResult> rows = test::sampleScan();
-  for (TwoLanguageResult& r : rows) {
-    if (r.status == "Unknown") r.status = "OK";
-  }
   rows.push_back({"overlay.medal", "Medal", "Medal", "Оверлеи и фоновые приложения", "Overlays and background apps",
-                  "OK", "", "", "", "", "", "", ""});
+                  kOK, "", "", "", "", "", "", ""});
   rows.push_back({"overlay.steam", "Steam", "Steam", "Оверлеи и фоновые приложения", "Overlays and background apps",
-                  "INFO", "Не запущен", "Not running", "", "", "", "", "Get-Process: line 1\n   line 2"});
+                  kInfo, "Не запущен", "Not running", "", "", "", "", "Get-Process: line 1\n   line 2"});
   return rows;
 }
 
@@ -61,9 +58,9 @@ TEST(ReportJson, MatchesItsTextTwin) {
 // The beginning of an English report, as a support script reads it.
 TEST(ReportJson, EnglishSampleIsExact) {
   const std::vector<TwoLanguageResult> rows = {
-      {"security.secure-boot", "Secure Boot", "Secure Boot", "Безопасность", "Security", "WARN", "Выключен", "Disabled",
+      {"security.secure-boot", "Secure Boot", "Secure Boot", "Безопасность", "Security", kWarn, "Выключен", "Disabled",
        "", "Secure Boot is disabled in UEFI/BIOS.", "", "", "Disabled"},
-      {"system.ram", "Оперативная память", "RAM amount", "Система", "System", "OK", "16 ГБ", "16 GB", "", "", "", "",
+      {"system.ram", "Оперативная память", "RAM amount", "Система", "System", kOK, "16 ГБ", "16 GB", "", "", "", "",
        ""},
   };
   App app = test::makeApp("en", false, rows);
@@ -137,7 +134,7 @@ TEST(ReportJson, EveryTextIsCleaned) {
   r.ID = "overlay.discord" + hostile;
   r.Title = "Discord" + hostile;
   r.Category = hostile;
-  r.Status = "WARN";
+  r.Status = kWarn;
   r.DetectedValue = hostile;
   r.Explanation = hostile;
   r.Recommendation = hostile;
@@ -188,7 +185,7 @@ TEST(ReportJson, ReadinessOnlyWhenThereIsSome) {
 TEST(PasteLine, FieldsComeFromTheResults) {
   struct Row {
     const char* id;
-    const char* status;
+    Status status;
     const char* value;
   };
   struct Case {
@@ -202,42 +199,42 @@ TEST(PasteLine, FieldsComeFromTheResults) {
       {"healthy",
        "en",
        true,
-       {{"system.windows-version", "OK", "Windows 11 Pro 23H2 · build 22631.4317"},
-        {"security.secure-boot", "OK", "Enabled"},
-        {"security.tpm", "OK", "TPM is present and ready · INTC"},
-        {"virt.vbs", "OK", "Not enabled"},
-        {"virt.memory-integrity", "OK", "Not enabled"}},
+       {{"system.windows-version", kOK, "Windows 11 Pro 23H2 · build 22631.4317"},
+        {"security.secure-boot", kOK, "Enabled"},
+        {"security.tpm", kOK, "TPM is present and ready · INTC"},
+        {"virt.vbs", kOK, "Not enabled"},
+        {"virt.memory-integrity", kOK, "Not enabled"}},
        "KVOR 1.2.3 FIX | Windows 11 Pro 23H2 · build 22631.4317 | admin | SB on | TPM ready | VBS off | HVCI off | "
        "problems 0"},
       {"off, not ready, running, unreadable",
        "en",
        false,
-       {{"system.windows-version", "WARN", "Windows 10 Pro · build 19044.1"},
-        {"security.secure-boot", "WARN", "Disabled"},
-        {"security.tpm", "WARN", "TPM was not detected"},
-        {"virt.vbs", "INFO", "Enabled and running"},
-        {"virt.memory-integrity", "INFO", "Memory Integrity status is unavailable"}},
+       {{"system.windows-version", kWarn, "Windows 10 Pro · build 19044.1"},
+        {"security.secure-boot", kWarn, "Disabled"},
+        {"security.tpm", kWarn, "TPM was not detected"},
+        {"virt.vbs", kInfo, "Enabled and running"},
+        {"virt.memory-integrity", kInfo, "Memory Integrity status is unavailable"}},
        "KVOR 1.2.3 FIX | Windows 10 Pro · build 19044.1 | no admin | SB off | TPM not ready | VBS on | HVCI ? | "
        "problems 4: Windows version/build, Secure Boot, TPM status, VBS / Core Isolation"},
       {"not supported, present, configured, check errors",
        "en",
        true,
-       {{"system.windows-version", "ERROR", "Could not detect Windows version"},
-        {"security.secure-boot", "INFO", "Not supported in the current boot mode"},
-        {"security.tpm", "INFO", "TPM was detected, but the detailed Get-Tpm status is unavailable"},
-        {"virt.vbs", "OK", "Not enabled"},
-        {"virt.memory-integrity", "ERROR", "?"}},
+       {{"system.windows-version", kError, "Could not detect Windows version"},
+        {"security.secure-boot", kInfo, "Not supported in the current boot mode"},
+        {"security.tpm", kInfo, "TPM was detected, but the detailed Get-Tpm status is unavailable"},
+        {"virt.vbs", kOK, "Not enabled"},
+        {"virt.memory-integrity", kError, "?"}},
        "KVOR 1.2.3 FIX | Could not detect Windows version | admin | SB n/a | TPM present | VBS on | HVCI ? | "
        "problems 3: Windows version/build, Memory Integrity, VBS / Core Isolation"},
       {"Russian",
        "ru",
        true,
-       {{"system.windows-version", "OK", "Windows 11 Pro 23H2 · сборка 22631.4317"},
-        {"security.secure-boot", "WARN", "Выключен"},
-        {"security.tpm", "OK", "TPM обнаружен и готов"},
-        {"virt.vbs", "INFO", "Включена и работает"},
-        {"virt.memory-integrity", "INFO", "Статус Memory Integrity недоступен"},
-        {"overlay.discord", "WARN", "Запущен: Discord.exe"}},
+       {{"system.windows-version", kOK, "Windows 11 Pro 23H2 · сборка 22631.4317"},
+        {"security.secure-boot", kWarn, "Выключен"},
+        {"security.tpm", kOK, "TPM обнаружен и готов"},
+        {"virt.vbs", kInfo, "Включена и работает"},
+        {"virt.memory-integrity", kInfo, "Статус Memory Integrity недоступен"},
+        {"overlay.discord", kWarn, "Запущен: Discord.exe"}},
        "KVOR 1.2.3 FIX | Windows 11 Pro 23H2 · сборка 22631.4317 | admin | SB off | TPM ready | VBS on | HVCI ? | "
        "problems 3: Secure Boot, VBS / Core Isolation, Discord"},
   };
@@ -263,7 +260,7 @@ TEST(PasteLine, FieldsComeFromTheResults) {
     // the same ID decides the field, as in the key facts.
     if (std::string(c.what).rfind("not supported", 0) == 0) {
       CheckResult again = app.results[3];
-      again.Status = "INFO";
+      again.Status = kInfo;
       again.DetectedValue = "Configured but not currently running";
       app.results.push_back(again);
     }
@@ -293,7 +290,7 @@ TEST(PasteLine, LongNamesAreCutAtTheLimit) {
     App app = test::makeApp("ru", false, {});
     CheckResult windows;
     windows.ID = "system.windows-version";
-    windows.Status = "OK";
+    windows.Status = kOK;
     windows.DetectedValue = c.windows;
     app.results.push_back(windows);
     std::string names;
@@ -301,7 +298,7 @@ TEST(PasteLine, LongNamesAreCutAtTheLimit) {
       CheckResult r;
       r.ID = "overlay.x" + std::to_string(i);
       r.Title = c.name + " " + std::to_string(i + 1);
-      r.Status = "WARN";
+      r.Status = kWarn;
       app.results.push_back(r);
       names += (i == 0 ? ": " : ", ") + r.Title;
     }

@@ -44,7 +44,7 @@ Json checkEntry(const CheckResult& r) {
 
 }  // namespace
 
-std::string statusText(const CheckResult& r) { return r.Status; }
+std::string statusText(const CheckResult& r) { return std::string(statusText(r.Status)); }
 
 std::string buildReportJson(const App& app, const LocalTime& now, const std::vector<ReadinessEntry>& readiness) {
   Json doc = Json::object();
