@@ -15,7 +15,7 @@
 //   TPM       security.tpm: OK "ready", WARN "not ready" (missing or not ready), INFO
 //             "present" (found, details unreadable)
 //   VBS       virt.vbs, and HVCI virt.memory-integrity: OK "off"; INFO "on" when its
-//             state reads as on by the problem list's rule (running, or configured
+//             check marks its state as on (StateOn: running, or configured
 //             to run), otherwise "?" (unreadable)
 //   problems  the problem list: its count, then its names in order
 //
@@ -69,7 +69,7 @@ std::string_view stateWord(const App& app, const StateField& field) {
   if (status == "OK") return field.ok;
   if (status == "WARN") return field.warn;
   if (status == "INFO") {
-    if (field.infoByState && !stateLooksEnabledOrDetected(r->DetectedValue)) return kUnknown;
+    if (field.infoByState && !r->StateOn) return kUnknown;
     return field.info;
   }
   return kUnknown;
