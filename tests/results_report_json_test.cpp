@@ -247,6 +247,8 @@ TEST(PasteLine, FieldsComeFromTheResults) {
       r.ID = row.id;
       r.Status = row.status;
       r.DetectedValue = row.value;
+      // Every INFO VBS row of the table runs; every INFO Memory Integrity row is unreadable.
+      r.StateOn = std::string(row.id) == "virt.vbs" && row.status == kInfo;
       const std::string id = row.id;
       r.Title = id == "system.windows-version" ? "Windows version/build"
                 : id == "security.secure-boot" ? "Secure Boot"
@@ -262,6 +264,7 @@ TEST(PasteLine, FieldsComeFromTheResults) {
       CheckResult again = app.results[3];
       again.Status = kInfo;
       again.DetectedValue = "Configured but not currently running";
+      again.StateOn = true;
       app.results.push_back(again);
     }
     EXPECT_EQ(pasteLine(app), c.line);
