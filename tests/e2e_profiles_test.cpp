@@ -20,6 +20,7 @@
 #include "platform/cpuid.h"
 #include "platform/input.h"
 #include "results/readiness.h"
+#include "report_json_support.h"
 #include "test_support.h"
 
 namespace kv {
@@ -396,6 +397,31 @@ void checkRun(const ProfileCase& c, const std::string& lang) {
   // The report: saved, announced with its path (above), and holding every result.
   EXPECT_EQ(report.rfind(lang == "en" ? "KVOR VOZOVOD — DETAILED REPORT\n" : "KVOR VOZOVOD — ПОДРОБНЫЙ ОТЧЁТ\n", 0),
             0u);
+
+  // Its JSON twin: announced on the next line, the same stem, the same facts.
+  const std::string jsonPath = path.substr(0, path.size() - std::string(".txt").size()) + ".json";
+  const std::string jsonSaved = (lang == "en" ? "JSON report saved: " : "JSON-отчёт сохранён: ") + jsonPath + "\n";
+  EXPECT_EQ(run.screen.substr(at + saved.size() + path.size() + 1, jsonSaved.size()), jsonSaved);
+  const test::OrderedJson json = test::parseJson(readFile(jsonPath));
+  std::filesystem::remove(jsonPath);
+  test::expectSchemaV1(json);
+  test::expectMatchesTextReport(json, report);
+  EXPECT_EQ(json["language"], lang);
+  EXPECT_EQ(json["administrator"], c.profile != "old-laptop" && c.profile != "budget-laptop");
+  ASSERT_EQ(json["checks"].size(), catalogue.size());
+  for (std::size_t i = 0; i < catalogue.size(); ++i) {
+    EXPECT_EQ(json["checks"][i]["id"], catalogue[i].ID);
+    EXPECT_EQ(json["checks"][i]["category"], lang == "en" ? catalogue[i].CategoryEn : catalogue[i].CategoryRu);
+  }
+  // The problems are those of the screen, under the same numbers.
+  for (const auto& problem : json["problems"]) {
+    const auto it = listed.find(titleOf(problem["id"].get<std::string>(), lang));
+    ASSERT_NE(it, listed.end()) << problem;
+    EXPECT_EQ(problem["number"], it->second);
+  }
+  EXPECT_EQ(json["problems"].size(), listed.size());
+  // The line to paste stands first after the title.
+  EXPECT_EQ(splitLines(report).at(1), json["line"]);
   for (std::size_t i = 0; i < catalogue.size(); ++i) {
     const std::string line = "[" + statusOfLetter(c.statuses[i]) + "] " + titleOf(std::string(catalogue[i].ID), lang) +
                              " (" + std::string(catalogue[i].ID) + ")\n";

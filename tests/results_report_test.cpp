@@ -18,6 +18,7 @@
 #endif
 
 #include "platform/paths.h"
+#include "report_json_support.h"
 #include "results/results.h"
 #include "results_test_support.h"
 
@@ -47,6 +48,8 @@ const LocalTime kUtcMorning{2025, 3, 14, 9, 26, 53, 0};
 
 const char* const kReportEnglish =
     "KVOR VOZOVOD — DETAILED REPORT\n"
+    "KVOR 1.2.3 FIX | Windows 11 Pro 23H2 (build 22631) | no admin | SB ? | TPM ? | VBS on | HVCI ? | problems 3: "
+    "Administrator rights, TPM status, VBS / Core Isolation\n"
     "Version: 1.2.3 FIX\n"
     "Time: 2025-03-14T09:26:53+03:00\n"
     "Administrator: false\n"
@@ -127,6 +130,8 @@ const char* const kReportEnglish =
 
 const char* const kReportRussian =
     "KVOR VOZOVOD — ПОДРОБНЫЙ ОТЧЁТ\n"
+    "KVOR 1.2.3 FIX | Windows 11 Pro 23H2 (сборка 22631) | admin | SB ? | TPM ? | VBS on | HVCI ? | problems 4: "
+    "Права администратора, Активный гипервизор Windows, TPM, VBS / Core Isolation\n"
     "Версия: 1.2.3 FIX\n"
     "Время: 2025-03-14T09:26:53Z\n"
     "Права администратора: true\n"
@@ -260,13 +265,15 @@ TEST(Report, TimeIsRfc3339WithTheLocalOffset) {
   }
 }
 
-// The saved report reads the clock itself for its Time line (the third line in both
-// languages); everything else must match the report built here.
+// The saved report reads the clock itself for its Time line; everything else must
+// match the report built here.
 std::string withoutTimeLine(std::string report) {
-  const std::size_t start = report.find('\n', report.find('\n') + 1);
-  if (start == std::string::npos) return report;
-  const std::size_t end = report.find('\n', start + 1);
-  return report.erase(start + 1, end - start);
+  for (const char* label : {"\nTime: ", "\nВремя: "}) {
+    const std::size_t start = report.find(label);
+    if (start == std::string::npos) continue;
+    return report.erase(start + 1, report.find('\n', start + 1) - start);
+  }
+  return report;
 }
 
 class SaveReportTest : public ::testing::Test {
@@ -298,6 +305,14 @@ class SaveReportTest : public ::testing::Test {
 };
 
 const char* const kFileName = "kvor-checker-report-20250314-092653.txt";
+const char* const kJsonName = "kvor-checker-report-20250314-092653.json";
+
+// A saved JSON report without its time, which comes from the clock.
+test::OrderedJson jsonWithoutTime(const std::string& text) {
+  test::OrderedJson doc = test::parseJson(text);
+  if (doc.is_object()) doc.erase("time");
+  return doc;
+}
 
 TEST_F(SaveReportTest, WritesNextToTheProgram) {
   const SavedReport saved = saveReportIn(app_, exeDir_.string(), tempDir_.string(), kMoscowMorning);
@@ -540,9 +555,13 @@ TEST_F(SaveReportTest, FileNamedReportsSendsItToTheTemporaryDirectory) {
   EXPECT_EQ(saved.path, joinPath(joinPath(tempDir_.string(), "KVOR-VOZOVOD-reports"), kFileName));
   EXPECT_EQ(withoutTimeLine(readFile(saved.path)), withoutTimeLine(buildReport(app_, kMoscowMorning)));
 
+  // The JSON twin goes to the same folder under the same stem.
+  EXPECT_EQ(saved.jsonPath, joinPath(joinPath(tempDir_.string(), "KVOR-VOZOVOD-reports"), kJsonName));
+  EXPECT_EQ(saved.jsonError, "");
+
   test::ConsoleCapture out;
   printSaveOutcome(app_, saved);
-  EXPECT_EQ(out.text(), "\nReport saved: " + saved.path + "\n");
+  EXPECT_EQ(out.text(), "\nReport saved: " + saved.path + "\nJSON report saved: " + saved.jsonPath + "\n");
 }
 
 TEST_F(SaveReportTest, NeitherDirectoryGivesTheFirstError) {
@@ -581,11 +600,150 @@ TEST_F(SaveReportTest, UnknownProgramDirectoryMeansRelativeReports) {
   EXPECT_TRUE(written);
 }
 
-TEST_F(SaveReportTest, RussianSuccessMessage) {
-  const SavedReport saved{"C:\\x\\reports\\kvor-checker-report-20250314-092653.txt", ""};
-  test::ConsoleCapture out;
-  printSaveOutcome(test::makeApp("ru", false, {}), saved);
-  EXPECT_EQ(out.text(), "\nОтчёт сохранён: C:\\x\\reports\\kvor-checker-report-20250314-092653.txt\n");
+TEST_F(SaveReportTest, SuccessMessagesInBothLanguages) {
+  struct Case {
+    const char* lang;
+    SavedReport saved;
+    std::string expected;
+  };
+  const std::string text = "C:\\x\\reports\\kvor-checker-report-20250314-092653.txt";
+  const std::string json = "C:\\x\\reports\\kvor-checker-report-20250314-092653.json";
+  const std::string refused = "open " + json + ": Access is denied.\r\n";
+  const Case cases[] = {
+      {"ru", {text, "", json, ""}, "\nОтчёт сохранён: " + text + "\nJSON-отчёт сохранён: " + json + "\n"},
+      {"en", {text, "", json, ""}, "\nReport saved: " + text + "\nJSON report saved: " + json + "\n"},
+      {"ru",
+       {text, "", "", refused},
+       "\nОтчёт сохранён: " + text + "\nНе удалось сохранить JSON-отчёт: open " + json + ": Access is denied.\n"},
+      {"en",
+       {text, "", "", refused},
+       "\nReport saved: " + text + "\nCould not save JSON report: open " + json + ": Access is denied.\n"},
+      // A report without a word about its twin (as built before the twin existed).
+      {"ru", {text, "", "", ""}, "\nОтчёт сохранён: " + text + "\n"},
+  };
+  for (const Case& c : cases) {
+    test::ConsoleCapture out;
+    printSaveOutcome(test::makeApp(c.lang, false, {}), c.saved);
+    EXPECT_EQ(out.text(), c.expected);
+  }
+}
+
+// Every saved report has its JSON twin beside it under the same stem, numbered
+// alike when the same second comes again.
+TEST_F(SaveReportTest, PairSharesItsStem) {
+  const fs::path reports = exeDir_ / "reports";
+  App russian = test::makeApp("ru", false, test::sampleScan());
+  const App* apps[] = {&app_, &russian, &app_};
+  const char* stems[] = {"kvor-checker-report-20250314-092653", "kvor-checker-report-20250314-092653-2",
+                         "kvor-checker-report-20250314-092653-3"};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(stems[i]);
+    const SavedReport saved = saveReportIn(*apps[i], exeDir_.string(), tempDir_.string(), kMoscowMorning);
+    ASSERT_EQ(saved.error, "");
+    EXPECT_EQ(saved.path, (reports / (std::string(stems[i]) + ".txt")).string());
+    EXPECT_EQ(saved.jsonPath, (reports / (std::string(stems[i]) + ".json")).string());
+    EXPECT_EQ(saved.jsonError, "");
+    const std::string json = readFile(saved.jsonPath);
+    EXPECT_EQ(jsonWithoutTime(json), jsonWithoutTime(buildReportJson(*apps[i], kMoscowMorning)));
+    // The pair was written from one reading of the clock.
+    test::expectMatchesTextReport(test::parseJson(json), readFile(saved.path));
+#ifndef _WIN32
+    struct stat info {};
+    ASSERT_EQ(stat(saved.jsonPath.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+#endif
+  }
+}
+
+// Whatever has the JSON's name is passed over untouched like a taken report name:
+// the pair goes to the next stem whose two names are both free.
+TEST_F(SaveReportTest, TakenJsonNameMovesThePair) {
+  const fs::path reports = exeDir_ / "reports";
+  const fs::path name = reports / kJsonName;
+  const fs::path victim = root_ / "victim.json";
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    std::function<void()> verify;
+  };
+  std::vector<Case> cases = {
+      {"existing file", [&] { makeFile(name); }, [&] { EXPECT_EQ(readFile(name), "in the way"); }},
+      {"folder", [&] { fs::create_directories(name / "inner"); },
+       [&] { EXPECT_TRUE(fs::is_directory(name / "inner")); }},
+      {"text report free, JSON taken at -2 too",
+       [&] {
+         makeFile(name);
+         makeFile(reports / "kvor-checker-report-20250314-092653-2.json");
+         makeFile(reports / "kvor-checker-report-20250314-092653-3.txt");
+       },
+       [&] { EXPECT_EQ(readFile(reports / "kvor-checker-report-20250314-092653-3.txt"), "in the way"); }},
+#ifndef _WIN32
+      {"link to another file",
+       [&] {
+         makeFile(victim);
+         fs::create_symlink(victim, name);
+       },
+       [&] {
+         EXPECT_EQ(readFile(victim), "in the way");
+         EXPECT_TRUE(fs::is_symlink(name));
+       }},
+      {"dangling link", [&] { fs::create_symlink(root_ / "not-there.json", name); },
+       [&] { EXPECT_FALSE(fs::exists(root_ / "not-there.json")); }},
+      {"FIFO", [&] { ASSERT_EQ(mkfifo(name.c_str(), 0644), 0); },
+       [&] { EXPECT_TRUE(fs::is_fifo(fs::symlink_status(name))); }},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(reports);
+    fs::create_directories(reports);
+    c.plant();
+    const SavedReport saved = saveReportIn(app_, exeDir_.string(), tempDir_.string(), kMoscowMorning);
+    ASSERT_EQ(saved.error, "");
+    const std::string stem = std::string("kvor-checker-report-20250314-092653-") +
+                             (std::string(c.what).rfind("text report free", 0) == 0 ? "4" : "2");
+    EXPECT_EQ(saved.path, (reports / (stem + ".txt")).string());
+    EXPECT_EQ(saved.jsonPath, (reports / (stem + ".json")).string());
+    EXPECT_EQ(saved.jsonError, "");
+    EXPECT_FALSE(fs::exists(reports / kFileName));
+    test::expectMatchesTextReport(test::parseJson(readFile(saved.jsonPath)), readFile(saved.path));
+    c.verify();
+  }
+}
+
+// No stem has both names free (a folder stands at every JSON name): the text report
+// still goes under its first free name, and the JSON's refusal is told on one line.
+TEST_F(SaveReportTest, JsonRefusedLeavesTheTextReport) {
+  const fs::path reports = exeDir_ / "reports";
+  fs::create_directories(reports / kJsonName);
+  for (int n = 2; n <= 100; ++n) {
+    fs::create_directories(reports / ("kvor-checker-report-20250314-092653-" + std::to_string(n) + ".json"));
+  }
+  makeFile(reports / kFileName);
+  const SavedReport saved = saveReportIn(app_, exeDir_.string(), tempDir_.string(), kMoscowMorning);
+  ASSERT_EQ(saved.error, "");
+  const fs::path text = reports / "kvor-checker-report-20250314-092653-2.txt";
+  const fs::path json = reports / "kvor-checker-report-20250314-092653-2.json";
+  EXPECT_EQ(saved.path, text.string());
+  EXPECT_EQ(withoutTimeLine(readFile(text)), withoutTimeLine(buildReport(app_, kMoscowMorning)));
+  EXPECT_EQ(saved.jsonPath, "");
+  EXPECT_EQ(saved.jsonError.rfind("open " + json.string() + ": ", 0), 0u) << saved.jsonError;
+  EXPECT_TRUE(fs::is_directory(json));
+  EXPECT_TRUE(fs::is_empty(json));
+  EXPECT_FALSE(fs::exists(tempDir_ / "KVOR-VOZOVOD-reports"));
+
+  const struct Lang {
+    const char* lang;
+    std::string message;
+  } langs[] = {
+      {"en", "\nReport saved: " + text.string() + "\nCould not save JSON report: " + saved.jsonError + "\n"},
+      {"ru", "\nОтчёт сохранён: " + text.string() + "\nНе удалось сохранить JSON-отчёт: " + saved.jsonError + "\n"},
+  };
+  for (const Lang& l : langs) {
+    test::ConsoleCapture out;
+    printSaveOutcome(test::makeApp(l.lang, false, {}), saved);
+    EXPECT_EQ(out.text(), l.message);
+  }
 }
 
 }  // namespace

@@ -72,6 +72,11 @@ std::string writeWholeFile(const std::string& path, std::string_view bytes) {
   return {};
 }
 
+bool nameTaken(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
 NewFile createNewFile(const std::string& path, std::string_view bytes) {
   // With O_CREAT|O_EXCL the call fails on any existing name, a symbolic link (even
   // a dangling one) or a FIFO included, instead of opening it; O_NOFOLLOW says the

@@ -101,6 +101,9 @@ std::string writeWholeFile(const std::string& path, std::string_view bytes) {
   return {};
 }
 
+// The attributes of a link are its own: the link is not followed.
+bool nameTaken(const std::string& path) { return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+
 NewFile createNewFile(const std::string& path, std::string_view bytes) {
   const std::wstring w = wide(path);
   // CREATE_NEW fails on any existing name instead of opening it.

@@ -8,12 +8,11 @@
 
 #include "console/console.h"
 #include "platform/paths.h"
+#include "powershell/text.h"
 #include "results/readiness.h"
 #include "results/results.h"
 
 namespace kv {
-
-namespace {
 
 // 2025-03-14T09:26:53+03:00, or ...Z when the local zone is UTC.
 std::string rfc3339(const LocalTime& now) {
@@ -25,6 +24,8 @@ std::string rfc3339(const LocalTime& now) {
   text += formatText("%02d:%02d", offset / 60, offset % 60);
   return text;
 }
+
+namespace {
 
 // kvor-checker-report-20250314-092653.txt
 std::string reportFileName(const LocalTime& now) {
@@ -38,6 +39,7 @@ std::string buildReport(const App& app, const LocalTime& now) {
   std::string out;
   out += app.t("KVOR VOZOVOD — ПОДРОБНЫЙ ОТЧЁТ", "KVOR VOZOVOD — DETAILED REPORT");
   out += "\n";
+  out += pasteLine(app) + "\n";
   out += formatText(
       app.t("Версия: %s\nВремя: %s\nПрава администратора: %v\n\n", "Version: %s\nTime: %s\nAdministrator: %v\n\n"),
       kVersionText, rfc3339(now), app.admin);
@@ -98,30 +100,67 @@ namespace {
 // The report's name and then "-2", "-3", ... up to this number, before ".txt".
 constexpr int kLastReportNumber = 100;
 
-// Writes the report into a new file in the folder, under the first free name.
-// Returns the path, or the error of the first failure other than a taken name (or,
-// when every name is taken, of the last one).
-SavedReport writeNewReport(const std::string& dir, const LocalTime& now, std::string_view bytes) {
+// A report that was not saved, and why.
+SavedReport notSaved(std::string error) { return SavedReport{"", std::move(error), "", ""}; }
+
+// The bytes of the pair.
+struct ReportPair {
+  std::string text, json;
+};
+
+// Writes the report into a new file in the folder, under the first stem whose
+// ".txt" and ".json" names are both free, and then its JSON twin under the same
+// stem. When every free ".txt" stem has its ".json" name taken, the text report goes
+// alone under the first of them, and the JSON's refusal is told. Returns the paths,
+// or the error of the first failure other than a taken name (or, when every name is
+// taken, of the last one).
+SavedReport writeNewReport(const std::string& dir, const LocalTime& now, const ReportPair& bytes) {
   const std::string base = reportFileName(now);
   const std::string stem = base.substr(0, base.size() - std::string_view(".txt").size());
+  const auto nameOf = [&](int number, std::string_view ext) {
+    return joinPath(dir, number == 1 ? stem + std::string(ext) : formatText("%s-%d%s", stem, number, ext));
+  };
+  const auto writePair = [&](int number, NewFile& text) {
+    const std::string path = nameOf(number, ".txt");
+    text = createNewFile(path, bytes.text);
+    if (!text.error.empty()) return SavedReport{};
+    const std::string jsonPath = nameOf(number, ".json");
+    const NewFile json = createNewFile(jsonPath, bytes.json);
+    if (!json.error.empty()) return SavedReport{path, "", "", json.error};
+    return SavedReport{path, "", jsonPath, ""};
+  };
+
   std::string error;
+  int textAlone = 0;  // the first stem whose ".txt" name is free but ".json" is not
   for (int number = 1; number <= kLastReportNumber; ++number) {
-    const std::string name = number == 1 ? base : formatText("%s-%d.txt", stem, number);
-    const std::string path = joinPath(dir, name);
-    const NewFile created = createNewFile(path, bytes);
-    if (created.error.empty()) return SavedReport{path, ""};
-    error = created.error;
-    if (!created.taken) break;
+    if (nameTaken(nameOf(number, ".json"))) {
+      if (textAlone == 0 && !nameTaken(nameOf(number, ".txt"))) textAlone = number;
+      continue;
+    }
+    NewFile text;
+    SavedReport saved = writePair(number, text);
+    if (text.error.empty()) return saved;
+    error = text.error;
+    if (!text.taken) return notSaved(error);
   }
-  return SavedReport{"", error};
+  // Every stem passed over without an attempt: the last one is tried for its error.
+  if (textAlone == 0 && error.empty()) textAlone = kLastReportNumber;
+  if (textAlone != 0) {
+    NewFile text;
+    SavedReport saved = writePair(textAlone, text);
+    if (text.error.empty()) return saved;
+    error = text.error;
+  }
+  return notSaved(error);
 }
 
 }  // namespace
 
 SavedReport saveReportIn(const App& app, std::optional<std::string> exeDir, const std::string& tempDir,
                          const LocalTime& now) {
-  // The report reads the clock again for its own Time line.
-  const std::string bytes = buildReport(app);
+  // The report reads the clock again for its own Time line, once for both files.
+  const LocalTime stamp = localNow();
+  const ReportPair bytes{buildReport(app, stamp), buildReportJson(app, stamp)};
 
   const std::string first = exeDir ? joinPath(*exeDir, "reports") : std::string("reports");
   std::string firstError = makeDirs(first);
@@ -136,16 +175,16 @@ SavedReport saveReportIn(const App& app, std::optional<std::string> exeDir, cons
   const std::string fallback = joinPath(tempDir, "KVOR-VOZOVOD-reports");
   const OwnDir own = makeOwnDir(fallback);
   if (own.foreign) {
-    return SavedReport{"", formatText(app.t("%s; временная папка %s не использована: она должна принадлежать "
-                                            "текущему пользователю, и никто другой не должен иметь права записи в неё",
-                                            "%s; the temporary folder %s was not used: it must belong to the current "
-                                            "user, and no one else may write to it"),
-                                      firstError, fallback)};
+    return notSaved(formatText(app.t("%s; временная папка %s не использована: она должна принадлежать "
+                                     "текущему пользователю, и никто другой не должен иметь права записи в неё",
+                                     "%s; the temporary folder %s was not used: it must belong to the current "
+                                     "user, and no one else may write to it"),
+                               firstError, fallback));
   }
-  if (!own.error.empty()) return SavedReport{"", firstError};
+  if (!own.error.empty()) return notSaved(firstError);
   SavedReport saved = writeNewReport(fallback, now, bytes);
   if (saved.error.empty()) return saved;
-  return SavedReport{"", firstError};
+  return notSaved(firstError);
 }
 
 SavedReport saveReport(const App& app) { return saveReportIn(app, executableDir(), tempDir(), localNow()); }
@@ -153,6 +192,12 @@ SavedReport saveReport(const App& app) { return saveReportIn(app, executableDir(
 void printSaveOutcome(const App& app, const SavedReport& saved) {
   if (saved.error.empty()) {
     consolePrintf("\n%s %s\n", app.t("Отчёт сохранён:", "Report saved:"), saved.path);
+    if (!saved.jsonPath.empty()) {
+      consolePrintf("%s %s\n", app.t("JSON-отчёт сохранён:", "JSON report saved:"), saved.jsonPath);
+    } else if (!saved.jsonError.empty()) {
+      consolePrintf("%s %v\n", app.t("Не удалось сохранить JSON-отчёт:", "Could not save JSON report:"),
+                    oneLine(saved.jsonError));
+    }
   } else {
     consolePrintf("\n%s %v\n", app.t("Не удалось сохранить отчёт:", "Could not save report:"), saved.error);
   }

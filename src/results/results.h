@@ -1,6 +1,7 @@
 // After the scan: the results screen, the problem list, the action menu and the report.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,11 +44,18 @@ std::string_view systemPageTarget(std::span<const CheckSpec> rows, std::string_v
 std::string openURI(std::string_view target);
 
 // Report (report.cpp)
+// 2025-03-14T09:26:53+03:00, or ...Z when the local zone is UTC.
+std::string rfc3339(const LocalTime& now);
 std::string buildReport(const App& app, const LocalTime& now);
 std::string buildReport(const App& app);
 struct SavedReport {
   std::string path;
   std::string error;  // empty on success
+  // The JSON twin, <same stem>.json beside the text report: its path, or why it
+  // could not be written (the text report stands either way). Both empty when the
+  // text report itself failed.
+  std::string jsonPath;
+  std::string jsonError;
 };
 SavedReport saveReport(const App& app);
 // saveReport with the directories and the clock reading passed in: the report goes
@@ -57,10 +65,37 @@ SavedReport saveReport(const App& app);
 // which on POSIX must be this user's own folder that no one else can write to.
 // The file is always new: when its name is taken, "-2", "-3", ... up to "-100" go
 // before ".txt"; nothing already there is opened or replaced. When both folders
-// fail the error is the first folder's.
+// fail the error is the first folder's. The JSON twin goes beside it, created the
+// same way under the same stem: a stem whose ".json" name is taken is passed over
+// like a taken ".txt" name. Only when every free ".txt" stem has its ".json" name
+// taken does the text report go alone, under its first free name.
 SavedReport saveReportIn(const App& app, std::optional<std::string> exeDir, const std::string& tempDir,
                          const LocalTime& now);
-// "Report saved: <path>" or "Could not save report: <error>", after an empty line.
+// "Report saved: <path>" or "Could not save report: <error>", after an empty line;
+// after a saved report, one line more: "JSON report saved: <path>" or "Could not
+// save JSON report: <error>".
 void printSaveOutcome(const App& app, const SavedReport& saved);
+
+// The report's JSON twin (report_json.cpp)
+inline constexpr int kReportSchemaVersion = 1;
+// One anti-cheat's readiness, for the JSON's "readiness" list: its name, a fixed
+// English verdict and the facts that block it. No readiness block exists yet, so
+// the report passes none and the list is left out.
+struct ReadinessEntry {
+  std::string name;
+  std::string verdict;
+  std::vector<std::string> blocking;
+};
+// The status as the report and its JSON twin write it: "OK", "WARN", "ERROR" or
+// "INFO".
+std::string statusText(const CheckResult& r);
+// The JSON twin of buildReport(app, now): one UTF-8 object, schema version 1 (the
+// README lists its fields), every text through cleanText, two-space indentation and
+// a final line feed.
+std::string buildReportJson(const App& app, const LocalTime& now, const std::vector<ReadinessEntry>& readiness = {});
+
+// The line to paste (paste_line.cpp): at most kPasteLineLimit code points.
+inline constexpr std::size_t kPasteLineLimit = 300;
+std::string pasteLine(const App& app);
 
 }  // namespace kv

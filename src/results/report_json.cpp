@@ -1,0 +1,102 @@
+// The report's JSON twin: the same facts as the text report, for support tools that
+// merge reports from many PCs. The README lists the fields of schema version 1.
+#include <array>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/unicode.h"
+#include "results/results.h"
+
+namespace kv {
+
+namespace {
+
+// Keys keep the order they are written in: "line" first.
+using Json = nlohmann::ordered_json;
+
+// Every text goes out valid UTF-8 without control characters other than tab, CR
+// and LF, as the report's texts came in.
+std::string clean(std::string_view text) { return cleanText(text); }
+
+// One entry of "checks", field by field, in this order.
+struct CheckField {
+  std::string_view key;
+  std::string (*get)(const CheckResult&);
+};
+constexpr std::array<CheckField, 8> kCheckFields = {{
+    {"id", [](const CheckResult& r) { return r.ID; }},
+    {"category", [](const CheckResult& r) { return r.Category; }},
+    {"title", [](const CheckResult& r) { return r.Title; }},
+    {"status", [](const CheckResult& r) { return statusText(r); }},
+    {"state", [](const CheckResult& r) { return r.DetectedValue; }},
+    {"explanation", [](const CheckResult& r) { return r.Explanation; }},
+    {"recommendation", [](const CheckResult& r) { return r.Recommendation; }},
+    {"technical", [](const CheckResult& r) { return r.Technical; }},
+}};
+
+Json checkEntry(const CheckResult& r) {
+  Json entry = Json::object();
+  for (const CheckField& field : kCheckFields) entry[std::string(field.key)] = clean(field.get(r));
+  return entry;
+}
+
+}  // namespace
+
+std::string statusText(const CheckResult& r) { return std::string(statusText(r.Status)); }
+
+std::string buildReportJson(const App& app, const LocalTime& now, const std::vector<ReadinessEntry>& readiness) {
+  Json doc = Json::object();
+  doc["line"] = clean(pasteLine(app));
+  doc["schema"] = kReportSchemaVersion;
+  Json program = Json::object();
+  program["name"] = clean(kProductName);
+  program["version"] = clean(kVersionText);
+  doc["program"] = std::move(program);
+  doc["time"] = rfc3339(now);
+  doc["language"] = clean(app.lang);
+  doc["administrator"] = app.admin;
+
+  const Summary s = summary(app);
+  Json counts = Json::object();
+  counts["total"] = s.total;
+  counts["OK"] = s.ok;
+  counts["WARN"] = s.warn;
+  counts["ERROR"] = s.error;
+  counts["INFO"] = s.info;
+  doc["summary"] = std::move(counts);
+
+  Json problems = Json::array();
+  int number = 0;
+  for (const ProblemItem& item : problemItems(app)) {
+    Json entry = Json::object();
+    entry["number"] = ++number;
+    entry["id"] = clean(item.Result.ID);
+    problems.push_back(std::move(entry));
+  }
+  doc["problems"] = std::move(problems);
+
+  Json checks = Json::array();
+  for (const CheckResult& r : app.results) checks.push_back(checkEntry(r));
+  doc["checks"] = std::move(checks);
+
+  if (!readiness.empty()) {
+    Json list = Json::array();
+    for (const ReadinessEntry& r : readiness) {
+      Json entry = Json::object();
+      entry["name"] = clean(r.name);
+      entry["verdict"] = clean(r.verdict);
+      Json blocking = Json::array();
+      for (const std::string& fact : r.blocking) blocking.push_back(clean(fact));
+      entry["blocking"] = std::move(blocking);
+      list.push_back(std::move(entry));
+    }
+    doc["readiness"] = std::move(list);
+  }
+
+  // Cleaned texts are valid UTF-8; "replace" only keeps dump from throwing, ever.
+  return doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace kv

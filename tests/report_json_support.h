@@ -1,0 +1,285 @@
+// The report's JSON twin under test: the structure of schema version 1, checked in
+// one place, and the comparison of a JSON report with its text twin, field by field.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/unicode.h"
+#include "results/results.h"
+#include "test_support.h"
+
+namespace kv::test {
+
+using OrderedJson = nlohmann::ordered_json;
+
+// Parses without throwing; a text that is not JSON fails the test and gives null.
+inline OrderedJson parseJson(const std::string& text) {
+  OrderedJson doc = OrderedJson::parse(text, nullptr, false);
+  EXPECT_FALSE(doc.is_discarded()) << text;
+  return doc.is_discarded() ? OrderedJson() : doc;
+}
+
+inline std::set<std::string> keysOf(const OrderedJson& object) {
+  std::set<std::string> keys;
+  for (auto it = object.begin(); it != object.end(); ++it) keys.insert(it.key());
+  return keys;
+}
+
+inline bool isCount(const OrderedJson& value) { return value.is_number_integer() && value.get<long long>() >= 0; }
+
+// Schema version 1: the keys, their kinds and the rules between them.
+inline void expectSchemaV1(const OrderedJson& doc) {
+  ASSERT_TRUE(doc.is_object());
+  ASSERT_FALSE(doc.empty());
+  EXPECT_EQ(doc.begin().key(), "line");
+  std::set<std::string> keys = {"line",          "schema",  "program",  "time",  "language",
+                                "administrator", "summary", "problems", "checks"};
+  if (doc.contains("readiness")) keys.insert("readiness");
+  ASSERT_EQ(keysOf(doc), keys);
+
+  ASSERT_TRUE(doc["line"].is_string());
+  const std::string line = doc["line"].get<std::string>();
+  EXPECT_LE(codePointCount(line), kPasteLineLimit);
+  EXPECT_EQ(line.find('\n'), std::string::npos);
+  EXPECT_EQ(line.rfind("KVOR ", 0), 0u) << line;
+
+  EXPECT_TRUE(doc["schema"].is_number_integer());
+  EXPECT_EQ(doc["schema"], 1);
+  ASSERT_TRUE(doc["program"].is_object());
+  EXPECT_EQ(keysOf(doc["program"]), (std::set<std::string>{"name", "version"}));
+  EXPECT_TRUE(doc["program"]["name"].is_string());
+  EXPECT_TRUE(doc["program"]["version"].is_string());
+  ASSERT_TRUE(doc["time"].is_string());
+  EXPECT_TRUE(std::regex_match(doc["time"].get<std::string>(),
+                               std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d))")))
+      << doc["time"];
+  ASSERT_TRUE(doc["language"].is_string());
+  EXPECT_TRUE(doc["language"] == "en" || doc["language"] == "ru") << doc["language"];
+  EXPECT_TRUE(doc["administrator"].is_boolean());
+
+  const OrderedJson& checks = doc["checks"];
+  ASSERT_TRUE(checks.is_array());
+  const std::set<std::string> checkKeys = {"id",    "category",    "title",          "status",
+                                           "state", "explanation", "recommendation", "technical"};
+  std::map<std::string, long long> counted;
+  std::set<std::string> ids;
+  for (const OrderedJson& check : checks) {
+    ASSERT_TRUE(check.is_object());
+    ASSERT_EQ(keysOf(check), checkKeys);
+    std::vector<std::string> order;
+    for (auto it = check.begin(); it != check.end(); ++it) {
+      order.push_back(it.key());
+      EXPECT_TRUE(it.value().is_string()) << it.key();
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"id", "category", "title", "status", "state", "explanation",
+                                               "recommendation", "technical"}));
+    const std::string status = check["status"].get<std::string>();
+    EXPECT_TRUE(status == "OK" || status == "WARN" || status == "ERROR" || status == "INFO") << status;
+    ++counted[status];
+    ids.insert(check["id"].get<std::string>());
+  }
+
+  const OrderedJson& summary = doc["summary"];
+  ASSERT_TRUE(summary.is_object());
+  ASSERT_EQ(keysOf(summary), (std::set<std::string>{"total", "OK", "WARN", "ERROR", "INFO"}));
+  for (auto it = summary.begin(); it != summary.end(); ++it) EXPECT_TRUE(isCount(it.value())) << it.key();
+  EXPECT_EQ(summary["total"], checks.size());
+  for (const char* status : {"OK", "WARN", "ERROR", "INFO"}) EXPECT_EQ(summary[status], counted[status]) << status;
+
+  const OrderedJson& problems = doc["problems"];
+  ASSERT_TRUE(problems.is_array());
+  long long number = 0;
+  for (const OrderedJson& problem : problems) {
+    ASSERT_TRUE(problem.is_object());
+    ASSERT_EQ(keysOf(problem), (std::set<std::string>{"number", "id"}));
+    EXPECT_EQ(problem["number"], ++number);
+    ASSERT_TRUE(problem["id"].is_string());
+    EXPECT_EQ(ids.count(problem["id"].get<std::string>()), 1u) << problem["id"];
+  }
+
+  if (doc.contains("readiness")) {
+    const OrderedJson& readiness = doc["readiness"];
+    ASSERT_TRUE(readiness.is_array());
+    EXPECT_FALSE(readiness.empty());
+    for (const OrderedJson& entry : readiness) {
+      ASSERT_TRUE(entry.is_object());
+      ASSERT_EQ(keysOf(entry), (std::set<std::string>{"name", "verdict", "blocking"}));
+      EXPECT_TRUE(entry["name"].is_string());
+      EXPECT_TRUE(entry["verdict"].is_string());
+      ASSERT_TRUE(entry["blocking"].is_array());
+      for (const OrderedJson& fact : entry["blocking"]) EXPECT_TRUE(fact.is_string());
+    }
+  }
+}
+
+// What the text report holds, read back from its lines.
+struct TextReportEntry {
+  std::string status, title, id;
+  std::map<std::string, std::string> fields;  // by label: "State: " and the others
+};
+struct TextReport {
+  std::string line, version, time, administrator;
+  int counts[5] = {-1, -1, -1, -1, -1};
+  std::vector<std::pair<int, std::string>> problems;  // number, label
+  std::vector<TextReportEntry> entries;
+};
+
+struct ReportLabels {
+  const char* version;
+  const char* time;
+  const char* administrator;
+  const char* summary;  // the Summary line's start, before its numbers
+  const char* attention;
+  const char* all;
+  std::vector<std::string> fields;  // state, explanation, recommendation, technical
+};
+
+inline const ReportLabels& reportLabels(std::string_view lang) {
+  static const ReportLabels en{"Version: ",
+                               "Time: ",
+                               "Administrator: ",
+                               "Summary: checked ",
+                               "ITEMS REQUIRING ATTENTION",
+                               "ALL RESULTS",
+                               {"State: ", "Explanation: ", "Recommendation: ", "Technical data: "}};
+  static const ReportLabels ru{"Версия: ",
+                               "Время: ",
+                               "Права администратора: ",
+                               "Сводка: проверено ",
+                               "ПУНКТЫ, ТРЕБУЮЩИЕ ВНИМАНИЯ",
+                               "ВСЕ РЕЗУЛЬТАТЫ",
+                               {"Состояние: ", "Пояснение: ", "Рекомендация: ", "Технические данные: "}};
+  return lang == "en" ? en : ru;
+}
+
+// Reads the text report. A line of the full list that starts with none of the
+// labels continues the field above it (a text that spans lines).
+inline TextReport readTextReport(const std::string& text, std::string_view lang) {
+  const ReportLabels& labels = reportLabels(lang);
+  const std::vector<std::string> lines = splitLines(text);
+  TextReport out;
+  const auto after = [](const std::string& line, std::string_view label) {
+    return line.rfind(label, 0) == 0 ? line.substr(label.size()) : "?" + line;
+  };
+  if (lines.size() < 7) return out;
+  out.line = lines[1];
+  out.version = after(lines[2], labels.version);
+  out.time = after(lines[3], labels.time);
+  out.administrator = after(lines[4], labels.administrator);
+  // The five numbers of the Summary line, in order, after its label.
+  if (lines[6].rfind(labels.summary, 0) == 0) {
+    int found = 0;
+    for (std::size_t i = 0; i < lines[6].size() && found < 5;) {
+      if (lines[6][i] < '0' || lines[6][i] > '9') {
+        ++i;
+        continue;
+      }
+      std::size_t end = i;
+      while (end < lines[6].size() && lines[6][end] >= '0' && lines[6][end] <= '9') ++end;
+      out.counts[found++] = std::stoi(lines[6].substr(i, end - i));
+      i = end;
+    }
+  }
+  enum { kNone, kAttention, kAll } section = kNone;
+  std::string* lastField = nullptr;
+  for (const std::string& line : lines) {
+    if (line == labels.attention) {
+      section = kAttention;
+      continue;
+    }
+    if (line == labels.all) {
+      section = kAll;
+      continue;
+    }
+    if (section == kAttention) {
+      // "[n] label"
+      const std::size_t close = line.find("] ");
+      if (line.size() > 1 && line[0] == '[' && close != std::string::npos && close > 1 &&
+          line.find_first_not_of("0123456789", 1) == close) {
+        out.problems.emplace_back(std::stoi(line.substr(1, close - 1)), line.substr(close + 2));
+      }
+    } else if (section == kAll) {
+      if (line.empty()) {
+        lastField = nullptr;
+        continue;
+      }
+      const std::size_t close = line.find("] ");
+      const std::size_t open = line.rfind(" (");
+      if (lastField == nullptr && line[0] == '[' && close != std::string::npos && open != std::string::npos &&
+          line.back() == ')') {
+        TextReportEntry entry;
+        entry.status = line.substr(1, close - 1);
+        entry.title = line.substr(close + 2, open - close - 2);
+        entry.id = line.substr(open + 2, line.size() - open - 3);
+        out.entries.push_back(entry);
+        lastField = &out.entries.back().fields["header"];
+        continue;
+      }
+      if (out.entries.empty()) continue;
+      bool labelled = false;
+      for (const std::string& label : labels.fields) {
+        if (line.rfind(label, 0) == 0) {
+          lastField = &out.entries.back().fields[label];
+          *lastField = line.substr(label.size());
+          labelled = true;
+          break;
+        }
+      }
+      if (!labelled && lastField != nullptr) *lastField += "\n" + line;
+    }
+  }
+  return out;
+}
+
+// The JSON report says what its text twin says: header, counts, problems and every
+// result with every field (a field the text leaves out is empty in the JSON).
+inline void expectMatchesTextReport(const OrderedJson& doc, const std::string& text) {
+  ASSERT_TRUE(doc.is_object());
+  for (const char* key : {"line", "program", "time", "language", "administrator", "summary", "problems", "checks"}) {
+    ASSERT_TRUE(doc.contains(key)) << key;
+  }
+  const std::string lang = doc.value("language", "");
+  const TextReport report = readTextReport(text, lang);
+  const ReportLabels& labels = reportLabels(lang);
+  EXPECT_EQ(doc["line"], report.line);
+  EXPECT_EQ(doc["program"]["version"], report.version);
+  EXPECT_EQ(doc["time"], report.time);
+  EXPECT_EQ(doc["administrator"].dump(), report.administrator);
+  const char* const statuses[] = {"total", "OK", "WARN", "ERROR", "INFO"};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(doc["summary"][statuses[i]], report.counts[i]) << statuses[i];
+
+  const OrderedJson& checks = doc["checks"];
+  ASSERT_EQ(checks.size(), report.entries.size());
+  std::map<std::string, std::string> titles;
+  for (std::size_t i = 0; i < checks.size(); ++i) {
+    const OrderedJson& check = checks[i];
+    const TextReportEntry& entry = report.entries[i];
+    SCOPED_TRACE(entry.id);
+    EXPECT_EQ(check["id"], entry.id);
+    EXPECT_EQ(check["title"], entry.title);
+    EXPECT_EQ(check["status"], entry.status);
+    const char* const keys[] = {"state", "explanation", "recommendation", "technical"};
+    for (std::size_t f = 0; f < 4; ++f) {
+      const auto it = entry.fields.find(labels.fields[f]);
+      EXPECT_EQ(check[keys[f]], it == entry.fields.end() ? "" : it->second) << keys[f];
+    }
+    titles[check["id"].get<std::string>()] = check["title"].get<std::string>();
+  }
+
+  const OrderedJson& problems = doc["problems"];
+  ASSERT_EQ(problems.size(), report.problems.size());
+  for (std::size_t i = 0; i < problems.size(); ++i) {
+    EXPECT_EQ(problems[i]["number"], report.problems[i].first);
+    EXPECT_EQ(titles[problems[i]["id"].get<std::string>()], report.problems[i].second);
+  }
+}
+
+}  // namespace kv::test

@@ -1,0 +1,339 @@
+// The report's JSON twin and the line to paste: the JSON says what the text report
+// says, in its fixed structure, with every text cleaned; the line takes its facts
+// from the results and never grows past its limit.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/unicode.h"
+#include "report_json_support.h"
+#include "results/results.h"
+#include "results_test_support.h"
+
+namespace kv {
+namespace {
+
+using test::OrderedJson;
+using test::TwoLanguageResult;
+
+const LocalTime kMoscowMorning{2025, 3, 14, 9, 26, 53, 180};
+const LocalTime kUtcMorning{2025, 3, 14, 9, 26, 53, 0};
+
+// The sample scan with a known status in every row, plus a result with every
+// optional field empty and one whose technical data spans lines.
+std::vector<TwoLanguageResult> twinScan() {
+  std::vector<TwoLanguageResult> rows = test::sampleScan();
+  rows.push_back({"overlay.medal", "Medal", "Medal", "Оверлеи и фоновые приложения", "Overlays and background apps",
+                  kOK, "", "", "", "", "", "", ""});
+  rows.push_back({"overlay.steam", "Steam", "Steam", "Оверлеи и фоновые приложения", "Overlays and background apps",
+                  kInfo, "Не запущен", "Not running", "", "", "", "", "Get-Process: line 1\n   line 2"});
+  return rows;
+}
+
+TEST(ReportJson, MatchesItsTextTwin) {
+  struct Case {
+    const char* lang;
+    bool admin;
+    LocalTime time;
+  };
+  const Case cases[] = {{"en", false, kMoscowMorning}, {"ru", true, kUtcMorning}, {"en", true, kUtcMorning}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    App app = test::makeApp(c.lang, false, twinScan());
+    app.admin = c.admin;
+    const OrderedJson doc = test::parseJson(buildReportJson(app, c.time));
+    test::expectSchemaV1(doc);
+    test::expectMatchesTextReport(doc, buildReport(app, c.time));
+    EXPECT_EQ(doc["language"], c.lang);
+    EXPECT_EQ(doc["program"]["name"], "KVOR VOZOVOD");
+    // Categories are not in the text report: they come from the results.
+    ASSERT_EQ(doc["checks"].size(), app.results.size());
+    for (std::size_t i = 0; i < app.results.size(); ++i) {
+      EXPECT_EQ(doc["checks"][i]["category"], app.results[i].Category);
+    }
+  }
+}
+
+// The beginning of an English report, as a support script reads it.
+TEST(ReportJson, EnglishSampleIsExact) {
+  const std::vector<TwoLanguageResult> rows = {
+      {"security.secure-boot", "Secure Boot", "Secure Boot", "Безопасность", "Security", kWarn, "Выключен", "Disabled",
+       "", "Secure Boot is disabled in UEFI/BIOS.", "", "", "Disabled"},
+      {"system.ram", "Оперативная память", "RAM amount", "Система", "System", kOK, "16 ГБ", "16 GB", "", "", "", "",
+       ""},
+  };
+  App app = test::makeApp("en", false, rows);
+  app.admin = true;
+  EXPECT_EQ(buildReportJson(app, kMoscowMorning),
+            R"({
+  "line": "KVOR 1.2.3 FIX | ? | admin | SB off | TPM ? | VBS ? | HVCI ? | problems 1: Secure Boot",
+  "schema": 1,
+  "program": {
+    "name": "KVOR VOZOVOD",
+    "version": "1.2.3 FIX"
+  },
+  "time": "2025-03-14T09:26:53+03:00",
+  "language": "en",
+  "administrator": true,
+  "summary": {
+    "total": 2,
+    "OK": 1,
+    "WARN": 1,
+    "ERROR": 0,
+    "INFO": 0
+  },
+  "problems": [
+    {
+      "number": 1,
+      "id": "security.secure-boot"
+    }
+  ],
+  "checks": [
+    {
+      "id": "security.secure-boot",
+      "category": "Security",
+      "title": "Secure Boot",
+      "status": "WARN",
+      "state": "Disabled",
+      "explanation": "Secure Boot is disabled in UEFI/BIOS.",
+      "recommendation": "",
+      "technical": "Disabled"
+    },
+    {
+      "id": "system.ram",
+      "category": "System",
+      "title": "RAM amount",
+      "status": "OK",
+      "state": "16 GB",
+      "explanation": "",
+      "recommendation": "",
+      "technical": ""
+    }
+  ]
+}
+)");
+}
+
+TEST(ReportJson, NoResultsIsStillAWholeReport) {
+  const App app = test::makeApp("ru", false, {});
+  const OrderedJson doc = test::parseJson(buildReportJson(app, kUtcMorning));
+  test::expectSchemaV1(doc);
+  EXPECT_TRUE(doc["checks"].empty());
+  EXPECT_TRUE(doc["problems"].empty());
+  EXPECT_EQ(doc["summary"]["total"], 0);
+  EXPECT_EQ(doc["line"], "KVOR 1.2.3 FIX | ? | no admin | SB ? | TPM ? | VBS ? | HVCI ? | problems 0");
+}
+
+// Texts that reached a result raw (escape sequences, NULs, broken bytes) go out
+// cleaned: the JSON parses, and holds U+FFFD where the text report's cleaning puts it.
+TEST(ReportJson, EveryTextIsCleaned) {
+  const std::string hostile = std::string("a\x1b[31mb\0c\xff", 10) + "\xd0";
+  App app = test::makeApp("en", false, {});
+  CheckResult r;
+  r.ID = "overlay.discord" + hostile;
+  r.Title = "Discord" + hostile;
+  r.Category = hostile;
+  r.Status = kWarn;
+  r.DetectedValue = hostile;
+  r.Explanation = hostile;
+  r.Recommendation = hostile;
+  r.Technical = hostile + "\nline 2";
+  app.results.push_back(r);
+  const std::string text = buildReportJson(app, kUtcMorning);
+  const OrderedJson doc = test::parseJson(text);
+  test::expectSchemaV1(doc);
+  const std::string cleaned = cleanText(hostile);
+  ASSERT_NE(cleaned.find("\xEF\xBF\xBD"), std::string::npos);
+  const OrderedJson& check = doc["checks"][0];
+  EXPECT_EQ(check["id"], "overlay.discord" + cleaned);
+  EXPECT_EQ(check["title"], "Discord" + cleaned);
+  EXPECT_EQ(check["category"], cleaned);
+  EXPECT_EQ(check["state"], cleaned);
+  EXPECT_EQ(check["technical"], cleaned + "\nline 2");
+  // Nothing raw in the file itself: no ESC, no NUL, valid UTF-8 throughout.
+  EXPECT_EQ(text.find('\x1b'), std::string::npos);
+  EXPECT_EQ(text.find('\0'), std::string::npos);
+  EXPECT_EQ(cleanText(text), text);
+  // The paste line is one line of cleaned text.
+  const std::string line = doc["line"].get<std::string>();
+  EXPECT_NE(line.find("problems 1: Discord" + cleaned), std::string::npos) << line;
+}
+
+TEST(ReportJson, ReadinessOnlyWhenThereIsSome) {
+  const App app = test::makeApp("en", false, twinScan());
+  const OrderedJson without = test::parseJson(buildReportJson(app, kUtcMorning));
+  EXPECT_FALSE(without.contains("readiness"));
+
+  const std::vector<ReadinessEntry> readiness = {
+      {"FACEIT", "BLOCKED", {"Secure Boot is off", std::string("TPM\x07")}},
+      {"Riot Vanguard", "READY", {}},
+  };
+  const OrderedJson with = test::parseJson(buildReportJson(app, kUtcMorning, readiness));
+  test::expectSchemaV1(with);
+  const OrderedJson expected = OrderedJson::parse(R"([
+      {"name": "FACEIT", "verdict": "BLOCKED", "blocking": ["Secure Boot is off", "TPM\ufffd"]},
+      {"name": "Riot Vanguard", "verdict": "READY", "blocking": []}])");
+  EXPECT_EQ(with["readiness"], expected);
+  // Everything else is the same with or without it.
+  OrderedJson rest = with;
+  rest.erase("readiness");
+  EXPECT_EQ(rest, without);
+}
+
+// The facts of the line, each from its result, in both languages.
+TEST(PasteLine, FieldsComeFromTheResults) {
+  struct Row {
+    const char* id;
+    Status status;
+    const char* value;
+  };
+  struct Case {
+    const char* what;
+    const char* lang;
+    bool admin;
+    std::vector<Row> rows;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"healthy",
+       "en",
+       true,
+       {{"system.windows-version", kOK, "Windows 11 Pro 23H2 · build 22631.4317"},
+        {"security.secure-boot", kOK, "Enabled"},
+        {"security.tpm", kOK, "TPM is present and ready · INTC"},
+        {"virt.vbs", kOK, "Not enabled"},
+        {"virt.memory-integrity", kOK, "Not enabled"}},
+       "KVOR 1.2.3 FIX | Windows 11 Pro 23H2 · build 22631.4317 | admin | SB on | TPM ready | VBS off | HVCI off | "
+       "problems 0"},
+      {"off, not ready, running, unreadable",
+       "en",
+       false,
+       {{"system.windows-version", kWarn, "Windows 10 Pro · build 19044.1"},
+        {"security.secure-boot", kWarn, "Disabled"},
+        {"security.tpm", kWarn, "TPM was not detected"},
+        {"virt.vbs", kInfo, "Enabled and running"},
+        {"virt.memory-integrity", kInfo, "Memory Integrity status is unavailable"}},
+       "KVOR 1.2.3 FIX | Windows 10 Pro · build 19044.1 | no admin | SB off | TPM not ready | VBS on | HVCI ? | "
+       "problems 4: Windows version/build, Secure Boot, TPM status, VBS / Core Isolation"},
+      {"not supported, present, configured, check errors",
+       "en",
+       true,
+       {{"system.windows-version", kError, "Could not detect Windows version"},
+        {"security.secure-boot", kInfo, "Not supported in the current boot mode"},
+        {"security.tpm", kInfo, "TPM was detected, but the detailed Get-Tpm status is unavailable"},
+        {"virt.vbs", kOK, "Not enabled"},
+        {"virt.memory-integrity", kError, "?"}},
+       "KVOR 1.2.3 FIX | Could not detect Windows version | admin | SB n/a | TPM present | VBS on | HVCI ? | "
+       "problems 3: Windows version/build, Memory Integrity, VBS / Core Isolation"},
+      {"Russian",
+       "ru",
+       true,
+       {{"system.windows-version", kOK, "Windows 11 Pro 23H2 · сборка 22631.4317"},
+        {"security.secure-boot", kWarn, "Выключен"},
+        {"security.tpm", kOK, "TPM обнаружен и готов"},
+        {"virt.vbs", kInfo, "Включена и работает"},
+        {"virt.memory-integrity", kInfo, "Статус Memory Integrity недоступен"},
+        {"overlay.discord", kWarn, "Запущен: Discord.exe"}},
+       "KVOR 1.2.3 FIX | Windows 11 Pro 23H2 · сборка 22631.4317 | admin | SB off | TPM ready | VBS on | HVCI ? | "
+       "problems 3: Secure Boot, VBS / Core Isolation, Discord"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    App app = test::makeApp(c.lang, false, {});
+    app.admin = c.admin;
+    for (const Row& row : c.rows) {
+      CheckResult r;
+      r.ID = row.id;
+      r.Status = row.status;
+      r.DetectedValue = row.value;
+      // Every INFO VBS row of the table runs; every INFO Memory Integrity row is unreadable.
+      r.StateOn = std::string(row.id) == "virt.vbs" && row.status == kInfo;
+      const std::string id = row.id;
+      r.Title = id == "system.windows-version" ? "Windows version/build"
+                : id == "security.secure-boot" ? "Secure Boot"
+                : id == "security.tpm"         ? "TPM status"
+                : id == "virt.vbs"             ? "VBS / Core Isolation"
+                : id == "overlay.discord"      ? "Discord"
+                                               : "Memory Integrity";
+      app.results.push_back(r);
+    }
+    // The third case has a second VBS result, configured to run: a later result with
+    // the same ID decides the field, as in the key facts.
+    if (std::string(c.what).rfind("not supported", 0) == 0) {
+      CheckResult again = app.results[3];
+      again.Status = kInfo;
+      again.DetectedValue = "Configured but not currently running";
+      again.StateOn = true;
+      app.results.push_back(again);
+    }
+    EXPECT_EQ(pasteLine(app), c.line);
+  }
+}
+
+// Past its limit the line is cut, names first, at a code point, with "…"; a long
+// Windows text is cut on its own so the other facts stay; every name is one line.
+TEST(PasteLine, LongNamesAreCutAtTheLimit) {
+  struct Case {
+    const char* what;
+    int problems;
+    std::string name;
+    std::string windows;
+    std::size_t windowsShown;  // code points of the Windows field, "…" included
+  };
+  const Case cases[] = {
+      {"many Cyrillic names", 40, "Очень длинное название проверки", "Windows 11 Pro", 14},
+      {"one huge name", 1, std::string(1000, 'x'), "Windows 11 Pro", 14},
+      {"names over lines", 30, "Steam\noverlay\r\n  helper", "Windows 11 Pro", 14},
+      {"huge Windows text", 2, "Discord", "Windows 11 " + std::string(500, 'W'), 80},
+      {"just fits", 0, "", std::string(80, 'w'), 80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    App app = test::makeApp("ru", false, {});
+    CheckResult windows;
+    windows.ID = "system.windows-version";
+    windows.Status = kOK;
+    windows.DetectedValue = c.windows;
+    app.results.push_back(windows);
+    std::string names;
+    for (int i = 0; i < c.problems; ++i) {
+      CheckResult r;
+      r.ID = "overlay.x" + std::to_string(i);
+      r.Title = c.name + " " + std::to_string(i + 1);
+      r.Status = kWarn;
+      app.results.push_back(r);
+      names += (i == 0 ? ": " : ", ") + r.Title;
+    }
+    const std::string line = pasteLine(app);
+    EXPECT_LE(codePointCount(line), kPasteLineLimit);
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    EXPECT_EQ(line.find('\r'), std::string::npos);
+    EXPECT_EQ(cleanText(line), line);  // never cut inside a character
+
+    const std::string windowsField =
+        line.substr(std::string("KVOR 1.2.3 FIX | ").size(), line.find(" | ", std::string("KVOR 1.2.3 FIX | ").size()) -
+                                                                 std::string("KVOR 1.2.3 FIX | ").size());
+    EXPECT_EQ(codePointCount(windowsField), c.windowsShown) << windowsField;
+    const std::string facts = " | no admin | SB ? | TPM ? | VBS ? | HVCI ? | problems " + std::to_string(c.problems);
+    ASSERT_NE(line.find(facts), std::string::npos) << line;
+
+    // What stands after the facts is the start of the names, folded onto one line.
+    const std::string tail = line.substr(line.find(facts) + facts.size());
+    std::string folded;
+    for (std::string_view piece : splitSpace(names)) folded += (folded.empty() ? "" : " ") + std::string(piece);
+    const std::string fullLine = line.substr(0, line.find(facts) + facts.size()) + folded;
+    if (codePointCount(fullLine) <= kPasteLineLimit) {
+      EXPECT_EQ(line, fullLine);
+    } else {
+      EXPECT_EQ(codePointCount(line), kPasteLineLimit);
+      ASSERT_GE(tail.size(), std::string("…").size());
+      EXPECT_EQ(tail.substr(tail.size() - std::string("…").size()), "…");
+      const std::string kept = tail.substr(0, tail.size() - std::string("…").size());
+      EXPECT_EQ(folded.rfind(kept, 0), 0u) << kept;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kv
