@@ -244,7 +244,9 @@ Expected stackRunning(const std::string& technical) {
        "Если игра с BattlEye не запускается с ошибкой «Driver Load Error (1275)», сначала обновите игру; если не "
        "помогло, выключите «Аппаратная защита стека в режиме ядра» в Безопасности Windows → Безопасность устройства → "
        "Изоляция ядра и перезагрузите компьютер."},
-      technical};
+      technical,
+      false,
+      true};
 }
 
 Expected stackOff(const std::string& technical) {

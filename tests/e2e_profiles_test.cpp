@@ -191,7 +191,7 @@ const std::vector<ProfileCase>& profileCases() {
       // but not active, and Norton's leftover entry and Defender's own (by its path) are
       // not products at all.
       {"third-party-av",
-       "OOOAOOO" "OOIOOI" "OOOO" "OOOOO" "OOO" "IIOOOOO" "OOOO",
+       "OOOAOOO" "OOIOOI" "OOOO" "OOOOO" "OOO" "IIOOOOO" "OOIO",
        calls({"admin", "windows-version", "ram", "disk", "dism", "services", "secureboot", "tpm", "defender",
               "antivirus-active", "smartscreen", "tamper", "antivirus", "cpu", "hypervisor", "vbs", "hvci"}),
        {"security.third-party-av"},

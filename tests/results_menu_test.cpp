@@ -437,6 +437,8 @@ TEST(SystemPages, EveryCatalogueRowHasItsTargetOrNone) {
       {"anticheat.faceit", "appwiz.cpl"},
       {"anticheat.vanguard", "appwiz.cpl"},
       {"anticheat.eac-battleye", "appwiz.cpl"},
+      {"boot.tpm20", "windowsdefender://devicesecurity"},
+      {"boot.kernel-stack-protection", "windowsdefender://coreisolation"},
   };
   int withTarget = 0;
   for (const CheckSpec& row : catalogue) {
@@ -444,7 +446,7 @@ TEST(SystemPages, EveryCatalogueRowHasItsTargetOrNone) {
     EXPECT_EQ(systemPageTarget(catalogue, row.ID), it == targets.end() ? "" : it->second) << row.ID;
     if (!systemPageTarget(catalogue, row.ID).empty()) ++withTarget;
   }
-  EXPECT_EQ(withTarget, 21);
+  EXPECT_EQ(withTarget, 23);
   EXPECT_EQ(systemPageTarget(catalogue, "Security.TPM"), "");
   EXPECT_EQ(systemPageTarget(catalogue, "security.tpm "), "");
   EXPECT_EQ(systemPageTarget(catalogue, ""), "");

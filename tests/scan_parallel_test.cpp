@@ -346,7 +346,7 @@ TEST(CallRepeatEvidence, ARepeatThatTimesOutAgainEndsTheRepeats) {
     changed.notify_all();
     changed.wait_for(lock, kPatience, [&] { return arrived >= 3; });
     if (holdFourth) changed.wait_for(lock, kPatience, [&] { return otherDone; });
-    return PowerShellResult{"", "timeout"};
+    return PowerShellResult{"", "timeout", RunError::Timeout};
   });
   std::vector<PowerShellResult> results(3);
   std::vector<std::thread> calls;
@@ -507,7 +507,7 @@ TimedRun runAgainst(const nlohmann::json& profile) {
 }
 
 // An early check (the services query, row 7, limit 10 s) takes 6 s, every other
-// call half a second: one at a time that is 21 s. Side by side the later rows finish while the first one runs, every
+// call half a second: one at a time that is 23 s. Side by side the later rows finish while the first one runs, every
 // label still comes in order (the screen is the instant machine's, byte for byte), and the whole run takes far less
 // than the sum.
 TEST(TimedProfile, SlowEarlyCheckFastRestShowsEveryLabelInOrderFarBelowTheSum) {
@@ -520,7 +520,7 @@ TEST(TimedProfile, SlowEarlyCheckFastRestShowsEveryLabelInOrderFarBelowTheSum) {
   ASSERT_EQ(timed.timing.size(), timed.calls.size());
   double sum = 0;
   for (const auto& [seconds, id] : timed.timing) sum += seconds;
-  EXPECT_DOUBLE_EQ(sum, 0.5 * 31 + 5.5);
+  EXPECT_DOUBLE_EQ(sum, 0.5 * static_cast<double>(timed.calls.size()) + 5.5);
   std::cout << "[ measured ] slow early check: " << timed.wall.count() << " ms side by side, " << sum
             << " s one at a time\n";
   // Under Wine a child still inherits the pipe ends of children started before it,

@@ -156,11 +156,19 @@ SavedReport writeNewReport(const std::string& dir, const LocalTime& now, const R
 
 }  // namespace
 
+std::vector<ReadinessEntry> readinessEntries(const App& app) {
+  std::vector<ReadinessEntry> entries;
+  for (ReadinessVerdict& v : antiCheatReadiness(app)) {
+    entries.push_back({std::move(v.name), std::move(v.verdict), std::move(v.facts)});
+  }
+  return entries;
+}
+
 SavedReport saveReportIn(const App& app, std::optional<std::string> exeDir, const std::string& tempDir,
                          const LocalTime& now) {
   // The report reads the clock again for its own Time line, once for both files.
   const LocalTime stamp = localNow();
-  const ReportPair bytes{buildReport(app, stamp), buildReportJson(app, stamp)};
+  const ReportPair bytes{buildReport(app, stamp), buildReportJson(app, stamp, readinessEntries(app))};
 
   const std::string first = exeDir ? joinPath(*exeDir, "reports") : std::string("reports");
   std::string firstError = makeDirs(first);
