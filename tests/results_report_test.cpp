@@ -644,7 +644,8 @@ TEST_F(SaveReportTest, PairSharesItsStem) {
     EXPECT_EQ(saved.jsonPath, (reports / (std::string(stems[i]) + ".json")).string());
     EXPECT_EQ(saved.jsonError, "");
     const std::string json = readFile(saved.jsonPath);
-    EXPECT_EQ(jsonWithoutTime(json), jsonWithoutTime(buildReportJson(*apps[i], kMoscowMorning, readinessEntries(*apps[i]))));
+    EXPECT_EQ(jsonWithoutTime(json),
+              jsonWithoutTime(buildReportJson(*apps[i], kMoscowMorning, readinessEntries(*apps[i]))));
     // The pair was written from one reading of the clock.
     test::expectMatchesTextReport(test::parseJson(json), readFile(saved.path));
 #ifndef _WIN32
