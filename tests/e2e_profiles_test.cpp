@@ -19,8 +19,8 @@
 #include "app/entry.h"
 #include "platform/cpuid.h"
 #include "platform/input.h"
-#include "results/readiness.h"
 #include "report_json_support.h"
+#include "results/readiness.h"
 #include "test_support.h"
 
 namespace kv {
