@@ -293,6 +293,7 @@ Answer tpmDevices(const Profile& p) { return line(p.tpmDevices.empty() ? "NONE" 
 
 std::string joinNumbers(const std::vector<std::int64_t>& numbers) {
   std::vector<std::string> texts;
+  texts.reserve(numbers.size());
   for (std::int64_t n : numbers) texts.push_back(std::to_string(n));
   return join(texts, ",");
 }
