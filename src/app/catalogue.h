@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <span>
 #include <string_view>
+#include <type_traits>
 
 #include "core/check.h"
 
@@ -65,7 +66,13 @@ constexpr RowsProblem rowsProblem(std::span<const CheckSpec> rows) {
     if (r.ID.empty() || r.TitleRu.empty() || r.TitleEn.empty() || r.CategoryRu.empty() || r.CategoryEn.empty()) {
       return {i, "a row lacks its ID, a title or a category"};
     }
+    // GCC's sanitizers keep null checks on function addresses, so there the compiler
+    // cannot decide this one while compiling; scan() still refuses such a row at start.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    if (!std::is_constant_evaluated() && r.Run == nullptr) return {i, "a row has no check function"};
+#else
     if (r.Run == nullptr) return {i, "a row has no check function"};
+#endif
     for (std::size_t j = 0; j < i; ++j) {
       if (rows[j].ID == r.ID) return {i, "an ID is used by two rows"};
     }
