@@ -232,7 +232,7 @@ void checkPsJson(std::string_view output) {
   }
 
   // A failed run: the runner's error, a colon, a space and the folded output.
-  s.answer = PowerShellResult{std::string(output), "exit status 1"};
+  s.answer = PowerShellResult{std::string(output), "exit status 1", RunError::ExitStatus};
   Record unused;
   const auto unusedFields = fieldsOf(unused);
   KV_FUZZ_CHECK(psJSON(kScript, unusedFields, std::chrono::seconds(5)) == "exit status 1: " + oneLine(trimmed));
