@@ -1,13 +1,18 @@
 // The console set-up and its restore against a fake console: what the program
 // changes in the user's window is remembered and put back, a console that refuses
-// virtual-terminal processing is left on its mode and gets no escape sequence.
+// virtual-terminal processing is left on its mode and gets no escape sequence, not
+// in one write and not in the whole screen of a run.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "app/entry.h"
 #include "console/console_state.h"
+#include "platform/input.h"
+#include "platform/paths.h"
+#include "test_support.h"
 
 namespace kv {
 namespace {
@@ -138,6 +143,109 @@ TEST(ConsoleState, EscapeSequencesAreLeftOutForALegacyConsole) {
     EXPECT_EQ(out.find('\x1b'), std::string::npos);
     EXPECT_EQ(clearsScreen(c.in), c.clears);
   }
+}
+
+// What a console received through writeToConsole: the text, and the screen cleared
+// through the console calls (shown here as a form feed where it happened).
+struct ReceivedOutput {
+  std::string text;
+  int clears = 0;
+  int writes = 0;
+  ConsoleOutput api() {
+    ConsoleOutput out;
+    out.write = [this](std::string_view part) {
+      ++writes;
+      text.append(part);
+    };
+    out.clearScreen = [this] {
+      ++clears;
+      text.push_back('\f');
+    };
+    return out;
+  }
+};
+
+ConsoleChanges consoleWith(bool isConsole, bool virtualTerminal) {
+  ConsoleChanges changes;
+  changes.isConsole = isConsole;
+  changes.virtualTerminal = virtualTerminal;
+  return changes;
+}
+
+TEST(ConsoleState, EachWriteGoesOutAsTheConsoleCanShowIt) {
+  const std::string coloured = "\x1b[32;1m[ OK ]\x1b[0m done\n";
+  const std::string clear = "\x1b[2J\x1b[H";
+  const struct {
+    const char* name;
+    ConsoleChanges changes;
+    std::string in, out;
+    int writes;
+  } cases[] = {
+      {"virtual-terminal console: as it is", consoleWith(true, true), coloured, coloured, 1},
+      {"virtual-terminal console clears by sequence", consoleWith(true, true), clear, clear, 1},
+      {"redirected output: as it is", consoleWith(false, false), coloured, coloured, 1},
+      {"legacy console: without the sequences", consoleWith(true, false), coloured, "[ OK ] done\n", 1},
+      {"legacy console: cleared through the console calls, nothing written", consoleWith(true, false), clear, "\f", 0},
+      {"legacy console: clear, then the text", consoleWith(true, false), clear + "Title\n", "\fTitle\n", 1},
+      {"legacy console: plain text untouched", consoleWith(true, false), "Проверка\n", "Проверка\n", 1},
+      {"empty text: no call", consoleWith(true, false), "", "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReceivedOutput console;
+    writeToConsole(c.changes, c.in, console.api());
+    EXPECT_EQ(console.text, c.out);
+    EXPECT_EQ(console.writes, c.writes);
+  }
+}
+
+// The whole screen of a run (banner, scan, results, a problem's details and the menu)
+// as a console that refuses virtual-terminal processing receives it: written with
+// colours, it reaches that console without a single ESC byte, its screen cleared
+// through the console calls as often as the run clears it, and with every character
+// of the same run without colours.
+TEST(ConsoleState, AWholeColouredRunReachesALegacyConsoleWithoutAnEscapeByte) {
+  const std::string bin = test::binDir();
+  const test::ScopedPathPrefix path(joinPath(bin, "simpc") + test::kPathListSeparator + joinPath(bin, "fakecmd"));
+  const test::ScopedEnv profile("SIMULATED_PC_PROFILE", joinPath(joinPath(bin, "profiles"), "old-laptop.json"));
+  const test::ScratchDir scratch("kv-legacy-console");
+  const test::ScopedEnv cmdLog("RECORDING_CMD_LOG", (scratch.path() / "cmd.log").string());
+  const auto screenOf = [](const std::vector<std::string>& args) {
+    test::ConsoleCapture capture;
+    EXPECT_EQ(runProgram(args, textInput("1\n1\n1\n2\n0\n")), 0);
+    return capture.text();
+  };
+  const std::string coloured = screenOf({"-lang", "en"});
+  const std::string plain = screenOf({"-lang", "en", "-no-color"});
+  ASSERT_NE(coloured.find("\x1b[33;1m"), std::string::npos) << "the run wrote no colour";
+  ASSERT_NE(coloured.find("Problem number: "), std::string::npos);
+
+  // Handed over line by line, as the program writes: no sequence spans a line.
+  ReceivedOutput console;
+  const ConsoleChanges legacy = consoleWith(true, false);
+  for (std::size_t at = 0; at < coloured.size();) {
+    const std::size_t end = std::min(coloured.find('\n', at), coloured.size() - 1) + 1;
+    writeToConsole(legacy, std::string_view(coloured).substr(at, end - at), console.api());
+    at = end;
+  }
+  EXPECT_EQ(console.text.find('\x1b'), std::string::npos);
+  int clearsWritten = 0;
+  for (std::size_t at = coloured.find("\x1b[2J"); at != std::string::npos; at = coloured.find("\x1b[2J", at + 1)) {
+    ++clearsWritten;
+  }
+  EXPECT_GE(clearsWritten, 1);
+  EXPECT_EQ(console.clears, clearsWritten);
+  // The colourless run, its clearing sequence done as the console call: the same text.
+  std::string expected;
+  for (std::size_t at = 0; at < plain.size();) {
+    if (plain.compare(at, 7, "\x1b[2J\x1b[H") == 0) {
+      expected.push_back('\f');
+      at += 7;
+    } else {
+      expected.push_back(plain[at++]);
+    }
+  }
+  EXPECT_EQ(console.text, expected);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/process_common.h"
 #include "process_support.h"
 #include "test_support.h"
 
@@ -175,6 +176,33 @@ TEST_F(ProcessTest, GrandchildDiesWithTheChildAtTheLimit) {
   while (processRunning(grandchild) && Clock::now() < giveUp) std::this_thread::sleep_for(10ms);
   EXPECT_FALSE(processRunning(grandchild)) << "grandchild " << grandchild << " survived the limit";
 }
+
+#ifdef _WIN32
+// Inside a launcher's job that cannot hold a nested one, the creation with the job
+// list fails (access denied). The child is then created without the list and put in
+// its job afterwards: it runs and answers, and at the limit its whole tree still ends.
+TEST_F(ProcessTest, ARefusedJobListStartsTheChildWithoutIt) {
+  kv::process_detail::refuseJobListsForTests(1);
+  const kv::ProcessOutcome r = runChild({"exit", "7"});
+  EXPECT_EQ(kv::process_detail::refuseJobListsForTests(0), 0) << "no creation asked for the job list";
+  EXPECT_EQ(r.error, "exit status 7");
+  EXPECT_EQ(r.kind, kv::RunError::ExitStatus);
+  EXPECT_EQ(r.output, "partial output\n");
+
+  ScratchDir scratch;
+  const std::filesystem::path pidFile = scratch.path() / "grandchild.pid";
+  kv::process_detail::refuseJobListsForTests(1);
+  const kv::ProcessOutcome hung = runChild({"grandchild", pidFile.string()}, kHangLimit);
+  EXPECT_EQ(kv::process_detail::refuseJobListsForTests(0), 0) << "no creation asked for the job list";
+  EXPECT_EQ(hung.error, "timeout");
+  const std::string pidText = readFile(pidFile);
+  ASSERT_FALSE(pidText.empty()) << "the child never wrote the grandchild's id; output: " << hung.output;
+  const long grandchild = std::stol(pidText);
+  const Clock::time_point giveUp = Clock::now() + 1s;
+  while (processRunning(grandchild) && Clock::now() < giveUp) std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(processRunning(grandchild)) << "grandchild " << grandchild << " survived the limit outside the job";
+}
+#endif
 
 TEST_F(ProcessTest, ClosedOutputDoesNotEndTheWaitForTheExit) {
   // The stream ends long before the process; its exit status must still be seen.

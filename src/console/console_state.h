@@ -57,4 +57,18 @@ std::string withoutEscapeSequences(std::string_view text);
 // Whether the text asks to clear the screen ("ESC [ 2 J").
 bool clearsScreen(std::string_view text);
 
+// The calls one write makes on a console: the text (UTF-8) and clearing the screen
+// through the console calls.
+struct ConsoleOutput {
+  std::function<void(std::string_view)> write;
+  std::function<void()> clearScreen;
+};
+
+// One write on the console the set-up left: the text as it is where escape sequences
+// are interpreted (or standard output is no console); on a console that refuses
+// virtual-terminal processing, no ESC byte at all: the screen is cleared through the
+// console calls where the text asks for it, and the rest is written without its
+// sequences (nothing, if nothing is left).
+void writeToConsole(const ConsoleChanges& changes, std::string_view text, const ConsoleOutput& out);
+
 }  // namespace kv

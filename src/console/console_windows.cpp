@@ -258,18 +258,19 @@ void consoleWrite(std::string_view text) {
   HANDLE h = consoleHandle();
   DWORD mode = 0;
   if (validHandle(h) && k.getConsoleMode != nullptr && k.writeConsoleW != nullptr && k.getConsoleMode(h, &mode)) {
-    std::string plain;
-    if (g_changes.isConsole && !g_changes.virtualTerminal && text.find('\x1b') != std::string_view::npos) {
-      // This console would print escape sequences as text: the screen is cleared
-      // through the console calls, and no ESC byte is written.
-      if (clearsScreen(text)) clearThroughConsole(h);
-      plain = withoutEscapeSequences(text);
-      text = plain;
-      if (text.empty()) return;
-    }
-    const std::wstring units = wide(text);
-    DWORD written = 0;
-    if (k.writeConsoleW(h, units.data(), static_cast<DWORD>(units.size()), &written, nullptr)) return;
+    // A console that would print escape sequences as text gets none: its screen is
+    // cleared through the console calls.
+    ConsoleOutput out;
+    out.write = [&](std::string_view part) {
+      const std::wstring units = wide(part);
+      DWORD done = 0;
+      if (!k.writeConsoleW(h, units.data(), static_cast<DWORD>(units.size()), &done, nullptr)) {
+        writeBytes(h, part);
+      }
+    };
+    out.clearScreen = [h] { clearThroughConsole(h); };
+    writeToConsole(g_changes, text, out);
+    return;
   }
   writeBytes(h, text);
 }

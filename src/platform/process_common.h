@@ -80,4 +80,12 @@ inline void setOutcomeError(const CollectedEnd& end, std::string& error, RunErro
   }
 }
 
+#ifdef _WIN32
+// For tests: the next `count` child creations that name a job in their start
+// attributes fail as a launcher's job that cannot hold a nested one makes them fail
+// (ERROR_ACCESS_DENIED), before the system is asked. Returns how many of the count
+// set before were left unused.
+int refuseJobListsForTests(int count);
+#endif
+
 }  // namespace kv::process_detail

@@ -68,6 +68,17 @@ class StartAttributes {
   bool inJob_ = false;
 };
 
+// Job lists still to be refused for a test (refuseJobListsForTests).
+std::atomic<int> g_jobListRefusals{0};
+
+bool takeJobListRefusal() {
+  int left = g_jobListRefusals.load();
+  while (left > 0) {
+    if (g_jobListRefusals.compare_exchange_weak(left, left - 1)) return true;
+  }
+  return false;
+}
+
 std::string quoted(std::string_view s) {
   std::string out = "\"";
   out += s;
@@ -348,12 +359,13 @@ DWORD spawnChild(const std::wstring& path, const std::vector<std::string>& args,
     startup.lpAttributeList = attributes.get();
 
     std::wstring line = commandLine;  // CreateProcessW may write into it
-    if (CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE, allFlags, nullptr, nullptr,
-                       &startup.StartupInfo, &info)) {
+    const bool refused = attributes.createsInJob() && takeJobListRefusal();
+    if (!refused && CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE, allFlags, nullptr, nullptr,
+                                   &startup.StartupInfo, &info)) {
       createdInJob = attributes.createsInJob();
       return 0;
     }
-    const DWORD code = GetLastError();
+    const DWORD code = refused ? static_cast<DWORD>(ERROR_ACCESS_DENIED) : GetLastError();
     if (!attributes.createsInJob()) return code;
   }
 }
@@ -498,6 +510,8 @@ class Pump {
 };
 
 }  // namespace
+
+int process_detail::refuseJobListsForTests(int count) { return g_jobListRefusals.exchange(count); }
 
 std::string findExecutable(std::string_view name, std::string& error) {
   const std::wstring path = lookPath(name, error);

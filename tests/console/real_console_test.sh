@@ -2,7 +2,10 @@
 # kvor-vozovod.exe in a real console: Wine inside a tmux terminal, against the
 # simulated PC and the recording cmd.exe. Keys are typed with send-keys and the
 # screen is read back with its colours (capture-pane -e). Every step waits for a
-# text to appear on the screen, with a time limit, rather than sleeping.
+# text to appear on the screen, with a time limit, rather than sleeping. Two more
+# sessions run the program under the console probe (kv-console-probe.exe), which
+# tells the console's code pages and modes before and after it: after a whole run
+# and after Ctrl+C in the middle of the scan, the console must be as it was found.
 #
 #   real_console_test.sh <bin-dir> <wine-prefix>
 set -u
@@ -94,6 +97,34 @@ start() {
      wine '$bin/kvor-vozovod.exe' $*; echo \"EXIT=\$?\"; sleep 600"
 }
 
+# One session through the console probe (kv-console-probe.exe): it puts the console
+# on code page 866, as a Russian user's window is, runs the program in it and writes
+# the console's code pages and modes before and after the program to a file.
+start_probed() {
+  columns=$1
+  shift
+  tmux -L "$socket" kill-server 2>/dev/null
+  rm -f "$scratch/probe.txt"
+  tmux -L "$socket" new-session -d -s kv -x "$columns" -y 50 \
+    "env WINEDEBUG=-all WINEPREFIX='$prefix' WINEDLLOVERRIDES='mscoree,mshtml=' \
+     WINEPATH='$(winpath "$bin/simpc");$(winpath "$bin/fakecmd")' \
+     SIMULATED_PC_PROFILE='$(winpath "$bin/profiles/healthy.json")' \
+     wine '$bin/kv-console-probe.exe' 866 '$(winpath "$scratch/probe.txt")' '$(winpath "$bin/kvor-vozovod.exe")' $*; \
+     echo \"EXIT=\$?\"; sleep 600"
+}
+
+# The console the program leaves is the one it found: code pages and modes alike.
+expect_console_kept() {
+  local way=$1 before after
+  before=$(sed -n 's/^console before: //p' "$scratch/probe.txt" 2>/dev/null)
+  after=$(sed -n 's/^console after: //p' "$scratch/probe.txt" 2>/dev/null)
+  case $before in
+    "input 866, output 866, "*) ;;
+    *) fail "$way: the probe did not set up the console: $(cat "$scratch/probe.txt" 2>/dev/null)"; return ;;
+  esac
+  [ "$before" = "$after" ] || fail "$way: the console changed: before \"$before\", after \"$after\""
+}
+
 esc=$'\x1b'
 bright_red="${esc}[1m${esc}[31m"
 bright_green="${esc}[1m${esc}[32m"
@@ -159,8 +190,21 @@ type_line "x" && wait_for "Enter 1 or 0." 30
 type_line "" && wait_for "EXIT=0" 30
 [ -s "$scratch/cmd.log" ] && fail "the start command ran: $(cat "$scratch/cmd.log")"
 
+# --- The console as found, after a whole run and after Ctrl+C ---------------------
+start_probed 120 -lang ru
+wait_for "Выберите действие:" 180 && type_line "0" && wait_for "program exit: 0" 30 &&
+  expect_console_kept "after a run"
+start_probed 120 -lang en
+# Ctrl+C in the middle of the scan: the control handler puts the console back.
+wait_for "[01/36]" 180 && tmux -L "$socket" send-keys -t kv C-c && wait_for "program exit: " 30 && {
+    # (Wine's default handler ends the program with status 0, so only the screen
+    # tells that it ended in the scan.)
+    screen | grep -qF "Choose an action:" && fail "Ctrl+C came after the scan"
+    expect_console_kept "after Ctrl+C"
+  }
+
 if [ "$failures" -eq 0 ]; then
-  echo "real console: 2 sessions passed"
+  echo "real console: 4 sessions passed"
   exit 0
 fi
 echo "real console: $failures failed steps" >&2
