@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -109,7 +108,7 @@ class SimulatedPcTest : public ::testing::Test {
     nlohmann::json profile = nlohmann::json::parse(kv::test::readFile(shippedProfile("healthy")));
     profile.merge_patch(changes);
     const std::string path = (scratch_.path() / ("profile-" + std::to_string(written_++) + ".json")).string();
-    std::ofstream(path, std::ios::binary) << profile.dump(2);
+    kv::test::writeFile(path, profile.dump(2));
     return path;
   }
 
@@ -265,7 +264,7 @@ TEST_F(SimulatedPcTest, BootIntegrityFactsAndTheirDefaults) {
   nlohmann::json profile = nlohmann::json::parse(kv::test::readFile(shippedProfile("healthy")));
   profile["bootOptions"] = nullptr;
   const std::string path = (scratch_.path() / "no-start-options.json").string();
-  std::ofstream(path, std::ios::binary) << profile.dump(2);
+  kv::test::writeFile(path, profile.dump(2));
   useProfile(path);
   EXPECT_EQ(kv::runPowerShell(kBootOptionsScript, 20s).output, "Missing");
 
