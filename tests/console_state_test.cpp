@@ -149,7 +149,7 @@ TEST(ConsoleState, EscapeSequencesAreLeftOutForALegacyConsole) {
 // through the console calls (shown here as a form feed where it happened).
 struct ReceivedOutput {
   std::string text;
-  int clears = 0;
+  std::size_t clears = 0;
   int writes = 0;
   ConsoleOutput api() {
     ConsoleOutput out;
@@ -229,11 +229,8 @@ TEST(ConsoleState, AWholeColouredRunReachesALegacyConsoleWithoutAnEscapeByte) {
     at = end;
   }
   EXPECT_EQ(console.text.find('\x1b'), std::string::npos);
-  int clearsWritten = 0;
-  for (std::size_t at = coloured.find("\x1b[2J"); at != std::string::npos; at = coloured.find("\x1b[2J", at + 1)) {
-    ++clearsWritten;
-  }
-  EXPECT_GE(clearsWritten, 1);
+  const std::size_t clearsWritten = test::countOf(coloured, "\x1b[2J");
+  EXPECT_GE(clearsWritten, 1u);
   EXPECT_EQ(console.clears, clearsWritten);
   // The colourless run, its clearing sequence done as the console call: the same text.
   std::string expected;
