@@ -46,6 +46,10 @@ function New-KvRunspace {
   $rs = [runspacefactory]::CreateRunspace($script:SessionState)
   $rs.ThreadOptions = 'UseCurrentThread'
   $rs.Open()
+  $session = [powershell]::Create()
+  $session.Runspace = $rs
+  $null = $session.AddScript('Initialize-KvSession').Invoke()
+  $session.Dispose()
   $rs
 }
 
