@@ -84,7 +84,10 @@ function Initialize-KvMachine {
   $boot = if ($m.PSObject.Properties['bootOptions']) { $m.bootOptions } else { ' NOEXECUTE=OPTIN' }
   Set-KvValue 'HKLM:\SYSTEM\CurrentControlSet\Control' 'SystemStartOptions' $boot
 
-  [KvWindowsPrincipal]::Elevated = [bool]$m.admin
+  # The .NET stand-ins read the machine from the process, not from their own statics: a
+  # compiled script keeps the type it first resolved, which a module loaded again (a new
+  # runspace after the module file changed) would not update.
+  [AppDomain]::CurrentDomain.SetData('KvElevated', [bool]$m.admin)
 
   # Windows' own environment variables, for [Environment]::ExpandEnvironmentVariables
   # and $env:SystemRoot. Unix compares their names with letter case; Windows does not.
@@ -93,12 +96,13 @@ function Initialize-KvMachine {
   }
   # The files that exist on the machine, for [IO.File]::Exists: each antivirus product's
   # program unless the profile says its uninstaller removed it.
-  [KvFile]::Existing.Clear()
+  $existing = [System.Collections.Generic.HashSet[string]]::new([StringComparer]::OrdinalIgnoreCase)
   foreach ($a in @($m.antivirusProducts)) {
     if ($a -is [string] -or -not $a.path) { continue }
     if ($a.PSObject.Properties['fileExists'] -and -not $a.fileExists) { continue }
-    $null = [KvFile]::Existing.Add([Environment]::ExpandEnvironmentVariables([string]$a.path))
+    $null = $existing.Add([Environment]::ExpandEnvironmentVariables([string]$a.path))
   }
+  [AppDomain]::CurrentDomain.SetData('KvExistingFiles', $existing)
 }
 
 $script:WindowsEnvironment = [ordered]@{
@@ -382,10 +386,20 @@ function Get-Tpm {
 }
 
 # --- Defender: the MSFT_MpComputerStatus instance (booleans, the engine version as text).
+# https://learn.microsoft.com/powershell/module/defender/get-mpcomputerstatus shows the
+# instance. The cmdlet is a CIM (CDXML) function, so its error ids end in its own name, as
+# the model's do: with Defender's service stopped (often so while another antivirus is
+# active; the profile's "defender": null) the CIM call fails with HRESULT 0x800106ba, a
+# non-terminating error.
 function Get-MpComputerStatus {
   [CmdletBinding()]
   param()
   $d = $script:Machine.defender
+  if ($null -eq $d) {
+    $ex = [Microsoft.Management.Infrastructure.CimException]::new('Operation failed with the following error: 0x800106ba. Operation: Get-MpComputerStatus. Target: ')
+    $PSCmdlet.WriteError((New-KvError $ex 'HRESULT 0x800106ba' ObjectNotFound 'MSFT_MpComputerStatus:ROOT\Microsoft\Windows\Defender\MSFT_MpComputerStatus'))
+    return
+  }
   New-KvCim 'MSFT_MpComputerStatus' ([ordered]@{
       AMEngineVersion = [string]$d.AMEngineVersion; AMServiceEnabled = $true
       AntivirusEnabled = [bool]$d.AntivirusEnabled; RealTimeProtectionEnabled = [bool]$d.RealTimeProtectionEnabled })
@@ -481,9 +495,8 @@ function Invoke-KvDism {
 # [IO.File]::Exists answers for the machine's files: a Windows path exists when the
 # profile says so; any other path is looked up on this machine.
 class KvFile {
-  static [System.Collections.Generic.HashSet[string]]$Existing = [System.Collections.Generic.HashSet[string]]::new([StringComparer]::OrdinalIgnoreCase)
   static [bool] Exists([string]$path) {
-    if ($path -match '^[A-Za-z]:\\') { return [KvFile]::Existing.Contains($path) }
+    if ($path -match '^[A-Za-z]:\\') { return ([AppDomain]::CurrentDomain.GetData('KvExistingFiles')).Contains($path) }
     return [System.IO.File]::Exists($path)
   }
 }
@@ -494,11 +507,10 @@ class KvWindowsIdentity {
 }
 
 class KvWindowsPrincipal {
-  static [bool]$Elevated = $false
   [KvWindowsIdentity]$Identity
   KvWindowsPrincipal([KvWindowsIdentity]$identity) { $this.Identity = $identity }
   [bool] IsInRole([System.Security.Principal.WindowsBuiltInRole]$role) {
-    if ($role -eq [System.Security.Principal.WindowsBuiltInRole]::Administrator) { return [KvWindowsPrincipal]::Elevated }
+    if ($role -eq [System.Security.Principal.WindowsBuiltInRole]::Administrator) { return [bool][AppDomain]::CurrentDomain.GetData('KvElevated') }
     return $role -eq [System.Security.Principal.WindowsBuiltInRole]::User
   }
 }
