@@ -9,8 +9,9 @@
 #   Answers  for every profile and every gathered script, the real engine against the
 #            model prints, trimmed as the program trims, what the simulated PC prints;
 #            the exit status and the first line of standard error agree too.
-#   Runs     whole runs through the real engine give the same screen, problem list and
-#            report as through the simulated PC, in English and in Russian.
+#   Runs     whole runs through the real engine give the same exit status, screen, problem
+#            list, text report and JSON report as through the simulated PC, in English and
+#            in Russian.
 # Exit status 0 when the proof holds, 1 with every difference listed when it does not.
 param(
   [Parameter(Mandatory)][ValidateSet('Parse', 'Planted', 'Answers', 'Runs')][string]$Proof,
