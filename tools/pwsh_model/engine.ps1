@@ -9,8 +9,8 @@
 # byte count, a line feed and that many bytes of UTF-8: "O" standard output, "E" standard
 # error, in the order the command wrote them, then "X" and the exit status as text.
 #
-# Nothing of one script is seen by the next (a runspace reset between calls, below); the
-# model is loaded and the profile's culture set before the command is compiled. The command itself
+# Each call gets a new runspace, so nothing of one script is seen by the next; the model is
+# loaded and the profile's culture set before the command is compiled. The command itself
 # runs unchanged. Output is formatted as the console host formats it (Out-String per
 # object), error records in Windows PowerShell 5.1's NormalView, without colour; the exit
 # status follows powershell.exe -Command: 1 when the last statement failed or the command
@@ -40,63 +40,23 @@ function Format-KvRecord($record) {
   return @('O', ($record | Out-String -Width 120))
 }
 
-# Opening a runspace costs more than most calls (about 0.7 s on a loaded 2-core machine,
-# against 0.03 s for a reset), so one runspace serves call after call and is reset in
-# between: ResetRunspaceState clears every variable (the scripts' own, $LASTEXITCODE,
-# $Error) and the preferences. A reset keeps functions, aliases, drives and modules, so a
-# command that could define one (found in its syntax tree) gets the runspace thrown away
-# after it instead; either way nothing of one script is seen by the next.
-$script:Runspace = $null
-function Invoke-KvInRunspace($rs, [string]$Script) {
-  $ps = [powershell]::Create()
-  $ps.Runspace = $rs
-  try { $ps.AddScript($Script).Invoke() } finally { $ps.Dispose() }
+# Opening a runspace costs most of a call, so the next one is opened while no call waits.
+$script:Spare = $null
+function New-KvRunspace {
+  $rs = [runspacefactory]::CreateRunspace($script:SessionState)
+  $rs.ThreadOptions = 'UseCurrentThread'
+  $rs.Open()
+  $session = [powershell]::Create()
+  $session.Runspace = $rs
+  $null = $session.AddScript('Initialize-KvSession').Invoke()
+  $session.Dispose()
+  $rs
 }
 
-function Get-KvRunspace {
-  if (-not $script:Runspace) {
-    $rs = [runspacefactory]::CreateRunspace($script:SessionState)
-    $rs.ThreadOptions = 'UseCurrentThread'
-    $rs.Open()
-    $null = Invoke-KvInRunspace $rs 'Initialize-KvSession'
-    $script:Runspace = $rs
-  }
-  $script:Runspace
-}
-
-$script:StateCommands = @('Set-Alias', 'New-Alias', 'sal', 'nal', 'New-PSDrive', 'ndr', 'mount', 'Import-Module', 'ipmo',
-  'New-Module', 'nmo', 'Set-Item', 'si', 'New-Item', 'ni', 'Remove-Item', 'ri', 'del', 'rm', 'erase', 'rd', 'rmdir',
-  'Set-StrictMode', 'Update-TypeData', 'Update-FormatData', 'Add-Type', 'Set-Location', 'cd', 'sl', 'chdir',
-  'Push-Location', 'pushd', 'Pop-Location', 'popd')
-
-# Whether the command could leave behind something a reset keeps: a function, a filter, a
-# class, or a command that changes aliases, drives, modules, types or the location.
-function Test-KvLeavesState([string]$Command) {
-  $ast = [System.Management.Automation.Language.Parser]::ParseInput($Command, [ref]$null, [ref]$null)
-  $found = $ast.Find({
-      param($n)
-      $n -is [System.Management.Automation.Language.FunctionDefinitionAst] -or
-      $n -is [System.Management.Automation.Language.TypeDefinitionAst] -or
-      ($n -is [System.Management.Automation.Language.CommandAst] -and $script:StateCommands -contains $n.GetCommandName())
-    }, $true)
-  $null -ne $found
-}
-
-# After a call: the runspace reset for the next, or thrown away.
-function Reset-KvRunspace([bool]$Discard) {
-  $rs = $script:Runspace
-  if (-not $rs) { return }
-  if (-not $Discard) {
-    try {
-      $rs.ResetRunspaceState()
-      $null = Invoke-KvInRunspace $rs 'Initialize-KvSession'
-      return
-    } catch {
-      [Console]::Error.WriteLine("engine: reset: $($_.Exception.Message)")
-    }
-  }
-  $rs.Dispose()
-  $script:Runspace = $null
+function Get-KvSpareRunspace {
+  $rs = if ($script:Spare) { $script:Spare } else { New-KvRunspace }
+  $script:Spare = $null
+  $rs
 }
 
 function Invoke-KvCall([string]$ProfilePath, [string]$Command) {
@@ -112,14 +72,21 @@ function Invoke-KvCall([string]$ProfilePath, [string]$Command) {
   }
   $before = [System.Globalization.CultureInfo]::CurrentCulture
   [System.Globalization.CultureInfo]::CurrentCulture = [System.Globalization.CultureInfo]::GetCultureInfo($culture)
-  $discard = Test-KvLeavesState $Command
-  $rs = Get-KvRunspace
+  $rs = Get-KvSpareRunspace
   try {
     $setup = [powershell]::Create()
     $setup.Runspace = $rs
     $null = $setup.AddScript('param($p) Initialize-KvMachine -ProfilePath $p; Register-KvTypes; $global:ErrorView = ''NormalView''; $PSStyle.OutputRendering = ''PlainText''').AddArgument($ProfilePath)
     $null = $setup.Invoke()
+    # A model that could not be set up would leave the command to pwsh's own cmdlets: the
+    # call fails loudly instead.
+    $setupErrors = @($setup.Streams.Error)
     $setup.Dispose()
+    if ($setupErrors.Count) {
+      $frames.Add(@('E', "engine: the model could not be set up for ${ProfilePath}: $($setupErrors -join '; ')`n"))
+      $frames.Add(@('X', '70'))
+      return $frames
+    }
 
     $ps = [powershell]::Create()
     $ps.Runspace = $rs
@@ -153,7 +120,7 @@ function Invoke-KvCall([string]$ProfilePath, [string]$Command) {
     }
     $frames.Add(@('X', $(if ($failed) { '1' } else { '0' })))
   } finally {
-    Reset-KvRunspace $discard
+    $rs.Dispose()
     [System.Globalization.CultureInfo]::CurrentCulture = $before
   }
   return $frames
@@ -189,6 +156,7 @@ Set-Content -LiteralPath $warm -Value '{"admin": true, "memoryBytes": 8589934592
 $null = Invoke-KvCall $warm ('$p=[Security.Principal.WindowsPrincipal][Security.Principal.WindowsIdentity]::GetCurrent(); $p.IsInRole([Security.Principal.WindowsBuiltInRole]::Administrator); ' +
   '[math]::Round((Get-CimInstance Win32_ComputerSystem).TotalPhysicalMemory/1GB,1); Get-ItemProperty ''HKLM:\SOFTWARE\Microsoft\Windows NT\CurrentVersion'' | Select-Object UBR | ConvertTo-Json -Compress')
 Remove-Item -LiteralPath $warm
+$script:Spare = New-KvRunspace
 
 if (Test-Path -LiteralPath $Socket) { Remove-Item -LiteralPath $Socket }
 $listener = [System.Net.Sockets.Socket]::new('Unix', 'Stream', 'Unspecified')
@@ -206,8 +174,7 @@ try {
       Send-KvFrames $client $frames
       $client.Dispose()
       $client = $null
-      # A runspace thrown away after the last call is opened again while no call waits.
-      $null = Get-KvRunspace
+      $script:Spare = New-KvRunspace
     } catch {
       [Console]::Error.WriteLine("engine: $($_.Exception.Message)")
     } finally {
