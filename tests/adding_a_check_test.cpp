@@ -82,15 +82,8 @@ const Expected kOn{
     true};
 const Expected kOff{"OK", {"Switched off", "", ""}, {"Выключен", "", ""}, "Widget=Off"};
 
-struct WidgetCase {
-  const char* name;
-  const char* output;
-  const char* error;
-  Expected want;
-};
-
 TEST(AddedCheck, OutcomeTable) {
-  const WidgetCase cases[] = {
+  const test::Row rows[] = {
       {"on", "On", "", kOn},
       {"on with blanks", " On \r\n", "", kOn},
       {"off", "Off", "", kOff},
@@ -98,14 +91,7 @@ TEST(AddedCheck, OutcomeTable) {
        Expected{"INFO", {"Could not check", "", ""}, {"Не удалось проверить", "", ""}, "Get-Widget : denied"}},
       {"nothing printed", "", "", Expected{"INFO", {"Could not check", "", ""}, {"Не удалось проверить", "", ""}, ""}},
   };
-  for (const WidgetCase& c : cases) {
-    for (std::string_view lang : test::kLanguages) {
-      SCOPED_TRACE(std::string(c.name) + " / " + std::string(lang));
-      test::FakePowerShell ps;
-      ps.on(kWidgetScript, 5s, c.output, c.error);
-      test::expectResult(checkWidget(test::appFor(lang, false)), c.want, lang);
-    }
-  }
+  test::runRows(rows, {kWidgetScript, 5s}, checkWidget);
 }
 
 // ---------------------------------------------------------------------------

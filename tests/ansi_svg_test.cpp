@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../tools/ansi_svg/ansi_svg.h"
+#include "test_support.h"
 
 namespace kv::ansisvg {
 namespace {
@@ -87,9 +88,7 @@ TEST(AnsiSvg, EscapesTextAndPlacesRunsAtTheirColumns) {
             std::string::npos)
       << svg;
   // A line of plain spaces draws no <text>, but the line after it keeps its place.
-  std::size_t texts = 0;
-  for (std::size_t at = svg.find("<text "); at != std::string::npos; at = svg.find("<text ", at + 1)) ++texts;
-  EXPECT_EQ(texts, 2U) << svg;
+  EXPECT_EQ(kv::test::countOf(svg, "<text "), 2U) << svg;
   EXPECT_NE(svg.find("<text y=\"63.6\">"), std::string::npos) << svg;
   // A background colour is a rectangle under its cells; inverse swaps the colours.
   EXPECT_NE(svg.find("<rect x=\"16\" y=\"50\" width=\"16.8\" height=\"17\" fill=\"#cc0000\"/>"), std::string::npos)

@@ -17,14 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::Expected;
-
-// One canned answer and the outcome it must give.
-struct Row {
-  const char* name;
-  std::string output;
-  std::string error;
-  Expected want;
-};
+using test::Row;
 
 // ---------------------------------------------------------------- anti-cheats
 
@@ -110,15 +103,7 @@ TEST(AntiCheatCheck, Outcomes) {
       {"unparsed text over lines", "something\r\nelse", "", vanguardDetected("something else")},
   };
   const std::string script = detectScript("'vgc','vgk'", "'vgtray','RiotClientServices'");
-  for (const Row& row : rows) {
-    for (std::string_view lang : test::kLanguages) {
-      SCOPED_TRACE(std::string(row.name) + " [" + std::string(lang) + "]");
-      test::FakePowerShell ps;
-      ps.on(script, 7s, row.output, row.error);
-      test::expectResult(checkVanguard(test::appFor(lang, false)), row.want, lang);
-      EXPECT_EQ(ps.calls().size(), 1u);
-    }
-  }
+  test::runRows(rows, {script, 7s}, checkVanguard);
 }
 
 // ------------------------------------------------------------------- overlays
@@ -170,16 +155,9 @@ TEST(OverlayCheck, Outcomes) {
       {"output over lines is folded", "steam\r\n  steamwebhelper", "", steamRunning("steam steamwebhelper")},
   };
   const std::string script = overlayScript("'steam','steamwebhelper'");
-  for (const Row& row : rows) {
-    for (std::string_view lang : test::kLanguages) {
-      SCOPED_TRACE(std::string(row.name) + " [" + std::string(lang) + "]");
-      test::FakePowerShell ps;
-      ps.on(script, 6s, row.output, row.error);
-      test::expectResult(checkProcesses(test::appFor(lang, false), {"steam", "steamwebhelper"}, "Steam"), row.want,
-                         lang);
-      EXPECT_EQ(ps.calls().size(), 1u);
-    }
-  }
+  test::runRows(rows, {script, 6s}, [](const App& app) {
+    return checkProcesses(app, {"steam", "steamwebhelper"}, "Steam");
+  });
 }
 
 }  // namespace

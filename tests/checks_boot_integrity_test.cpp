@@ -17,27 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::Expected;
-
-struct Row {
-  const char* name;
-  std::string output;
-  std::string error;
-  Expected want;
-};
-
-// Runs `check` on every row in both languages; each row sends exactly one script.
-template <class Check>
-void runRows(const std::vector<Row>& rows, std::string_view script, std::chrono::seconds limit, Check check) {
-  for (const Row& row : rows) {
-    for (std::string_view lang : test::kLanguages) {
-      SCOPED_TRACE(std::string(row.name) + " [" + std::string(lang) + "]");
-      test::FakePowerShell ps;
-      ps.on(script, limit, row.output, row.error);
-      test::expectResult(check(test::appFor(lang, false)), row.want, lang);
-      EXPECT_EQ(ps.scripts(), std::vector<std::string>{std::string(script)});
-    }
-  }
-}
+using test::Row;
 
 Expected kCouldNotDetermine(const std::string& technical) {
   return Expected{"INFO", {"Could not determine", "", ""}, {"Не удалось определить", "", ""}, technical};
@@ -126,7 +106,7 @@ TEST(BootOptionsCheck, Outcomes) {
        kCouldNotDetermine("Options= TESTSIGNING")},
       {"timeout", "", "timeout", kCouldNotDetermine("")},
   };
-  runRows(rows, simpc::kBootOptionsScript, 5s, checkBootOptions);
+  test::runRows(rows, {simpc::kBootOptionsScript, 5s}, checkBootOptions);
 }
 
 // ---------------------------------------------------------------- checkTPM20
@@ -182,7 +162,7 @@ TEST(Tpm20Check, Outcomes) {
        kCouldNotDetermine("Get-CimInstance : Access denied")},
       {"timeout", "", "timeout", kCouldNotDetermine("")},
   };
-  runRows(rows, simpc::kTpmDeviceScript, 6s, checkTPM20);
+  test::runRows(rows, {simpc::kTpmDeviceScript, 6s}, checkTPM20);
 }
 
 // ---------------------------------------------------------------- checkDMAProtection
@@ -224,7 +204,7 @@ TEST(DmaProtectionCheck, Outcomes) {
        kCouldNotDetermine("Get-CimInstance : Invalid class")},
       {"timeout", "", "timeout", kCouldNotDetermine("")},
   };
-  runRows(rows, simpc::kDeviceGuardScript, 6s, checkDMAProtection);
+  test::runRows(rows, {simpc::kDeviceGuardScript, 6s}, checkDMAProtection);
 }
 
 // ---------------------------------------------------------------- checkKernelStackProtection
@@ -271,7 +251,7 @@ TEST(KernelStackProtectionCheck, Outcomes) {
        kCouldNotDetermine("Get-CimInstance : Invalid class")},
       {"timeout", "", "timeout", kCouldNotDetermine("")},
   };
-  runRows(rows, simpc::kDeviceGuardScript, 6s, checkKernelStackProtection);
+  test::runRows(rows, {simpc::kDeviceGuardScript, 6s}, checkKernelStackProtection);
 }
 
 }  // namespace

@@ -18,21 +18,9 @@ namespace kv {
 namespace {
 
 using namespace std::chrono_literals;
+using test::Answer;
 using test::Expected;
-
-struct Answer {
-  std::string output;
-  std::string error;
-};
-
-// A primary answer, the fallback's answer when the fallback is expected to run, and
-// the outcome.
-struct Row {
-  const char* name;
-  Answer primary;
-  std::optional<Answer> fallback;
-  Expected want;
-};
+using test::FallbackRow;
 
 // ---------------------------------------------------------------- checkSecureBoot
 
@@ -67,7 +55,7 @@ Expected sbUnavailable(const std::string& technical) {
 
 TEST(CheckSecureBoot, Outcomes) {
   const std::string denied = "Confirm-SecureBootUEFI : Unable to set proper privileges.\r\nAccess was denied.";
-  const Row rows[] = {
+  const FallbackRow rows[] = {
       {"enabled, no fallback", {"Enabled", ""}, std::nullopt, sbEnabled("Enabled")},
       {"disabled, no fallback", {"Disabled\r\n", ""}, std::nullopt, sbDisabled("Disabled")},
       {"legacy boot, no fallback", {"NotSupported", ""}, std::nullopt, sbNotSupported("NotSupported")},
@@ -117,20 +105,8 @@ TEST(CheckSecureBoot, Outcomes) {
        Answer{"unknown", ""},
        sbUnavailable("Confirm-SecureBootUEFI=Unavailable; RegistryFallback=unknown")},
   };
-  for (const Row& row : rows) {
-    for (std::string_view lang : test::kLanguages) {
-      SCOPED_TRACE(std::string(row.name) + " [" + std::string(lang) + "]");
-      test::FakePowerShell ps;
-      ps.on(simpc::kSecureBootScript, 5s, row.primary.output, row.primary.error);
-      std::vector<std::string> wantScripts = {std::string(simpc::kSecureBootScript)};
-      if (row.fallback) {
-        ps.on(simpc::kSecureBootRegistryScript, 4s, row.fallback->output, row.fallback->error);
-        wantScripts.emplace_back(simpc::kSecureBootRegistryScript);
-      }
-      test::expectResult(checkSecureBoot(test::appFor(lang, true)), row.want, lang);
-      EXPECT_EQ(ps.scripts(), wantScripts);
-    }
-  }
+  test::runFallbackRows(rows, {simpc::kSecureBootScript, 5s}, {simpc::kSecureBootRegistryScript, 4s}, checkSecureBoot,
+                        true);
 }
 
 // ---------------------------------------------------------------- checkTPM
@@ -199,7 +175,7 @@ TEST(CheckTPM, Outcomes) {
   const std::string noAccessError = "exit status 1: Get-Tpm : Access denied At line:1";
   const std::string array = R"([{"TpmPresent":true},{"TpmPresent":true}])";
   const std::string textFlag = R"({"TpmPresent":"True"})";
-  const Row rows[] = {
+  const FallbackRow rows[] = {
       {"Get-Tpm fails, no TPM in the registry",
        {noAccess, "exit status 1"},
        Answer{"Count=0;ReadyForStorage=", ""},
@@ -277,20 +253,7 @@ TEST(CheckTPM, Outcomes) {
        std::nullopt,
        tpmReady(" · NTC", "Present=true, Ready=true, Enabled=true, Activated=false, Manufacturer=NTC")},
   };
-  for (const Row& row : rows) {
-    for (std::string_view lang : test::kLanguages) {
-      SCOPED_TRACE(std::string(row.name) + " [" + std::string(lang) + "]");
-      test::FakePowerShell ps;
-      ps.onJSON(simpc::kTpmScript, 6s, row.primary.output, row.primary.error);
-      std::vector<std::string> wantScripts = {std::string(simpc::kTpmScript) + std::string(simpc::kJsonSuffix)};
-      if (row.fallback) {
-        ps.on(simpc::kTpmRegistryScript, 4s, row.fallback->output, row.fallback->error);
-        wantScripts.emplace_back(simpc::kTpmRegistryScript);
-      }
-      test::expectResult(checkTPM(test::appFor(lang, false)), row.want, lang);
-      EXPECT_EQ(ps.scripts(), wantScripts);
-    }
-  }
+  test::runFallbackRows(rows, {simpc::kTpmScript, 6s, true}, {simpc::kTpmRegistryScript, 4s}, checkTPM);
 }
 
 }  // namespace

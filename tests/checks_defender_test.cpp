@@ -19,38 +19,24 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::Expected;
+using test::Row;
 
-// One canned answer and the outcome it must give.
-struct Row {
-  const char* name;
-  std::string output;  // what the "child" printed
-  std::string error;   // runner error, "" for none
-  Expected want;
-};
-
-// Runs one check over every row in both languages and compares all fields. With
+// Runs one check over every row in both languages (test::runCases). With
 // `followUp`, that script answers NOT FOUND (8 s) and must run exactly for the rows
 // that do not end OK (a protection off, or the query failed).
 void runTable(CheckResult (*check)(const RunContext&), std::string_view script, std::chrono::seconds limit, bool json,
               const std::vector<Row>& rows, std::string_view followUp = {}) {
-  for (const Row& row : rows) {
-    for (std::string_view lang : test::kLanguages) {
-      SCOPED_TRACE(std::string(row.name) + " [" + std::string(lang) + "]");
-      test::FakePowerShell ps;
-      if (json) {
-        ps.onJSON(script, limit, row.output, row.error);
-      } else {
-        ps.on(script, limit, row.output, row.error);
-      }
-      if (!followUp.empty()) ps.on(followUp, 8s, "NOT FOUND");
-      test::expectResult(check(test::appFor(lang, false)), row.want, lang);
-      const std::size_t followUps = !followUp.empty() && row.want.Status != "OK" ? 1 : 0;
-      EXPECT_EQ(ps.calls().size(), 1u + followUps);
-      if (!followUp.empty()) {
-        EXPECT_EQ(ps.callCount(followUp), followUps);
-      }
-    }
-  }
+  test::runCases(
+      rows,
+      [&](test::FakePowerShell& ps, const Row& row) {
+        std::vector<std::string> sent{test::answerScript(ps, {script, limit, json}, row.output, row.error)};
+        if (!followUp.empty()) {
+          ps.on(followUp, 8s, "NOT FOUND");
+          if (row.want.Status != "OK") sent.emplace_back(followUp);
+        }
+        return sent;
+      },
+      [check](const Row&, std::string_view lang) { return check(test::appFor(lang, false)); });
 }
 
 // ---------------------------------------------------------------- checkDefender
@@ -152,18 +138,14 @@ TEST(DefenderCheck, AnotherActiveAntivirusTurnsTheWarningIntoInformation) {
       {"follow-up failed after naming a product", bothOff, "Kaspersky Free", "exit status 1",
        defenderWeak(bothOffTech)},
   };
-  for (const ActiveRow& row : rows) {
-    for (std::string_view lang : test::kLanguages) {
-      SCOPED_TRACE(std::string(row.name) + " [" + std::string(lang) + "]");
-      test::FakePowerShell ps;
-      ps.onJSON(simpc::kDefenderScript, 8s, row.status);
-      ps.on(simpc::kActiveAntivirusScript, 8s, row.activeOut, row.activeErr);
-      test::expectResult(checkDefender(test::appFor(lang, false)), row.want, lang);
-      EXPECT_EQ(ps.scripts(),
-                (std::vector<std::string>{std::string(simpc::kDefenderScript) + std::string(simpc::kJsonSuffix),
-                                          std::string(simpc::kActiveAntivirusScript)}));
-    }
-  }
+  test::runCases(
+      rows,
+      [](test::FakePowerShell& ps, const ActiveRow& row) {
+        ps.on(simpc::kActiveAntivirusScript, 8s, row.activeOut, row.activeErr);
+        return std::vector<std::string>{test::answerScript(ps, {simpc::kDefenderScript, 8s, true}, row.status),
+                                        std::string(simpc::kActiveAntivirusScript)};
+      },
+      [](const ActiveRow&, std::string_view lang) { return checkDefender(test::appFor(lang, false)); });
 }
 
 // Beside another antivirus, Get-MpComputerStatus often fails outright (HRESULT
@@ -201,18 +183,15 @@ TEST(DefenderCheck, FailedQueryAsksForAnotherActiveAntivirus) {
       {"HRESULT, follow-up failed after a name", hresult, "exit status 1", "Kaspersky Free", "exit status 1",
        defenderUnavailable(hresultTech)},
   };
-  for (const FailedRow& row : rows) {
-    for (std::string_view lang : test::kLanguages) {
-      SCOPED_TRACE(std::string(row.name) + " [" + std::string(lang) + "]");
-      test::FakePowerShell ps;
-      ps.onJSON(simpc::kDefenderScript, 8s, row.status, row.statusErr);
-      ps.on(simpc::kActiveAntivirusScript, 8s, row.activeOut, row.activeErr);
-      test::expectResult(checkDefender(test::appFor(lang, false)), row.want, lang);
-      EXPECT_EQ(ps.scripts(),
-                (std::vector<std::string>{std::string(simpc::kDefenderScript) + std::string(simpc::kJsonSuffix),
-                                          std::string(simpc::kActiveAntivirusScript)}));
-    }
-  }
+  test::runCases(
+      rows,
+      [](test::FakePowerShell& ps, const FailedRow& row) {
+        ps.on(simpc::kActiveAntivirusScript, 8s, row.activeOut, row.activeErr);
+        return std::vector<std::string>{
+            test::answerScript(ps, {simpc::kDefenderScript, 8s, true}, row.status, row.statusErr),
+            std::string(simpc::kActiveAntivirusScript)};
+      },
+      [](const FailedRow&, std::string_view lang) { return checkDefender(test::appFor(lang, false)); });
 }
 
 TEST(DefenderCheck, UndecodableOutputIsUnavailableWithTheDecoderError) {

@@ -17,6 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::Expected;
+using test::Row;
 
 // The request as Windows should receive it for a feature name already quote-doubled:
 // the simulated PC's copy of the script with the name in place of its %s.
@@ -27,13 +28,6 @@ std::string featureScript(std::string_view quotedName) {
   if (hole != std::string::npos) script.replace(hole, 2, quotedName);
   return script;
 }
-
-struct Row {
-  const char* name;
-  std::string output;
-  std::string error;
-  Expected want;
-};
 
 Expected featureFailed(const std::string& technical) {
   return Expected{
@@ -95,16 +89,8 @@ TEST(WindowsFeatureCheck, OutcomesByState) {
       {"pending in other case is not recognised", "enablepending", "",
        featureUnavailable("Microsoft-Hyper-V-All=enablepending")},
   };
-  for (const Row& row : rows) {
-    for (std::string_view lang : test::kLanguages) {
-      SCOPED_TRACE(std::string(row.name) + " [" + std::string(lang) + "]");
-      test::FakePowerShell ps;
-      ps.on(featureScript("Microsoft-Hyper-V-All"), 8s, row.output, row.error);
-      test::expectResult(checkWindowsFeature(test::appFor(lang, false), "Microsoft-Hyper-V-All", "Hyper-V"), row.want,
-                         lang);
-      EXPECT_EQ(ps.calls().size(), 1u);
-    }
-  }
+  test::runRows(rows, {featureScript("Microsoft-Hyper-V-All"), 8s},
+                [](const App& app) { return checkWindowsFeature(app, "Microsoft-Hyper-V-All", "Hyper-V"); });
 }
 
 // Each catalogue row asks for its own feature name and shows its own display name.

@@ -16,13 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::Expected;
-
-struct Row {
-  const char* name;
-  std::string output;
-  std::string error;
-  Expected want;
-};
+using test::Row;
 
 // ---------------------------------------------------------------- checkWindowsIntegrity
 
@@ -124,15 +118,7 @@ TEST(CheckWindowsIntegrity, Outcomes) {
       {"runner error with output, even a healthy one", "0|No component store\r\ncorruption detected.", "exit status 1",
        dismUnavailable("0|No component store corruption detected.")},
   };
-  for (const Row& row : rows) {
-    for (std::string_view lang : test::kLanguages) {
-      SCOPED_TRACE(std::string(row.name) + " [" + std::string(lang) + "]");
-      test::FakePowerShell ps;
-      ps.on(simpc::kDismScript, 25s, row.output, row.error);
-      test::expectResult(checkWindowsIntegrity(test::appFor(lang, true)), row.want, lang);
-      EXPECT_EQ(ps.calls().size(), 1u);
-    }
-  }
+  test::runRows(rows, {simpc::kDismScript, 25s}, checkWindowsIntegrity, true);
 }
 
 TEST(CheckWindowsIntegrity, TechnicalOfAThousandByteWarningIs703Bytes) {
@@ -225,17 +211,9 @@ TEST(CheckWindowsEnvironment, Outcomes) {
       {"boot and system modes", services("Boot", "System") + "; Policies=", "",
        envOK(services("Boot", "System") + "; Policies=")},
   };
-  for (const Row& row : rows) {
-    for (std::string_view lang : test::kLanguages) {
-      SCOPED_TRACE(std::string(row.name) + " [" + std::string(lang) + "]");
-      test::FakePowerShell ps;
-      ps.on(simpc::kServicesScript, 10s, row.output, row.error);
-      // Elevated, so a Missing service is taken as the answer says (the registry
-      // follow-up of a standard user's run has its own table below).
-      test::expectResult(checkWindowsEnvironment(test::appFor(lang, true)), row.want, lang);
-      EXPECT_EQ(ps.calls().size(), 1u);
-    }
-  }
+  // Elevated, so a Missing service is taken as the answer says (the registry
+  // follow-up of a standard user's run has its own table below).
+  test::runRows(rows, {simpc::kServicesScript, 10s}, checkWindowsEnvironment, true);
 }
 
 // ---------------------------------------------------------------- services hidden from a standard user
@@ -319,18 +297,19 @@ TEST(CheckWindowsEnvironment, ServicesHiddenFromAStandardUserAreReadFromTheRegis
       {"line with something before it", false, "WARNING: slow\r\n" + medicMissing, "", std::nullopt,
        envOne("WARNING: slow " + medicMissing)},
   };
-  for (const RegistryRow& row : rows) {
-    for (std::string_view lang : test::kLanguages) {
-      SCOPED_TRACE(std::string(row.name) + " [" + std::string(lang) + "]");
-      test::FakePowerShell ps;
-      ps.on(simpc::kServicesScript, 10s, row.output, row.error);
-      if (row.registry) {
-        ps.on(serviceStartScript(row.registry->quotedNames), 5s, row.registry->output, row.registry->error);
-      }
-      test::expectResult(checkWindowsEnvironment(test::appFor(lang, row.admin)), row.want, lang);
-      EXPECT_EQ(ps.calls().size(), row.registry ? 2u : 1u);
-    }
-  }
+  test::runCases(
+      rows,
+      [](test::FakePowerShell& ps, const RegistryRow& row) {
+        std::vector<std::string> sent{test::answerScript(ps, {simpc::kServicesScript, 10s}, row.output, row.error)};
+        if (row.registry) {
+          sent.push_back(test::answerScript(ps, {serviceStartScript(row.registry->quotedNames), 5s},
+                                            row.registry->output, row.registry->error));
+        }
+        return sent;
+      },
+      [](const RegistryRow& row, std::string_view lang) {
+        return checkWindowsEnvironment(test::appFor(lang, row.admin));
+      });
 }
 
 }  // namespace

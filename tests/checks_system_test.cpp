@@ -18,15 +18,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::Expected;
+using test::Row;
 using test::Texts;
-
-// One canned answer and the outcome it must give.
-struct Row {
-  const char* name;
-  std::string output;
-  std::string error;
-  Expected want;
-};
 
 // ---------------------------------------------------------------- checkAdmin
 
@@ -135,15 +128,7 @@ TEST(CheckWindowsVersion, Outcomes) {
        versionFailed("exit status 1: Get-ItemProperty : denied line 2")},
       {"timeout with no output", "", "timeout", versionFailed("timeout: ")},
   };
-  for (const Row& row : rows) {
-    for (std::string_view lang : test::kLanguages) {
-      SCOPED_TRACE(std::string(row.name) + " [" + std::string(lang) + "]");
-      test::FakePowerShell ps;
-      ps.onJSON(simpc::kWindowsVersionScript, 5s, row.output, row.error);
-      test::expectResult(checkWindowsVersion(test::appFor(lang, true)), row.want, lang);
-      EXPECT_EQ(ps.calls().size(), 1u);
-    }
-  }
+  test::runRows(rows, {simpc::kWindowsVersionScript, 5s, true}, checkWindowsVersion, true);
 }
 
 TEST(CheckWindowsVersion, DecodingErrorsAreFailures) {
@@ -262,19 +247,17 @@ TEST(CheckRAM, Outcomes) {
       {"runner error even with a number printed", "7,9", "timeout", std::nullopt, ramFailed("7,9")},
       {"timeout with nothing printed", "", "timeout", std::nullopt, ramFailed("")},
   };
-  for (const RamRow& row : rows) {
-    for (std::string_view lang : test::kLanguages) {
-      SCOPED_TRACE(std::string(row.name) + " [" + std::string(lang) + "]");
-      test::FakePowerShell ps;
-      ps.on(simpc::kRamScript, 6s, row.output, row.error);
-      if (row.installed) ps.on(simpc::kInstalledRamScript, 6s, row.installed->output, row.installed->error);
-      test::expectResult(checkRAM(test::appFor(lang, true)), row.want, lang);
-      EXPECT_EQ(ps.calls().size(), row.installed ? 2u : 1u);
-      if (row.installed) {
-        EXPECT_EQ(ps.callCount(simpc::kInstalledRamScript), 1u);
-      }
-    }
-  }
+  test::runCases(
+      rows,
+      [](test::FakePowerShell& ps, const RamRow& row) {
+        std::vector<std::string> sent{test::answerScript(ps, {simpc::kRamScript, 6s}, row.output, row.error)};
+        if (row.installed) {
+          sent.push_back(
+              test::answerScript(ps, {simpc::kInstalledRamScript, 6s}, row.installed->output, row.installed->error));
+        }
+        return sent;
+      },
+      [](const RamRow&, std::string_view lang) { return checkRAM(test::appFor(lang, true)); });
 }
 
 // ---------------------------------------------------------------- checkCPUAES
@@ -340,15 +323,7 @@ TEST(CheckDiskPartition, Outcomes) {
        diskFailed("Get-Disk : Access denied At line:1")},
       {"runner error wins over a good answer", "GPT", "timeout", diskFailed("GPT")},
   };
-  for (const Row& row : rows) {
-    for (std::string_view lang : test::kLanguages) {
-      SCOPED_TRACE(std::string(row.name) + " [" + std::string(lang) + "]");
-      test::FakePowerShell ps;
-      ps.on(simpc::kDiskScript, 7s, row.output, row.error);
-      test::expectResult(checkDiskPartition(test::appFor(lang, true)), row.want, lang);
-      EXPECT_EQ(ps.calls().size(), 1u);
-    }
-  }
+  test::runRows(rows, {simpc::kDiskScript, 7s}, checkDiskPartition, true);
 }
 
 }  // namespace

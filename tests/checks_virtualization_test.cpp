@@ -17,25 +17,15 @@ namespace kv {
 namespace {
 
 using namespace std::chrono_literals;
+using test::Answer;
 using test::Expected;
-
-struct Answer {
-  std::string output;
-  std::string error;
-};
+using test::FallbackRow;
 
 Expected undetermined(const std::string& technical) {
   return Expected{"INFO", {"Could not determine", "", ""}, {"Не удалось определить", "", ""}, technical};
 }
 
 // --- firmware virtualization, with the hypervisor fallback ---
-
-struct BiosRow {
-  const char* name;
-  Answer processor;                // psJSON answer for Win32_Processor
-  std::optional<Answer> fallback;  // HypervisorPresent answer; none: it must not be asked
-  Expected want;
-};
 
 Expected firmwareOff(const std::string& technical) {
   return Expected{
@@ -64,7 +54,7 @@ const char* const kOffTechnical =
 TEST(FirmwareVirtualizationCheck, Outcomes) {
   const Expected warnOff = firmwareOff(kOffTechnical);
   const Expected inUse = firmwareInUseByHypervisor(std::string(kOffTechnical) + "; HypervisorPresent=True");
-  const std::vector<BiosRow> rows = {
+  const std::vector<FallbackRow> rows = {
       {"timeout", {"", "timeout"}, std::nullopt, undetermined("timeout: ")},
       {"failed child",
        {"Get-CimInstance : error\r\n  here", "exit status 1"},
@@ -111,20 +101,8 @@ TEST(FirmwareVirtualizationCheck, Outcomes) {
        Answer{"True", ""},
        firmwareInUseByHypervisor("CPU=X; VirtualizationFirmwareEnabled=false; SLAT=false; HypervisorPresent=True")},
   };
-  for (const BiosRow& row : rows) {
-    for (std::string_view lang : test::kLanguages) {
-      SCOPED_TRACE(std::string(row.name) + " [" + std::string(lang) + "]");
-      test::FakePowerShell ps;
-      ps.onJSON(simpc::kCpuScript, 6s, row.processor.output, row.processor.error);
-      if (row.fallback) ps.on(simpc::kHypervisorScript, 4s, row.fallback->output, row.fallback->error);
-      test::expectResult(checkBIOSVirtualization(test::appFor(lang, false)), row.want, lang);
-      // The primary query always runs first; the fallback only when the flag read false.
-      ASSERT_FALSE(ps.calls().empty());
-      EXPECT_EQ(ps.calls()[0].script, std::string(simpc::kCpuScript) + std::string(simpc::kJsonSuffix));
-      EXPECT_EQ(ps.calls().size(), row.fallback ? 2u : 1u);
-      EXPECT_EQ(ps.callCount(simpc::kHypervisorScript), row.fallback ? 1u : 0u);
-    }
-  }
+  // The primary query always runs first; the fallback only when the flag read false.
+  test::runFallbackRows(rows, {simpc::kCpuScript, 6s, true}, {simpc::kHypervisorScript, 4s}, checkBIOSVirtualization);
 }
 
 // --- the three plain text checks ---
@@ -137,15 +115,12 @@ struct TextRow {
 
 void runTextTable(CheckResult (*check)(const RunContext&), std::string_view script, std::chrono::seconds limit,
                   const std::vector<TextRow>& rows) {
-  for (const TextRow& row : rows) {
-    for (std::string_view lang : test::kLanguages) {
-      SCOPED_TRACE(std::string(row.name) + " [" + std::string(lang) + "]");
-      test::FakePowerShell ps;
-      ps.on(script, limit, row.answer.output, row.answer.error);
-      test::expectResult(check(test::appFor(lang, false)), row.want, lang);
-      EXPECT_EQ(ps.calls().size(), 1u);
-    }
-  }
+  test::runCases(
+      rows,
+      [&](test::FakePowerShell& ps, const TextRow& row) {
+        return std::vector<std::string>{test::answerScript(ps, {script, limit}, row.answer.output, row.answer.error)};
+      },
+      [check](const TextRow&, std::string_view lang) { return check(test::appFor(lang, false)); });
 }
 
 TEST(HypervisorCheck, Outcomes) {

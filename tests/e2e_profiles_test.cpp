@@ -28,12 +28,15 @@ namespace {
 
 using test::binDir;
 using test::ConsoleCapture;
+using test::countOf;
 using test::padRight;
 using test::readFile;
 using test::ScopedEnv;
 using test::ScopedPathPrefix;
 using test::ScratchDir;
 using test::splitLines;
+using test::statusOfLabel;
+using test::statusOfLetter;
 using test::waitForLogLine;
 
 struct ProfileCase {
@@ -253,24 +256,6 @@ const std::vector<ProfileCase>& profileCases() {
   return cases;
 }
 
-std::string statusOfLetter(char c) {
-  switch (c) {
-    case 'O': return "OK";
-    case 'W': return "WARN";
-    case 'E': return "ERROR";
-    case 'I': return "INFO";
-    default: return cpuSupportsAES() ? "OK" : "WARN";
-  }
-}
-
-std::string statusOfLabel(const std::string& label) {
-  static const std::map<std::string, std::string> labels = {
-      {"[ OK ]", "OK"},        {"[ CHECK ]", "WARN"}, {"[ ПРОВЕРИТЬ ]", "WARN"}, {"[ ERROR ]", "ERROR"},
-      {"[ ОШИБКА ]", "ERROR"}, {"[ INFO ]", "INFO"},  {"[ ИНФО ]", "INFO"}};
-  const auto it = labels.find(label);
-  return it == labels.end() ? "?" + label : it->second;
-}
-
 std::string titleOf(const std::string& id, const std::string& lang) {
   for (const auto& row : catalogue) {
     if (row.ID == id) return std::string(lang == "en" ? row.TitleEn : row.TitleRu);
@@ -461,12 +446,7 @@ void checkRun(const ProfileCase& c, const std::string& lang) {
   }
   // The menu came back once after the first choice and was left on 0.
   const std::string menuLine = lang == "en" ? "Choose an action:" : "Выберите действие:";
-  std::size_t count = 0;
-  for (std::size_t pos = run.screen.find(menuLine); pos != std::string::npos;
-       pos = run.screen.find(menuLine, pos + 1)) {
-    ++count;
-  }
-  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(countOf(run.screen, menuLine), 2u);
 }
 
 class ProfileRun : public ::testing::TestWithParam<std::tuple<std::string, std::string>> {};

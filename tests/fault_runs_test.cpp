@@ -13,9 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -24,7 +22,6 @@
 #include "app/entry.h"
 #include "checks/checks.h"
 #include "fault_support.h"
-#include "platform/cpuid.h"
 #include "platform/elevation.h"
 #include "platform/format.h"
 #include "platform/input.h"
@@ -42,12 +39,16 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using test::binDir;
 using test::ConsoleCapture;
+using test::countOf;
 using test::padRight;
 using test::readFile;
 using test::ScopedEnv;
 using test::ScratchDir;
 using test::SimulatedPc;
 using test::splitLines;
+using test::statusOfLabel;
+using test::statusOfLetter;
+using test::writeFile;
 
 #ifdef _WIN32
 constexpr bool kUnderWine = true;
@@ -91,33 +92,8 @@ class CopiedProgram {
   ScratchDir scratch_{"kv-copied-program"};
 };
 
-std::size_t countOf(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-  return n;
-}
-
 std::string titleOf(std::size_t row, const std::string& lang) {
   return std::string(lang == "en" ? catalogue[row].TitleEn : catalogue[row].TitleRu);
-}
-
-std::string statusOfLabel(const std::string& label) {
-  static const std::map<std::string, std::string> labels = {
-      {"[ OK ]", "OK"},        {"[ CHECK ]", "WARN"}, {"[ ПРОВЕРИТЬ ]", "WARN"}, {"[ ERROR ]", "ERROR"},
-      {"[ ОШИБКА ]", "ERROR"}, {"[ INFO ]", "INFO"},  {"[ ИНФО ]", "INFO"}};
-  const auto it = labels.find(label);
-  return it == labels.end() ? "?" + label : it->second;
-}
-
-// One letter per catalogue row: O=OK W=WARN E=ERROR I=INFO, A=OK when the CPU has AES-NI.
-std::string statusOfLetter(char c) {
-  switch (c) {
-    case 'O': return "OK";
-    case 'W': return "WARN";
-    case 'E': return "ERROR";
-    case 'I': return "INFO";
-    default: return cpuSupportsAES() ? "OK" : "WARN";
-  }
 }
 
 // The statuses of the progress lines (one per catalogue row), in order; fewer when lines are missing.
@@ -235,7 +211,7 @@ std::string lettersWithoutPowerShell() {
 // missing for good while this lives.
 class NoSystemPowerShell {
  public:
-  NoSystemPowerShell() { std::ofstream(dir_.path() / "powershell.exe", std::ios::binary) << "planted"; }
+  NoSystemPowerShell() { writeFile(dir_.path() / "powershell.exe", "planted"); }
 
  private:
   ScratchDir dir_{"kv-planted"};
@@ -520,9 +496,9 @@ TEST(ReportBlocked, RunGoesOnWithTheFirstError) {
   const CopiedProgram program;
   const fs::path empty = program.scratch() / "empty";
   fs::create_directories(empty);
-  std::ofstream(program.dir() / "reports", std::ios::binary) << "in the way";
+  writeFile(program.dir() / "reports", "in the way");
   const fs::path tempFile = program.scratch() / "temp-is-a-file";
-  std::ofstream(tempFile, std::ios::binary) << "in the way";
+  writeFile(tempFile, "in the way");
   const std::string firstError = makeDirs(joinPath(program.dir().string(), "reports"));
   ASSERT_NE(firstError, "");
 

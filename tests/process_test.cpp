@@ -8,7 +8,6 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -363,7 +362,7 @@ TEST_F(WithoutWindowsToolsOnPath, PathComesFirst) {
 
 TEST_F(WithoutWindowsToolsOnPath, APlantedFileIsStillRefused) {
   for (const char* name : {"powershell.exe", "cmd.exe"}) {
-    std::ofstream(scratch_.path() / name, std::ios::binary) << "planted";
+    kv::test::writeFile(scratch_.path() / name, "planted");
   }
   const CurrentDir here(scratch_.path());
   for (const char* name : {"powershell.exe", "cmd.exe"}) {

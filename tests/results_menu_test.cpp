@@ -357,7 +357,7 @@ class NoCommandInterpreter {
 #ifdef _WIN32
   fs::path planted_ = [this] {
     const fs::path here = made(scratch_ / "planted");
-    std::ofstream(here / "cmd.exe", std::ios::binary) << "planted";
+    test::writeFile(here / "cmd.exe", "planted");
     return here;
   }();
   test::CurrentDir inPlanted_{planted_};

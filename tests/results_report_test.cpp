@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -292,7 +291,7 @@ class SaveReportTest : public ::testing::Test {
 #endif
   }
 
-  static void makeFile(const fs::path& path) { std::ofstream(path, std::ios::binary) << "in the way"; }
+  static void makeFile(const fs::path& path) { test::writeFile(path, "in the way"); }
 
   App app_ = test::makeApp("en", false, test::sampleScan());
   test::ScratchDir scratch_{"kv-results-report"};

@@ -7,9 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -109,16 +107,11 @@ class SimulatedPcTest : public ::testing::Test {
     nlohmann::json profile = nlohmann::json::parse(kv::test::readFile(shippedProfile("healthy")));
     profile.merge_patch(changes);
     const std::string path = (scratch_.path() / ("profile-" + std::to_string(written_++) + ".json")).string();
-    std::ofstream(path, std::ios::binary) << profile.dump(2);
+    kv::test::writeFile(path, profile.dump(2));
     return path;
   }
 
-  std::vector<std::string> logLines() const {
-    std::istringstream in(kv::test::readFile(log_));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
+  std::vector<std::string> logLines() const { return kv::test::splitLines(kv::test::readFile(log_)); }
 
   ScratchDir scratch_{"kv-simpc-test"};
   std::string log_ = (scratch_.path() / "calls.log").string();
@@ -265,7 +258,7 @@ TEST_F(SimulatedPcTest, BootIntegrityFactsAndTheirDefaults) {
   nlohmann::json profile = nlohmann::json::parse(kv::test::readFile(shippedProfile("healthy")));
   profile["bootOptions"] = nullptr;
   const std::string path = (scratch_.path() / "no-start-options.json").string();
-  std::ofstream(path, std::ios::binary) << profile.dump(2);
+  kv::test::writeFile(path, profile.dump(2));
   useProfile(path);
   EXPECT_EQ(kv::runPowerShell(kBootOptionsScript, 20s).output, "Missing");
 
@@ -527,12 +520,11 @@ TEST(SimulatedPcCallLog, AppendsSideBySideKeepEveryLineWhole) {
   for (auto& t : writers) t.join();
   EXPECT_EQ(failed, std::vector<int>(kWriters, 0));
 
-  std::vector<std::string> expected, lines;
+  std::vector<std::string> expected;
   for (int w = 0; w < kWriters; ++w) {
     for (int i = 0; i < kLines; ++i) expected.push_back("writer-" + std::to_string(w) + " line-" + std::to_string(i));
   }
-  std::istringstream in(kv::test::readFile(log));
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::vector<std::string> lines = kv::test::splitLines(kv::test::readFile(log));
   std::sort(expected.begin(), expected.end());
   std::sort(lines.begin(), lines.end());
   EXPECT_EQ(lines.size(), expected.size());

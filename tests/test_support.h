@@ -1,10 +1,12 @@
 // Shared test helpers: environment variables set for one test, scratch folders,
-// console capture, and the folder that holds the test binaries and stand-ins.
+// files and texts, console capture, the statuses a whole run prints, and the folder
+// that holds the test binaries and stand-ins.
 #pragma once
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -22,6 +24,7 @@
 #endif
 
 #include "console/console.h"
+#include "platform/cpuid.h"
 #include "platform/paths.h"
 #include "platform/unicode.h"
 
@@ -149,6 +152,18 @@ inline std::string readFile(const std::filesystem::path& path) {
   return out.str();
 }
 
+// Writes `text` as the whole file (created or replaced).
+inline void writeFile(const std::filesystem::path& path, std::string_view text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// How many times `part` occurs in `text`, counting occurrences that do not overlap.
+inline std::size_t countOf(std::string_view text, std::string_view part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
 inline std::vector<std::string> splitLines(const std::string& text) {
   std::vector<std::string> out;
   std::istringstream in(text);
@@ -191,5 +206,27 @@ class ConsoleCapture {
  private:
   std::string text_;
 };
+
+// The status of a catalogue row as the whole-run tables write it, one letter per
+// row: O=OK W=WARN E=ERROR I=INFO, A=OK when the CPU has AES-NI (else WARN).
+inline std::string statusOfLetter(char c) {
+  switch (c) {
+    case 'O': return "OK";
+    case 'W': return "WARN";
+    case 'E': return "ERROR";
+    case 'I': return "INFO";
+    default: return cpuSupportsAES() ? "OK" : "WARN";
+  }
+}
+
+// The status a progress line's label shows, in either language; "?" and the label
+// for any other text.
+inline std::string statusOfLabel(const std::string& label) {
+  static const std::map<std::string, std::string> labels = {
+      {"[ OK ]", "OK"},        {"[ CHECK ]", "WARN"}, {"[ ПРОВЕРИТЬ ]", "WARN"}, {"[ ERROR ]", "ERROR"},
+      {"[ ОШИБКА ]", "ERROR"}, {"[ INFO ]", "INFO"},  {"[ ИНФО ]", "INFO"}};
+  const auto it = labels.find(label);
+  return it == labels.end() ? "?" + label : it->second;
+}
 
 }  // namespace kv::test

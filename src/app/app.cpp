@@ -10,4 +10,14 @@ std::string App::color(std::string_view code, std::string_view text) const {
   return out;
 }
 
+std::string_view statusColour(Status status) {
+  switch (status) {
+    case Status::OK: return "32;1";
+    case Status::Warn: return "33;1";
+    case Status::Error: return "31;1";
+    case Status::Info: return "36;1";
+  }
+  return "36;1";
+}
+
 }  // namespace kv

@@ -26,4 +26,8 @@ struct App : RunContext {
   std::string color(std::string_view code, std::string_view text) const;
 };
 
+// The colour code of a status wherever a screen shows one: OK bright green, WARN
+// bright yellow, ERROR bright red, INFO bright cyan.
+std::string_view statusColour(Status status);
+
 }  // namespace kv

@@ -13,8 +13,9 @@ namespace kv {
 
 namespace {
 
-// The frame's width inside its two borders.
-constexpr std::size_t kFrameInside = 76;
+// The frame's width inside its two borders: with them, 78 columns, six short of the
+// screen's full rules.
+constexpr std::size_t kFrameInside = kScreenWidth - 8;
 
 // One line of the frame: `leftPad` spaces, the text, and as many spaces as fill the
 // frame (counted in code points, so any text keeps the border in its column).

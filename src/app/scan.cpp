@@ -95,10 +95,10 @@ std::size_t scanWorkersFor(unsigned hardwareThreads) {
 }
 
 std::string statusLabel(const App& app, Status status) {
-  if (status == kOK) return app.color("32;1", app.t("[ OK ]", "[ OK ]"));
-  if (status == kWarn) return app.color("33;1", app.t("[ ПРОВЕРИТЬ ]", "[ CHECK ]"));
-  if (status == kError) return app.color("31;1", app.t("[ ОШИБКА ]", "[ ERROR ]"));
-  return app.color("36;1", app.t("[ ИНФО ]", "[ INFO ]"));
+  if (status == kOK) return app.color(statusColour(status), app.t("[ OK ]", "[ OK ]"));
+  if (status == kWarn) return app.color(statusColour(status), app.t("[ ПРОВЕРИТЬ ]", "[ CHECK ]"));
+  if (status == kError) return app.color(statusColour(status), app.t("[ ОШИБКА ]", "[ ERROR ]"));
+  return app.color(statusColour(status), app.t("[ ИНФО ]", "[ INFO ]"));
 }
 
 void scan(App& app) {

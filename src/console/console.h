@@ -27,6 +27,11 @@ void consolePrintf(std::string_view format, const Args&... args) {
   consoleWrite(formatText(format, args...));
 }
 
+// The width, in columns, that the fixed layouts are drawn for: the full rules of the
+// results screen and the issue details span it, and the banner's frame and the
+// category rules stand inside it.
+inline constexpr std::size_t kScreenWidth = 84;
+
 // The width in columns of the console that standard output shows on; 0 when standard
 // output is no console (a file, a pipe) or the width cannot be learnt.
 std::size_t consoleColumns();

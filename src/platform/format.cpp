@@ -60,9 +60,8 @@ std::string formatList(std::string_view format, std::initializer_list<FormatArg>
       (format[j] == '-' ? left : zero) = true;
     }
     std::size_t width = 0;
-    for (; j < format.size() && format[j] >= '0' && format[j] <= '9'; ++j) {
-      width = width * 10 + static_cast<std::size_t>(format[j] - '0');
-    }
+    j = static_cast<std::size_t>(std::from_chars(format.data() + j, format.data() + format.size(), width).ptr -
+                                 format.data());
     if (j == format.size()) {  // a dangling directive is written as it stands
       out.append(format.substr(i));
       break;

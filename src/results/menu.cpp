@@ -113,9 +113,9 @@ void problemMenu(App& app) {
 }
 
 void showProblemSolution(App& app, const CheckResult& result) {
-  consolePrintln("\n" + repeat("═", 84));
+  consolePrintln("\n" + repeat("═", kScreenWidth));
   consolePrintln(app.color("33;1", app.t("РАЗБОР ПРОБЛЕМЫ", "ISSUE DETAILS")));
-  consolePrintln(repeat("─", 84));
+  consolePrintln(repeat("─", kScreenWidth));
   consolePrintf("%s %s\n", app.t("Пункт:", "Item:"), app.color("37;1", result.Title));
   // Each text after its label, wrapped at words on a console.
   const auto labelled = [&app](std::string_view ru, std::string_view en, std::string_view text) {

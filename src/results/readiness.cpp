@@ -263,7 +263,8 @@ std::vector<std::string> readinessLines(const App& app) {
 void printReadiness(const App& app) {
   consolePrintln("\n" + app.color("36;1", app.t("Готовность к античитам", "Anti-cheat readiness")));
   for (const ReadinessVerdict& v : antiCheatReadiness(app)) {
-    const char* code = v.verdict == kReady ? "32;1" : v.verdict == kNotReady ? "33;1" : "36;1";
+    // A verdict takes the colour of the status it is like.
+    const std::string_view code = statusColour(v.verdict == kReady ? kOK : v.verdict == kNotReady ? kWarn : kInfo);
     consolePrintf("  • %-14s %s%s\n", v.name, app.color(code, verdictWord(app, v.verdict)), verdictTail(app, v));
   }
   consolePrintln(readinessLines(app).back());

@@ -62,15 +62,16 @@ Summary summary(const App& app) {
 }
 
 std::string shortStatus(const App& app, Status status) {
-  if (status == kOK) return app.color("32;1", "[ OK ]");
-  if (status == kWarn) return app.color("33;1", "[ !! ]");
-  if (status == kError) return app.color("31;1", "[ERR ]");
-  return app.color("36;1", "[INFO]");
+  if (status == kOK) return app.color(statusColour(status), "[ OK ]");
+  if (status == kWarn) return app.color(statusColour(status), "[ !! ]");
+  if (status == kError) return app.color(statusColour(status), "[ERR ]");
+  return app.color(statusColour(status), "[INFO]");
 }
 
 void printResults(const App& app) {
-  const std::string doubleRule = repeat("═", 84);
-  const std::string categoryRule = "  " + repeat("─", 80);
+  const std::string doubleRule = repeat("═", kScreenWidth);
+  // Indented by two and ending two short of the full rule.
+  const std::string categoryRule = "  " + repeat("─", kScreenWidth - 4);
 
   consolePrintln("\n" + app.color("31;1", app.t("РЕЗУЛЬТАТ ПРОВЕРКИ", "SCAN RESULT")));
   consolePrintln(doubleRule);
