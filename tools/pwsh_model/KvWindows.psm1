@@ -78,7 +78,54 @@ function Initialize-KvMachine {
   Set-KvValue 'HKLM:\SYSTEM\CurrentControlSet\Control\DeviceGuard' 'EnableVirtualizationBasedSecurity' $m.vbsRegistry
   Set-KvValue 'HKLM:\SYSTEM\CurrentControlSet\Control\DeviceGuard\Scenarios\HypervisorEnforcedCodeIntegrity' 'Enabled' $m.hvciRegistry
 
-  [KvWindowsPrincipal]::Elevated = [bool]$m.admin
+  # SystemStartOptions: the options the running system was started with, as Windows
+  # writes them (leading space, two spaces between options). Not in the profile: an
+  # ordinary start; null: no value.
+  $boot = if ($m.PSObject.Properties['bootOptions']) { $m.bootOptions } else { ' NOEXECUTE=OPTIN' }
+  Set-KvValue 'HKLM:\SYSTEM\CurrentControlSet\Control' 'SystemStartOptions' $boot
+
+  # The .NET stand-ins read the machine from the process, not from their own statics: a
+  # compiled script keeps the type it first resolved, which a module loaded again (a new
+  # runspace after the module file changed) would not update.
+  [AppDomain]::CurrentDomain.SetData('KvElevated', [bool]$m.admin)
+
+  # Windows' own environment variables, for [Environment]::ExpandEnvironmentVariables
+  # and $env:SystemRoot. Unix compares their names with letter case; Windows does not.
+  foreach ($pair in $script:WindowsEnvironment.GetEnumerator()) {
+    [Environment]::SetEnvironmentVariable($pair.Key, $pair.Value)
+  }
+  # The files that exist on the machine, for [IO.File]::Exists: each antivirus product's
+  # program unless the profile says its uninstaller removed it.
+  $existing = [System.Collections.Generic.HashSet[string]]::new([StringComparer]::OrdinalIgnoreCase)
+  foreach ($a in @($m.antivirusProducts)) {
+    if ($a -is [string] -or -not $a.path) { continue }
+    if ($a.PSObject.Properties['fileExists'] -and -not $a.fileExists) { continue }
+    $null = $existing.Add([Environment]::ExpandEnvironmentVariables([string]$a.path))
+  }
+  [AppDomain]::CurrentDomain.SetData('KvExistingFiles', $existing)
+}
+
+$script:WindowsEnvironment = [ordered]@{
+  'SystemRoot' = 'C:\WINDOWS'; 'windir' = 'C:\WINDOWS'; 'SystemDrive' = 'C:'
+  'ProgramFiles' = 'C:\Program Files'; 'ProgramFiles(x86)' = 'C:\Program Files (x86)'
+  'ProgramW6432' = 'C:\Program Files'; 'ProgramData' = 'C:\ProgramData'
+}
+
+# The C: drive, so that Join-Path and the provider accept Windows paths, and the hook
+# that answers a call of dism.exe by any path. Called in each new runspace.
+function Initialize-KvSession {
+  $root = Join-Path ([System.IO.Path]::GetTempPath()) 'kv-model-c'
+  if (-not (Test-Path -LiteralPath $root)) { $null = New-Item -ItemType Directory -Path $root -Force }
+  if (-not (Get-PSDrive -Name C -ErrorAction SilentlyContinue)) {
+    $null = New-PSDrive -Name C -PSProvider FileSystem -Root $root -Scope Global
+  }
+  $ExecutionContext.InvokeCommand.PreCommandLookupAction = {
+    param([string]$Name, [System.Management.Automation.CommandLookupEventArgs]$Lookup)
+    if ($Name -match '(^|[\\/])dism(\.exe)?$') {
+      $Lookup.CommandScriptBlock = { Invoke-KvDism @args }
+      $Lookup.StopSearch = $true
+    }
+  }
 }
 
 function Test-KvElevated { [bool]$script:Machine.admin }
@@ -132,10 +179,20 @@ function Get-ItemProperty {
 # Unknown class: "Invalid class " (CimException, HRESULT 0x80041010, MetadataError); unknown
 # namespace: "Invalid namespace " (0x8004100e). Both non-terminating, as the broken profile's
 # recorded errors show.
-function New-KvCim([string]$Class, [System.Collections.IDictionary]$Properties) {
+function New-KvCim([string]$Class, [System.Collections.IDictionary]$Properties, [string]$Namespace = 'root/cimv2') {
   $o = [pscustomobject]$Properties
-  $o.PSObject.TypeNames.Insert(0, "Microsoft.Management.Infrastructure.CimInstance#root/cimv2/$Class")
+  $o.PSObject.TypeNames.Insert(0, "Microsoft.Management.Infrastructure.CimInstance#$Namespace/$Class")
   $o
+}
+
+# The TPM devices Plug and Play lists under the TPM service: the profile's tpmDevices, or
+# when it names none, one TPM 2.0 where Get-Tpm or the TPM service's Enum key sees a TPM.
+function Get-KvTpmDevices {
+  $m = $script:Machine
+  if ($m.PSObject.Properties['tpmDevices']) { return @($m.tpmDevices) }
+  $count = $m.tpmRegistry.EnumCount
+  if ($m.tpm.TpmPresent -eq $true -or ($null -ne $count -and [string]$count -ne '0')) { return @('ACPI\MSFT0101\1') }
+  @()
 }
 
 function Get-KvCimInstances([string]$Namespace, [string]$Class) {
@@ -177,25 +234,53 @@ function Get-KvCimInstances([string]$Namespace, [string]$Class) {
         New-KvCim 'Win32_Service' ([ordered]@{ Name = $p.Name; StartMode = [string]$p.Value; State = 'Stopped' })
       }
     }
+    'win32_pnpentity' {
+      # https://learn.microsoft.com/windows/win32/cimwin32prov/win32-pnpentity: DeviceID and
+      # PNPDeviceID are the device instance path; Service the driver's service name.
+      foreach ($id in Get-KvTpmDevices) {
+        $name = if ($id -like 'ACPI\MSFT0101*') { 'Trusted Platform Module 2.0' } else { 'Trusted Platform Module 1.2' }
+        New-KvCim 'Win32_PnPEntity' ([ordered]@{
+            Name = $name; Status = 'OK'; ClassGuid = '{d94ee5d8-d189-4994-83d2-f68d7d41b0e6}'; DeviceID = [string]$id
+            Manufacturer = '(Standard)'; PNPClass = 'SecurityDevices'; PNPDeviceID = [string]$id; Present = $true
+            Service = 'TPM' })
+      }
+    }
     'antivirusproduct' {
+      # SecurityCenter2 (no published schema): displayName, instanceGuid,
+      # pathToSignedProductExe and pathToSignedReportingExe as strings, environment
+      # variables unexpanded ("windowsdefender://" for Defender), productState a uint32,
+      # timestamp an RFC 1123 date as text.
+      $i = 0
       foreach ($a in @($m.antivirusProducts)) {
         $name = if ($a -is [string]) { $a } else { $a.displayName }
         $state = if ($a -is [string]) { 266240 } else { $a.productState }
-        New-KvCim 'AntiVirusProduct' ([ordered]@{ displayName = $name; productState = [uint32]$state })
+        $path = if ($a -is [string] -or $null -eq $a.path) { '' } else { [string]$a.path }
+        New-KvCim 'AntiVirusProduct' ([ordered]@{
+            displayName = $name; instanceGuid = ('{{{0:D8}-0000-4000-8000-000000000000}}' -f $i++)
+            pathToSignedProductExe = $path; pathToSignedReportingExe = $path; productState = [uint32]$state
+            timestamp = 'Mon, 02 Dec 2024 10:00:00 GMT' }) 'root/SecurityCenter2'
       }
     }
     'win32_deviceguard' {
+      # https://learn.microsoft.com/windows/security/hardware-security/enable-virtualization-based-protection-of-code-integrity
+      # lists the properties: uint32 arrays for the security properties and services,
+      # uint32 for the statuses.
       $dg = $m.deviceGuard
+      $available = if ($dg.PSObject.Properties['AvailableSecurityProperties']) { [uint32[]]@($dg.AvailableSecurityProperties) } else { [uint32[]]@(1, 2) }
       $running = [uint32[]]@($dg.SecurityServicesRunning)
       $status = if ($null -eq $dg.VirtualizationBasedSecurityStatus) { $null } else { [uint32]$dg.VirtualizationBasedSecurityStatus }
       New-KvCim 'Win32_DeviceGuard' ([ordered]@{
-          VirtualizationBasedSecurityStatus = $status; SecurityServicesRunning = $running })
+          AvailableSecurityProperties = $available; CodeIntegrityPolicyEnforcementStatus = [uint32]0
+          InstanceIdentifier = '4ff40742-2649-41b8-bdd1-e80fad1cce80'; RequiredSecurityProperties = [uint32[]]@(0)
+          SecurityServicesConfigured = $running; SecurityServicesRunning = $running
+          UsermodeCodeIntegrityPolicyEnforcementStatus = [uint32]0; Version = '1.0'
+          VirtualizationBasedSecurityStatus = $status; PSComputerName = $null }) 'root/Microsoft/Windows/DeviceGuard'
     }
   }
 }
 
 $script:CimClasses = @{
-  'root/cimv2'                          = @('win32_computersystem', 'win32_physicalmemory', 'win32_processor', 'win32_service')
+  'root/cimv2'                          = @('win32_computersystem', 'win32_physicalmemory', 'win32_processor', 'win32_service', 'win32_pnpentity')
   'root/securitycenter2'                = @('antivirusproduct')
   'root/microsoft/windows/deviceguard' = @('win32_deviceguard')
 }
@@ -209,28 +294,30 @@ function Get-CimInstance {
   )
   $ns = $Namespace.Replace('\', '/').ToLowerInvariant()
   $known = $script:CimClasses[$ns]
-  if ($ns -eq 'root/microsoft/windows/deviceguard' -and $null -eq $script:Machine.deviceGuard) { $known = $null }
+  # No Device Guard on the machine: the namespace is there, the class is not.
+  if ($ns -eq 'root/microsoft/windows/deviceguard' -and $null -eq $script:Machine.deviceGuard) { $known = @() }
   $target = "${Namespace}:$ClassName"
   if ($null -eq $known) {
-    $ex = [System.Runtime.InteropServices.COMException]::new('Invalid namespace ', -2147217394)
+    $ex = [Microsoft.Management.Infrastructure.CimException]::new('Invalid namespace ')
     $PSCmdlet.WriteError((New-KvError $ex 'HRESULT 0x8004100e' MetadataError $target))
     return
   }
   if ($known -notcontains $ClassName.ToLowerInvariant()) {
-    $ex = [System.Runtime.InteropServices.COMException]::new('Invalid class ', -2147217392)
+    $ex = [Microsoft.Management.Infrastructure.CimException]::new('Invalid class ')
     $PSCmdlet.WriteError((New-KvError $ex 'HRESULT 0x80041010' MetadataError $target))
     return
   }
   $all = @(Get-KvCimInstances $ns $ClassName)
   if ($Filter) {
-    # The WQL the scripts use: Name='x' (case-insensitive, as WQL compares strings).
-    if ($Filter -notmatch "^\s*Name\s*=\s*'((?:[^']|'')*)'\s*$") {
-      $ex = [System.Runtime.InteropServices.COMException]::new('Invalid query ', -2147217385)
+    # The WQL the scripts use: Property='x' (case-insensitive, as WQL compares strings).
+    if ($Filter -notmatch "^\s*(\w+)\s*=\s*'((?:[^']|'')*)'\s*$") {
+      $ex = [Microsoft.Management.Infrastructure.CimException]::new('Invalid query ')
       $PSCmdlet.WriteError((New-KvError $ex 'HRESULT 0x80041017' InvalidArgument $Filter))
       return
     }
-    $want = $Matches[1].Replace("''", "'")
-    $all = @($all | Where-Object { $_.Name -eq $want })
+    $property = $Matches[1]
+    $want = $Matches[2].Replace("''", "'")
+    $all = @($all | Where-Object { $_.$property -eq $want })
   }
   $all
 }
@@ -299,10 +386,20 @@ function Get-Tpm {
 }
 
 # --- Defender: the MSFT_MpComputerStatus instance (booleans, the engine version as text).
+# https://learn.microsoft.com/powershell/module/defender/get-mpcomputerstatus shows the
+# instance. The cmdlet is a CIM (CDXML) function, so its error ids end in its own name, as
+# the model's do: with Defender's service stopped (often so while another antivirus is
+# active; the profile's "defender": null) the CIM call fails with HRESULT 0x800106ba, a
+# non-terminating error.
 function Get-MpComputerStatus {
   [CmdletBinding()]
   param()
   $d = $script:Machine.defender
+  if ($null -eq $d) {
+    $ex = [Microsoft.Management.Infrastructure.CimException]::new('Operation failed with the following error: 0x800106ba. Operation: Get-MpComputerStatus. Target: ')
+    $PSCmdlet.WriteError((New-KvError $ex 'HRESULT 0x800106ba' ObjectNotFound 'MSFT_MpComputerStatus:ROOT\Microsoft\Windows\Defender\MSFT_MpComputerStatus'))
+    return
+  }
   New-KvCim 'MSFT_MpComputerStatus' ([ordered]@{
       AMEngineVersion = [string]$d.AMEngineVersion; AMServiceEnabled = $true
       AntivirusEnabled = [bool]$d.AntivirusEnabled; RealTimeProtectionEnabled = [bool]$d.RealTimeProtectionEnabled })
@@ -320,9 +417,10 @@ function Get-WindowsOptionalFeature {
   }
   foreach ($p in $script:Machine.optionalFeatures.PSObject.Properties) {
     if ($p.Name -ne $FeatureName) { continue }
-    $state = $p.Value
-    $parsed = $null
-    if ([enum]::TryParse([KvFeatureState], [string]$state, $true, [ref]$parsed)) { $state = $parsed }
+    $state = $null
+    if (-not [enum]::TryParse([KvFeatureState], [string]$p.Value, $false, [ref]$state) -or [string]$p.Value -notmatch '^[A-Za-z]+$') {
+      throw "profile: optionalFeatures.$($p.Name) is `"$($p.Value)`", not a state Get-WindowsOptionalFeature gives ($([enum]::GetNames([KvFeatureState]) -join ', '))"
+    }
     $o = [pscustomobject][ordered]@{ FeatureName = $p.Name; DisplayName = $p.Name; State = $state; RestartRequired = 'Possible' }
     $o.PSObject.TypeNames.Insert(0, 'Microsoft.Dism.Commands.AdvancedFeatureObject')
     return $o
@@ -372,21 +470,12 @@ function Get-Process {
   }
 }
 
-# --- DISM through Start-Process: dism.exe writes its text to the redirected output and
-# exits with its code. Not elevated: "Error: 740 / Elevated permissions are required to run
-# DISM." with exit code 740.
-function Start-Process {
-  [CmdletBinding()]
-  param(
-    [Parameter(Position = 0, Mandatory)][string]$FilePath,
-    [Parameter(Position = 1)][string[]]$ArgumentList,
-    [switch]$NoNewWindow, [switch]$Wait, [switch]$PassThru,
-    [string]$RedirectStandardOutput
-  )
-  if ($FilePath -notmatch '^(.*\\)?dism(\.exe)?$') {
-    $ex = [System.InvalidOperationException]::new("This command cannot be run due to the error: The system cannot find the file specified.")
-    $PSCmdlet.ThrowTerminatingError((New-KvError $ex 'InvalidOperationException,Microsoft.PowerShell.Commands.StartProcessCommand' InvalidOperation $null))
-  }
+# --- dism.exe, called by any path (the session's command lookup hands it here). It writes
+# its report to standard output, which PowerShell reads as one string per line, and exits
+# with its code ($LASTEXITCODE). Not elevated: "Error: 740 / Elevated permissions are
+# required to run DISM." and exit code 740.
+# https://learn.microsoft.com/windows-hardware/manufacture/desktop/repair-a-windows-image
+function Invoke-KvDism {
   $d = $script:Machine.dism
   $code = [int]$d.exitCode
   $text = [string]$d.output
@@ -394,36 +483,43 @@ function Start-Process {
     $code = 740
     $text = "`r`nDeployment Image Servicing and Management tool`r`nVersion: 10.0.19041.3636`r`n`r`n`r`nError: 740`r`n`r`nElevated permissions are required to run DISM.`r`nUse an elevated command prompt to complete these tasks.`r`n"
   }
-  # The provider reads a backslash as the path separator, as Windows does; .NET here does not.
-  if ($RedirectStandardOutput) { [System.IO.File]::WriteAllText($RedirectStandardOutput.Replace('\', '/'), $text) }
-  else { [Console]::Out.Write($text) }
-  if ($PassThru) {
-    $o = [pscustomobject][ordered]@{ Id = 4242; ProcessName = 'dism'; ExitCode = $code; HasExited = $true }
-    $o.PSObject.TypeNames.Insert(0, 'System.Diagnostics.Process')
-    $o
-  }
+  $lines = $text -split "`r?`n"
+  if ($lines.Count -gt 0 -and $lines[-1] -eq '') { $lines = $lines[0..($lines.Count - 2)] }
+  $lines
+  $global:LASTEXITCODE = $code
 }
 
 # --- The elevation query's .NET types. WindowsIdentity.GetCurrent() throws off Windows, so
 # the engine host maps [Security.Principal.WindowsIdentity] and [...WindowsPrincipal] to
 # these two (type accelerators, in place before the script is compiled).
+# [IO.File]::Exists answers for the machine's files: a Windows path exists when the
+# profile says so; any other path is looked up on this machine.
+class KvFile {
+  static [bool] Exists([string]$path) {
+    if ($path -match '^[A-Za-z]:\\') { return ([AppDomain]::CurrentDomain.GetData('KvExistingFiles')).Contains($path) }
+    return [System.IO.File]::Exists($path)
+  }
+}
+
 class KvWindowsIdentity {
   [string]$Name = 'DESKTOP-KV\user'
   static [KvWindowsIdentity] GetCurrent() { return [KvWindowsIdentity]::new() }
 }
 
 class KvWindowsPrincipal {
-  static [bool]$Elevated = $false
   [KvWindowsIdentity]$Identity
   KvWindowsPrincipal([KvWindowsIdentity]$identity) { $this.Identity = $identity }
   [bool] IsInRole([System.Security.Principal.WindowsBuiltInRole]$role) {
-    if ($role -eq [System.Security.Principal.WindowsBuiltInRole]::Administrator) { return [KvWindowsPrincipal]::Elevated }
+    if ($role -eq [System.Security.Principal.WindowsBuiltInRole]::Administrator) { return [bool][AppDomain]::CurrentDomain.GetData('KvElevated') }
     return $role -eq [System.Security.Principal.WindowsBuiltInRole]::User
   }
 }
 
 # Microsoft.Dism.Commands.FeatureState and System.ServiceProcess.ServiceControllerStatus,
-# printed by name as Windows prints them.
+# printed by name as Windows prints them. The feature states are the DISM API's
+# (https://learn.microsoft.com/windows-hardware/manufacture/desktop/dism/dismpackagefeaturestate-enumeration:
+# installed, install pending, uninstall pending, removed, partially installed) under the
+# cmdlet's names; "Disable Pending" with a space is dism.exe's text, never the cmdlet's.
 enum KvFeatureState {
   Disabled = 0; Enabled = 2; EnablePending = 3; DisablePending = 4; DisabledWithPayloadRemoved = 6
   EnabledWithPayloadRemoved = 7; PartiallyInstalled = 8
@@ -436,12 +532,12 @@ enum KvServiceStatus {
 function Register-KvTypes {
   $ta = [psobject].Assembly.GetType('System.Management.Automation.TypeAccelerators')
   foreach ($pair in @(@('Security.Principal.WindowsIdentity', [KvWindowsIdentity]),
-      @('Security.Principal.WindowsPrincipal', [KvWindowsPrincipal]))) {
+      @('Security.Principal.WindowsPrincipal', [KvWindowsPrincipal]), @('IO.File', [KvFile]))) {
     $null = $ta::Remove($pair[0])
     $ta::Add($pair[0], $pair[1])
   }
 }
 
-Export-ModuleMember -Function Initialize-KvMachine, Register-KvTypes, Get-ItemProperty, Get-CimInstance, Get-Disk,
-  Confirm-SecureBootUEFI, Get-Tpm, Get-MpComputerStatus, Get-WindowsOptionalFeature, Get-Service, Get-Process,
-  Start-Process
+Export-ModuleMember -Function Initialize-KvMachine, Initialize-KvSession, Register-KvTypes, Get-ItemProperty,
+  Get-CimInstance, Get-Disk, Confirm-SecureBootUEFI, Get-Tpm, Get-MpComputerStatus, Get-WindowsOptionalFeature,
+  Get-Service, Get-Process

@@ -46,6 +46,10 @@ function New-KvRunspace {
   $rs = [runspacefactory]::CreateRunspace($script:SessionState)
   $rs.ThreadOptions = 'UseCurrentThread'
   $rs.Open()
+  $session = [powershell]::Create()
+  $session.Runspace = $rs
+  $null = $session.AddScript('Initialize-KvSession').Invoke()
+  $session.Dispose()
   $rs
 }
 
@@ -74,7 +78,15 @@ function Invoke-KvCall([string]$ProfilePath, [string]$Command) {
     $setup.Runspace = $rs
     $null = $setup.AddScript('param($p) Initialize-KvMachine -ProfilePath $p; Register-KvTypes; $global:ErrorView = ''NormalView''; $PSStyle.OutputRendering = ''PlainText''').AddArgument($ProfilePath)
     $null = $setup.Invoke()
+    # A model that could not be set up would leave the command to pwsh's own cmdlets: the
+    # call fails loudly instead.
+    $setupErrors = @($setup.Streams.Error)
     $setup.Dispose()
+    if ($setupErrors.Count) {
+      $frames.Add(@('E', "engine: the model could not be set up for ${ProfilePath}: $($setupErrors -join '; ')`n"))
+      $frames.Add(@('X', '70'))
+      return $frames
+    }
 
     $ps = [powershell]::Create()
     $ps.Runspace = $rs

@@ -9,14 +9,15 @@
 #   Answers  for every profile and every gathered script, the real engine against the
 #            model prints, trimmed as the program trims, what the simulated PC prints;
 #            the exit status and the first line of standard error agree too.
-#   Runs     whole runs through the real engine give the same screen, problem list and
-#            report as through the simulated PC, in English and in Russian.
+#   Runs     whole runs through the real engine give the same exit status, screen, problem
+#            list, text report and JSON report as through the simulated PC, in English and
+#            in Russian.
 # Exit status 0 when the proof holds, 1 with every difference listed when it does not.
 param(
   [Parameter(Mandatory)][ValidateSet('Parse', 'Planted', 'Answers', 'Runs')][string]$Proof,
   [Parameter(Mandatory)][string]$Bin,
   # The profiles of the Runs proof, comma-separated.
-  [string]$RunProfiles = 'healthy,budget-laptop,tweaked-build,broken,repair-needed'
+  [string]$RunProfiles = 'healthy,budget-laptop,tweaked-build,broken,repair-needed,third-party-av'
 )
 
 $ErrorActionPreference = 'Stop'
@@ -172,6 +173,34 @@ function Get-KvFirstLine([string]$s) { (($s.Trim() -split "`n")[0]).TrimEnd() }
 # What the program keeps of an answer: its text trimmed of white space at both ends.
 function Format-KvTrimmed([string]$s) { $s.Trim() }
 
+# A screen or report made comparable: the time of the run, and an error record's position
+# and category lines, which 5.1 and 7.6 lay out differently (README), are left out. The
+# record's first line (the command and the message) and the part of its
+# FullyQualifiedErrorId before the comma (after it a function's id has its own name where
+# a cmdlet's has its class) are compared.
+function Format-KvComparable([string]$s) {
+  $s = $s -replace '\d{4}-\d\d-\d\d[T ]\d\d:\d\d(:\d\d)?Z?', '<time>'
+  $s -replace '(?s)At line:\d+ char:\d+.*?FullyQualifiedErrorId : ((?:HRESULT )?[^,\s"]+)(?:,[^\s"]+)?', '<error position> $1'
+}
+
+# A whole run with -save-report, through the engine when a socket is given: its exit
+# status, screen, text report and JSON report, each made comparable (the reports are read
+# and removed).
+function Invoke-KvWholeRun([string]$ProfilePath, [string]$Lang, [string]$Socket) {
+  $envs = @{ PATH = (Join-Path $Bin 'simpc') + ':' + $script:BasePath; SIMULATED_PC_PROFILE = $ProfilePath
+    SIMULATED_PC_ENGINE = $Socket; KV_SCAN_ONE_WORKER = '1' }
+  $r = Invoke-KvProcess (Join-Path $Bin 'kvor-vozovod') @('-lang', $Lang, '-non-interactive', '-no-color', '-save-report') $envs
+  $reports = foreach ($pattern in '(?m)^(?:Report saved|Отчёт сохранён): (.*)$', '(?m)^(?:JSON report saved|JSON-отчёт сохранён): (.*)$') {
+    $saved = [regex]::Match($r.Out, $pattern)
+    if ($saved.Success) {
+      Get-Content -LiteralPath $saved.Groups[1].Value -Raw
+      Remove-Item -LiteralPath $saved.Groups[1].Value
+    } else { '' }
+  }
+  $screen = $r.Out -replace '(?m)^((?:JSON report saved|JSON-отчёт сохранён|Report saved|Отчёт сохранён): ).*$', '$1<path>'
+  @($r.Exit, (Format-KvComparable $screen), (Format-KvComparable $reports[0]), (Format-KvComparable $reports[1]))
+}
+
 $failures = [System.Collections.Generic.List[string]]::new()
 try {
   switch ($Proof) {
@@ -239,43 +268,27 @@ try {
       foreach ($name in $RunProfiles -split ',') {
         $profilePath = New-KvProofProfile $name
         foreach ($lang in 'en', 'ru') {
-         # A time-out on the engine's side alone is a matter of the machine's load: that pair
-         # is run once more, and the second answer stands.
-         foreach ($attempt in 1, 2) {
-          $shown = @{}
-          foreach ($side in 'simulated', 'engine') {
-            # One row at a time on both sides (the screen is the same either way): the engine
-            # serves one call at a time, and calls queued behind others could outlast their
-            # limits on a loaded machine, which would be a difference of load, not of answers.
-            $envs = @{ PATH = (Join-Path $Bin 'simpc') + ':' + $script:BasePath; SIMULATED_PC_PROFILE = $profilePath
-              SIMULATED_PC_ENGINE = $(if ($side -eq 'engine') { $socket } else { '' }); KV_SCAN_ONE_WORKER = '1' }
-            $r = Invoke-KvProcess (Join-Path $Bin 'kvor-vozovod') @('-lang', $lang, '-non-interactive', '-no-color', '-save-report') $envs
-            $saved = [regex]::Match($r.Out, '(?m)^(?:Report saved|Отчёт сохранён): (.*)$')
-            $report = if ($saved.Success) { Get-Content -LiteralPath $saved.Groups[1].Value -Raw } else { '' }
-            if ($saved.Success) { Remove-Item -LiteralPath $saved.Groups[1].Value }
-            $screen = $r.Out -replace '(?m)^((?:Report saved|Отчёт сохранён): ).*$', '$1<path>'
-            $report = $report -replace '\d{4}-\d\d-\d\d[T ]\d\d:\d\d(:\d\d)?Z?', '<time>'
-            # An error record's position and category lines are laid out differently by 5.1 and
-            # 7.6 (README); its first line, the command and the message, is compared.
-            $report = $report -replace '(?s)At line:\d+ char:\d+.*?FullyQualifiedErrorId : \S+', '<error position and id>'
-            $screen = $screen -replace '(?s)At line:\d+ char:\d+.*?FullyQualifiedErrorId : \S+', '<error position and id>'
-            $shown[$side] = @($r.Exit, $screen, $report)
+          # One row at a time on both sides (the screen is the same either way): the engine
+          # serves one call at a time, and calls queued behind others could outlast their
+          # limits on a loaded machine, which would be a difference of load, not of answers.
+          $want = Invoke-KvWholeRun $profilePath $lang ''
+          # A run through the engine that differs is made again, up to three times in all: a
+          # call that outlasts its limit on a loaded machine differs once, a wrong answer
+          # every time. The last run's differences stand.
+          foreach ($attempt in 1, 2, 3) {
+            $got = Invoke-KvWholeRun $profilePath $lang $socket
+            $differs = @(0, 1, 2, 3 | Where-Object { $want[$_] -cne $got[$_] })
+            if ($differs.Count -eq 0) { break }
+            if ($attempt -lt 3) { Write-Host "$name/$lang`: the engine's run differs (attempt $attempt); once more" }
           }
-          $loadOnly = $shown.engine[2] -match '(?m)^(Technical data|Технические данные): timeout' -and
-            $shown.simulated[2] -notmatch '(?m)^(Technical data|Технические данные): timeout'
-          if ($attempt -eq 1 -and $loadOnly) { Write-Host "$name/$lang`: a time-out on the engine's side; once more"; continue }
-          foreach ($i in 0, 1, 2) {
-            if ($shown.simulated[$i] -cne $shown.engine[$i]) {
-              $what = @('exit status', 'screen', 'report')[$i]
-              $a = ($shown.simulated[$i] -split "`n")
-              $b = ($shown.engine[$i] -split "`n")
-              $diff = @(Compare-Object $a $b -SyncWindow 200 | ForEach-Object { "      $($_.SideIndicator) $($_.InputObject)" }) -join "`n"
-              $failures.Add("$name/$lang`: the $what differs (<= simulated PC, => engine):`n$diff")
-            }
+          foreach ($i in $differs) {
+            $what = @('exit status', 'screen', 'report', 'JSON report')[$i]
+            $a = ([string]$want[$i] -split "`n")
+            $b = ([string]$got[$i] -split "`n")
+            $diff = @(Compare-Object $a $b -SyncWindow 200 | ForEach-Object { "      $($_.SideIndicator) $($_.InputObject)" }) -join "`n"
+            $failures.Add("$name/$lang`: the $what differs (<= simulated PC, => engine):`n$diff")
           }
-          Write-Host "$name/$lang compared"
-          break
-         }
+          Write-Host ("{0}/{1} compared ({2:N0} s)" -f $name, $lang, $clock.Elapsed.TotalSeconds)
         }
       }
     }

@@ -198,6 +198,25 @@ Answer tpm(const Profile& p) {
   return line(toPowerShellJson(p.tpm));
 }
 
+Answer defender(const Profile& p) {
+  if (p.defenderFails) {
+    // The Defender module's CIM call fails; its error record goes to standard error and
+    // the failed last statement makes powershell.exe exit with 1.
+    return Answer{
+        "",
+        "Get-MpComputerStatus : Operation failed with the following error: 0x800106ba. Operation: "
+        "Get-MpComputerStatus. Target: \n"
+        "At line:1 char:143\n"
+        "+ ... tinue'; Get-MpComputerStatus | Select-Object RealTimeProtectionEnab ...\n"
+        "+             ~~~~~~~~~~~~~~~~~~~~\n"
+        "    + CategoryInfo          : ObjectNotFound: (MSFT_MpComputerStatus:ROOT\\Microsoft\\...pComputerStatus) "
+        "[Get-MpComputerStatus], CimException\n"
+        "    + FullyQualifiedErrorId : HRESULT 0x800106ba,Get-MpComputerStatus\n",
+        1};
+  }
+  return line(toPowerShellJson(p.defender));
+}
+
 // [Environment]::ExpandEnvironmentVariables for the variables an antivirus path
 // uses; an unknown %name% stays as it is.
 std::string expandEnvironment(const std::string& path) {
@@ -404,7 +423,7 @@ Answer answerScript(const Profile& p, const Request& r) {
     case ScriptKind::Tpm: return tpm(p);
     case ScriptKind::TpmRegistry:
       return line("Count=" + p.tpmEnumCount.value_or("0") + ";ReadyForStorage=" + orEmpty(p.tpmTaskReadyForStorage));
-    case ScriptKind::Defender: return line(toPowerShellJson(p.defender));
+    case ScriptKind::Defender: return defender(p);
     case ScriptKind::SmartScreen:
       return line("Explorer=" + orEmpty(p.smartScreenExplorer) + ";AppHost=" + orEmpty(p.smartScreenAppHost));
     case ScriptKind::Tamper: return line(p.tamperProtection.value_or("Unknown"));

@@ -238,7 +238,10 @@ void readProfile(const json& root, Profile& p) {
         (k == "EnumCount" ? p.tpmEnumCount : p.tpmTaskReadyForStorage) = getPrintable(x, at + "." + k);
       });
     } else if (key == "defender") {
-      p.defender = getRecord(v, at, {"RealTimeProtectionEnabled", "AntivirusEnabled", "AMEngineVersion"});
+      p.defenderFails = v.is_null();
+      if (!p.defenderFails) {
+        p.defender = getRecord(v, at, {"RealTimeProtectionEnabled", "AntivirusEnabled", "AMEngineVersion"});
+      }
     } else if (key == "smartScreen") {
       forEachKey(v, at, {"Explorer", "AppHost"}, {}, [&](const std::string& k, const json& x) {
         (k == "Explorer" ? p.smartScreenExplorer : p.smartScreenAppHost) = getPrintable(x, at + "." + k);

@@ -65,6 +65,9 @@ struct Profile {
   std::optional<std::string> tpmTaskReadyForStorage;
 
   Record defender;  // RealTimeProtectionEnabled, AntivirusEnabled, AMEngineVersion
+  // "defender": null: Get-MpComputerStatus fails with HRESULT 0x800106ba, as it often
+  // does while another antivirus has Defender's service stopped.
+  bool defenderFails = false;
   std::optional<std::string> smartScreenExplorer;
   std::optional<std::string> smartScreenAppHost;
   std::optional<std::string> tamperProtection;
