@@ -199,7 +199,7 @@ Answer tpm(const Profile& p) {
 }
 
 Answer defender(const Profile& p) {
-  if (p.defenderFails) {
+  if (!p.defender) {
     // The Defender module's CIM call fails; its error record goes to standard error and
     // the failed last statement makes powershell.exe exit with 1.
     return Answer{
@@ -214,7 +214,7 @@ Answer defender(const Profile& p) {
         "    + FullyQualifiedErrorId : HRESULT 0x800106ba,Get-MpComputerStatus\n",
         1};
   }
-  return line(toPowerShellJson(p.defender));
+  return line(toPowerShellJson(*p.defender));
 }
 
 // [Environment]::ExpandEnvironmentVariables for the variables an antivirus path

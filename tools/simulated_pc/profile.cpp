@@ -238,8 +238,9 @@ void readProfile(const json& root, Profile& p) {
         (k == "EnumCount" ? p.tpmEnumCount : p.tpmTaskReadyForStorage) = getPrintable(x, at + "." + k);
       });
     } else if (key == "defender") {
-      p.defenderFails = v.is_null();
-      if (!p.defenderFails) {
+      if (v.is_null()) {
+        p.defender.reset();
+      } else {
         p.defender = getRecord(v, at, {"RealTimeProtectionEnabled", "AntivirusEnabled", "AMEngineVersion"});
       }
     } else if (key == "smartScreen") {

@@ -43,9 +43,9 @@ struct Profile {
   bool admin = false;
 
   Record windowsVersion;                              // ProductName, DisplayVersion, CurrentBuild, UBR, EditionID
-  bool legacyBios = false;                            // "firmware": "BIOS" rather than "UEFI"
   std::uint64_t memoryBytes = 0;                      // usable: Win32_ComputerSystem TotalPhysicalMemory
   std::uint64_t installedMemoryBytes = 0;             // installed: Win32_PhysicalMemory Capacity summed
+  bool legacyBios = false;                            // "firmware": "BIOS" rather than "UEFI"
   bool decimalComma = false;                          // a culture that writes 15,9
   std::optional<std::string> bootDiskPartitionStyle;  // nothing: no boot or system disk
 
@@ -64,10 +64,10 @@ struct Profile {
   std::optional<std::string> tpmEnumCount;
   std::optional<std::string> tpmTaskReadyForStorage;
 
-  Record defender;  // RealTimeProtectionEnabled, AntivirusEnabled, AMEngineVersion
-  // "defender": null: Get-MpComputerStatus fails with HRESULT 0x800106ba, as it often
-  // does while another antivirus has Defender's service stopped.
-  bool defenderFails = false;
+  // RealTimeProtectionEnabled, AntivirusEnabled, AMEngineVersion. Nothing ("defender":
+  // null): Get-MpComputerStatus fails with HRESULT 0x800106ba, as it often does while
+  // another antivirus has Defender's service stopped.
+  std::optional<Record> defender = Record{};
   std::optional<std::string> smartScreenExplorer;
   std::optional<std::string> smartScreenAppHost;
   std::optional<std::string> tamperProtection;
