@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <utility>
 
 namespace kv::simpc {
 namespace {
@@ -181,29 +183,28 @@ Answer secureBoot(const Profile& p) {
   return line(p.secureBoot);
 }
 
+// A cmdlet's error record on standard error; the failed last statement makes
+// powershell.exe exit with 1.
+Answer failedLastStatement(std::string errorRecord) { return Answer{"", std::move(errorRecord), 1}; }
+
 Answer tpm(const Profile& p) {
   if (!p.admin) {
-    // Get-Tpm needs elevation; the error record goes to standard error and the
-    // failed last statement makes powershell.exe exit with 1.
-    return Answer{
-        "",
+    // Get-Tpm needs elevation.
+    return failedLastStatement(
         "Get-Tpm : Access denied.\n"
         "At line:1 char:143\n"
         "+ ... tinue'; Get-Tpm | Select-Object TpmPresent,TpmReady,TpmEnabled,TpmAc ...\n"
         "+             ~~~~~~~\n"
         "    + CategoryInfo          : NotSpecified: (:) [Get-Tpm], UnauthorizedAccessException\n"
-        "    + FullyQualifiedErrorId : System.UnauthorizedAccessException,Microsoft.Tpm.Commands.GetTpmCommand\n",
-        1};
+        "    + FullyQualifiedErrorId : System.UnauthorizedAccessException,Microsoft.Tpm.Commands.GetTpmCommand\n");
   }
   return line(toPowerShellJson(p.tpm));
 }
 
 Answer defender(const Profile& p) {
   if (!p.defender) {
-    // The Defender module's CIM call fails; its error record goes to standard error and
-    // the failed last statement makes powershell.exe exit with 1.
-    return Answer{
-        "",
+    // The Defender module's CIM call fails.
+    return failedLastStatement(
         "Get-MpComputerStatus : Operation failed with the following error: 0x800106ba. Operation: "
         "Get-MpComputerStatus. Target: \n"
         "At line:1 char:143\n"
@@ -211,8 +212,7 @@ Answer defender(const Profile& p) {
         "+             ~~~~~~~~~~~~~~~~~~~~\n"
         "    + CategoryInfo          : ObjectNotFound: (MSFT_MpComputerStatus:ROOT\\Microsoft\\...pComputerStatus) "
         "[Get-MpComputerStatus], CimException\n"
-        "    + FullyQualifiedErrorId : HRESULT 0x800106ba,Get-MpComputerStatus\n",
-        1};
+        "    + FullyQualifiedErrorId : HRESULT 0x800106ba,Get-MpComputerStatus\n");
   }
   return line(toPowerShellJson(*p.defender));
 }
