@@ -220,7 +220,9 @@ void checkPsJson(std::string_view output) {
   KV_FUZZ_CHECK(s.called);
   KV_FUZZ_CHECK(s.script == std::string(kScript) + std::string(kJsonSuffix));
 
-  const std::string cleaned = cleanText(output);
+  // The runner cleans the answer, drops a byte order mark at its start and trims it.
+  std::string cleaned = cleanText(output);
+  if (cleaned.starts_with("\xEF\xBB\xBF")) cleaned.erase(0, 3);
   const std::string_view trimmed = trimSpace(cleaned);
   if (trimmed.empty() || trimmed == "null") {
     KV_FUZZ_CHECK(err == "no data");

@@ -26,7 +26,8 @@ std::string childText(std::string_view text) { return foldLineBreaks(cleanText(t
 
 // Whether arrays and objects nest deeper than kMaxDepth anywhere in the text. One
 // flat pass over the bytes, so no input can exhaust the stack before it is refused;
-// brackets inside strings do not count. The text need not be valid JSON.
+// brackets inside strings do not count. The text need not be valid JSON. The parser
+// takes a NUL byte for the end of the text, so the count stops there too.
 bool nestedTooDeeply(std::string_view json) {
   int depth = 0;
   bool inString = false;
@@ -38,6 +39,8 @@ bool nestedTooDeeply(std::string_view json) {
       } else if (c == '"') {
         inString = false;
       }
+    } else if (c == '\0') {
+      return false;
     } else if (c == '"') {
       inString = true;
     } else if (c == '[' || c == '{') {
