@@ -9,7 +9,12 @@
 //   longest prefix of whole characters (an invalid byte is one) within n bytes,
 //   then "...";
 // - quotePSList: reading the result back as PowerShell single-quoted literals
-//   separated by commas gives the list again.
+//   separated by commas gives the list again;
+// - wrapWords (the limit from the first byte, the indent from the second): a text
+//   that fits, or a limit that leaves no room, comes back whole; otherwise every
+//   line after the first starts with the indent, no line holds more than the room
+//   after the indent unless it is a single character, and the words, read without
+//   their spaces, come back in order with only the line feeds gone.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +22,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "platform/format.h"
 #include "platform/unicode.h"
 #include "powershell/text.h"
 
@@ -134,6 +140,46 @@ void checkQuotePSList(const std::vector<std::string>& names) {
   }
 }
 
+// The text without its U+0020 spaces and line feeds, the only bytes wrapWords may
+// leave out.
+std::string withoutBreaks(std::string_view s) {
+  std::string out;
+  for (const char c : s) {
+    if (c != ' ' && c != '\n') out += c;
+  }
+  return out;
+}
+
+bool oneCharacter(std::string_view s) {
+  if (s.empty()) return false;
+  std::size_t len = 0;
+  decodeUtf8(s, 0, len);
+  return len == s.size();
+}
+
+void checkWrapWords(std::string_view s, std::size_t indent, std::size_t limit) {
+  const std::vector<std::string> lines = wrapWords(s, indent, limit);
+  KV_FUZZ_CHECK(!lines.empty());
+  const bool fits = s.find('\n') == std::string_view::npos && indent + cellCount(s) <= limit;
+  if (limit <= indent || fits) {
+    KV_FUZZ_CHECK(lines.size() == 1 && lines[0] == s);
+    return;
+  }
+  const std::size_t room = limit - indent;
+  std::string words;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    std::string_view text = lines[k];
+    if (k > 0) {
+      KV_FUZZ_CHECK(text.size() >= indent && text.substr(0, indent) == std::string(indent, ' '));
+      text.remove_prefix(indent);
+    }
+    KV_FUZZ_CHECK(cellCount(text) <= room || oneCharacter(text));
+    KV_FUZZ_CHECK(text.find('\n') == std::string_view::npos);
+    words += withoutBreaks(text);
+  }
+  KV_FUZZ_CHECK(words == withoutBreaks(s));
+}
+
 }  // namespace
 }  // namespace kv::fuzz
 
@@ -149,5 +195,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkTruncate(rest, n);
   checkTruncate(oneLine(rest), n);
   checkQuotePSList(rest.empty() ? std::vector<std::string>{} : splitAt(rest, '\0'));
+  checkWrapWords(rest, lo % 16, hi % 64);
   return 0;
 }
