@@ -13,7 +13,8 @@
 // - wrapWords (the limit from the first byte, the indent from the second): a text
 //   that fits, or a limit that leaves no room, comes back whole; otherwise every
 //   line after the first starts with the indent, no line holds more than the room
-//   after the indent unless it is a single character, and the words, read without
+//   after the indent unless it holds a single character that takes cells (and
+//   marks of no width), and the words, read without
 //   their spaces, come back in order with only the line feeds gone.
 #include <cstdint>
 #include <optional>
@@ -150,11 +151,16 @@ std::string withoutBreaks(std::string_view s) {
   return out;
 }
 
-bool oneCharacter(std::string_view s) {
-  if (s.empty()) return false;
-  std::size_t len = 0;
-  decodeUtf8(s, 0, len);
-  return len == s.size();
+// Whether the text holds one character that takes cells, with any number of
+// characters of no width (combining marks) around it.
+bool oneWideCharacter(std::string_view s) {
+  std::size_t taking = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t len = 0;
+    if (cellWidth(decodeUtf8(s, i, len)) > 0) ++taking;
+    i += len;
+  }
+  return taking == 1;
 }
 
 void checkWrapWords(std::string_view s, std::size_t indent, std::size_t limit) {
@@ -173,7 +179,7 @@ void checkWrapWords(std::string_view s, std::size_t indent, std::size_t limit) {
       KV_FUZZ_CHECK(text.size() >= indent && text.substr(0, indent) == std::string(indent, ' '));
       text.remove_prefix(indent);
     }
-    KV_FUZZ_CHECK(cellCount(text) <= room || oneCharacter(text));
+    KV_FUZZ_CHECK(cellCount(text) <= room || oneWideCharacter(text));
     KV_FUZZ_CHECK(text.find('\n') == std::string_view::npos);
     words += withoutBreaks(text);
   }

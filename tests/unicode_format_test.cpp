@@ -180,6 +180,11 @@ TEST(Format, WrapWords) {
       {"a wide character never stands half past the limit", "ｆｕｌｌ", 0, 5, {"ｆｕ", "ｌｌ"}},
       {"combining marks take no cell", "e\u0301e\u0301e\u0301 ab", 0, 6, {"e\u0301e\u0301e\u0301 ab"}},
       {"a combining mark stays with its letter at the limit", "abe\u0301 cd", 0, 3, {"abe\u0301", "cd"}},
+      {"a combining mark stays with a wide letter wider than the room",
+       "\uFF21\u0301\uFF22",
+       0,
+       1,
+       {"\uFF21\u0301", "\uFF22"}},
   };
   for (const WrapCase& c : cases) {
     EXPECT_EQ(wrapWords(c.text, c.indent, c.limit), c.lines) << c.what;

@@ -141,12 +141,14 @@ class LineBreaker {
     append(gap, gap.size());  // spaces only: one byte and one cell each
     // Character by character; one that does not fit goes on below, as a wide
     // character in a console's last free cell does. A line's first character always
-    // stays on it, so a room of one cell still makes progress.
+    // stays on it, so a room of one cell still makes progress, and a character of
+    // no width (a combining mark) stays with the one before it, even on a line that
+    // a wide character already overfills.
     std::size_t i = 0;
     while (i < text.size()) {
       std::size_t len = 0;
       const std::size_t width = cellWidth(decodeUtf8(text, i, len));
-      if (used_ + width > room_ && used_ > 0) startLine();
+      if (width > 0 && used_ + width > room_ && used_ > 0) startLine();
       append(text.substr(i, len), width);
       i += len;
     }
