@@ -14,8 +14,8 @@
 //   that fits, or a limit that leaves no room, comes back whole; otherwise every
 //   line after the first starts with the indent, no line holds more than the room
 //   after the indent unless it holds a single character that takes cells (and
-//   marks of no width), and the words, read without
-//   their spaces, come back in order with only the line feeds gone.
+//   marks of no width), and the words, read without their spaces, come back in
+//   order with only the line feeds gone.
 #include <cstdint>
 #include <optional>
 #include <string>
