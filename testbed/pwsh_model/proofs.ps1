@@ -1,6 +1,6 @@
-# The real-engine proofs (tools/pwsh_model/README.md), one per run:
+# The real-engine proofs (testbed/pwsh_model/README.md), one per run:
 #
-#   pwsh -NoProfile -File tools/pwsh_model/proofs.ps1 -Proof Parse|Planted|Answers|Runs -Bin build/native/bin
+#   pwsh -NoProfile -File testbed/pwsh_model/proofs.ps1 -Proof Parse|Planted|Answers|Runs -Bin build/native/bin
 #
 #   Parse    every script the program sends, gathered from whole runs over every profile
 #            (each call recorded by bench-record-calls), parses in pwsh's parser, and none

@@ -1,8 +1,8 @@
-# A model of the Windows machine a simulated-PC profile describes (tools/profiles/*.json),
+# A model of the Windows machine a simulated-PC profile describes (testbed/profiles/*.json),
 # for a real PowerShell engine: functions named like every Windows command and class the
 # program's scripts use. A function takes precedence over a cmdlet of the same name, so
 # a script runs unchanged and reads these answers. The simulated PC answers from the same
-# profile files; tools/pwsh_model/README.md says how the two are compared.
+# profile files; testbed/pwsh_model/README.md says how the two are compared.
 #
 # Objects have the shapes and .NET types Windows gives them (UInt64 byte counts, UInt32
 # flags and states, Int32 registry DWORDs, booleans, $null for an absent value), and
@@ -189,7 +189,7 @@ function New-KvCim([string]$Class, [System.Collections.IDictionary]$Properties, 
 # (records with Windows' property names), or when it names none, one firmware TPM 2.0
 # (_HID MSFT0101, no _CID) where Get-Tpm or the TPM service's Enum key sees a TPM.
 # The sources of these facts are beside the simulated PC's profile loader
-# (tools/simulated_pc/profile.cpp).
+# (testbed/simulated_pc/profile.cpp).
 function Get-KvTpmDevices {
   $m = $script:Machine
   if ($m.PSObject.Properties['tpmDevices']) { return @($m.tpmDevices) }

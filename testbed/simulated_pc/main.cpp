@@ -211,7 +211,7 @@ int askEngine(const std::string&, const std::string&, const std::string&) {
 
 #else
 
-// Hands the call to the real engine (tools/pwsh_model/engine.ps1) listening on a Unix
+// Hands the call to the real engine (testbed/pwsh_model/engine.ps1) listening on a Unix
 // socket: the profile's path, a line feed and the command go out; frames come back
 // (a letter, a byte count, a line feed, the bytes): O standard output, E standard error,
 // X the exit status. Each frame is written as it is read, in order.

@@ -1,7 +1,7 @@
 # The real engine behind the simulated PC: a warm PowerShell that runs each call's
 # command in a fresh runspace against the Windows model (KvWindows.psm1).
 #
-#   pwsh -NoProfile -NonInteractive -File tools/pwsh_model/engine.ps1 -Socket /tmp/kv-engine.sock
+#   pwsh -NoProfile -NonInteractive -File testbed/pwsh_model/engine.ps1 -Socket /tmp/kv-engine.sock
 #
 # Listens on a Unix socket. The simulated PC (SIMULATED_PC_ENGINE=<socket>) connects once
 # per call and sends the profile's path, a line feed and the command it received after
