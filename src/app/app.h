@@ -21,6 +21,8 @@ struct App : RunContext {
   // The rows the scan runs and the screens read: the catalogue, or a test's own.
   std::span<const CheckSpec> checks = catalogue;
   std::vector<CheckResult> results;
+  // What support asks for beyond the rows, read during the scan (report and JSON only).
+  SupportFacts support;
   std::shared_ptr<LineReader> reader;
   // The clock when the run started (the readiness rules' age is told from it); a
   // test's App keeps the epoch.

@@ -14,6 +14,7 @@
 
 #include "app/app.h"
 #include "app/scan_queue.h"
+#include "checks/checks.h"
 #include "console/console.h"
 #include "powershell/call_gate.h"
 
@@ -116,8 +117,25 @@ void scan(App& app) {
   forgetHangEvidence();
   if (oneWorker()) {
     scanOneAtATime(app);
+    app.support = readSupportFacts(app);
     return;
   }
+  // The support facts are read beside the rows, on a thread of their own (or after
+  // them, when no thread can be had).
+  SupportFacts support;
+  std::thread supportReader;
+  try {
+    supportReader = std::thread([&app, &support] { support = readSupportFacts(app); });
+  } catch (const std::system_error&) {
+  }
+  const auto finishSupport = [&] {
+    if (supportReader.joinable()) {
+      supportReader.join();
+    } else {
+      support = readSupportFacts(app);
+    }
+    app.support = std::move(support);
+  };
 
   // The checks only read the App's language and elevation flag, which no longer
   // change; this thread alone prints and appends to app.results.
@@ -133,6 +151,7 @@ void scan(App& app) {
   }
   if (workers.empty()) {
     scanOneAtATime(app);
+    finishSupport();
     return;
   }
 
@@ -145,6 +164,7 @@ void scan(App& app) {
     record(app, row, std::move(result), std::move(title));
   }
   for (std::thread& w : workers) w.join();
+  finishSupport();
 }
 
 }  // namespace kv

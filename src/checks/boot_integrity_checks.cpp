@@ -57,6 +57,22 @@ constexpr std::string_view kTpmDeviceScript =
 constexpr std::string_view kDeviceGuardScript =
     R"($dg=@(Get-CimInstance -Namespace root\Microsoft\Windows\DeviceGuard -ClassName Win32_DeviceGuard -ErrorAction Stop); if($dg.Count -ne 1){throw ('Win32_DeviceGuard instances: '+$dg.Count)}; 'Available='+(@($dg[0].AvailableSecurityProperties) -join ',')+';Running='+(@($dg[0].SecurityServicesRunning) -join ','))";
 
+// Prints "Status=0x<NTSTATUS>;Enabled=<byte>": whether the kernel has turned DMA
+// protection on, the value msinfo32 shows as "Kernel DMA Protection" and Windows
+// Security as Memory access protection. Windows gives this state through no
+// documented query (Win32_DeviceGuard tells only that the hardware can protect), so
+// the script asks the kernel itself: NtQuerySystemInformation with the undocumented
+// information class 202 (SystemDmaGuardPolicyInformation), a one-byte record whose
+// byte is non-zero while protection is on. Any status other than 0 (an older build answers
+// STATUS_INVALID_INFO_CLASS, 0xC0000003) and any failure of Add-Type (refused in
+// constrained language mode) leave the state unknown.
+// https://learn.microsoft.com/en-us/windows/security/hardware-security/kernel-dma-protection-for-thunderbolt
+// https://learn.microsoft.com/en-us/windows/win32/api/winternl/nf-winternl-ntquerysysteminformation
+// https://learn.microsoft.com/en-us/openspecs/windows_protocols/ms-erref/596a1078-e883-4972-9bbc-49e60bebca55
+// https://learn.microsoft.com/en-us/powershell/module/microsoft.powershell.core/about/about_language_modes
+constexpr std::string_view kKernelDmaScript =
+    R"($t=Add-Type -Namespace KvNative -Name DmaGuard -PassThru -ErrorAction Stop -MemberDefinition '[DllImport("ntdll.dll")] public static extern int NtQuerySystemInformation(int SystemInformationClass, byte[] SystemInformation, int SystemInformationLength, out int ReturnLength);'; $b=New-Object byte[] 1; $n=0; $s=$t::NtQuerySystemInformation(202,$b,1,[ref]$n); 'Status=0x'+$s.ToString('X8')+';Enabled='+$b[0])";
+
 // The text after `key=` up to the next ';' (or the end), or nothing when the key is
 // not there.
 std::optional<std::string_view> field(std::string_view text, std::string_view key) {
@@ -106,6 +122,19 @@ std::optional<std::vector<unsigned>> deviceGuardList(const PowerShellResult& ps,
   const std::optional<std::string_view> list = field(answer, key);
   if (!list) return std::nullopt;
   return numberList(*list);
+}
+
+// The kernel's answer on DMA protection: On or Off when the call succeeded (status 0)
+// and the byte is a number, otherwise Unknown.
+OnOff kernelDmaProtection(const PowerShellResult& ps) {
+  if (!ps.error.empty()) return OnOff::Unknown;
+  const std::string answer = oneLine(ps.output);
+  const std::optional<std::string_view> status = field(answer, "Status");
+  const std::optional<std::string_view> enabled = field(answer, "Enabled");
+  if (!status || !enabled || *status != "0x00000000") return OnOff::Unknown;
+  const std::optional<std::vector<unsigned>> value = numberList(*enabled);
+  if (!value || value->size() != 1 || (*value)[0] > 255) return OnOff::Unknown;
+  return (*value)[0] != 0 ? OnOff::On : OnOff::Off;
 }
 
 std::string upperAscii(std::string_view s) {
@@ -443,27 +472,45 @@ CheckResult checkTPM20(const RunContext& app) {
 
 CheckResult checkDMAProtection(const RunContext& app) {
   const PowerShellResult ps = runPowerShell(kDeviceGuardScript, 6s);
-  std::string technical = bounded(oneLine(ps.output), kOptionsLimit);
+  const PowerShellResult kernel = runPowerShell(kKernelDmaScript, 10s);
+  std::string technical =
+      bounded(oneLine(ps.output), kOptionsLimit) + " | KernelDma: " + bounded(oneLine(kernel.output), kOptionsLimit);
   const std::optional<std::vector<unsigned>> available = deviceGuardList(ps, "Available");
-  if (!available) return couldNotDetermine(app, std::move(technical));
-  if (holds(*available, 3)) {
-    CheckResult r = outcome(kOK, app.t("Защита DMA доступна", "DMA protection is available"), std::move(technical));
-    r.facts.dmaProtection = Availability::Available;
-    return r;
+  const OnOff kernelDma = kernelDmaProtection(kernel);
+  if (!available && kernelDma == OnOff::Unknown) return couldNotDetermine(app, std::move(technical));
+  const Availability hardware = !available             ? Availability::Unknown
+                                : holds(*available, 3) ? Availability::Available
+                                                       : Availability::NotAvailable;
+  CheckResult r;
+  if (kernelDma == OnOff::On) {
+    r = outcome(kOK, app.t("Защита DMA ядра (Kernel DMA Protection): включена", "Kernel DMA Protection: On"),
+                std::move(technical));
+  } else if (hardware == Availability::Available && kernelDma == OnOff::Unknown) {
+    r = outcome(kOK, app.t("Защита DMA доступна", "DMA protection is available"), std::move(technical));
+  } else {
+    r = outcome(kInfo,
+                hardware == Availability::Available
+                    ? app.t("Защита DMA доступна, но Kernel DMA Protection выключена",
+                            "DMA protection is available, but Kernel DMA Protection is off")
+                : hardware == Availability::NotAvailable
+                    ? app.t("Защита DMA недоступна", "DMA protection is not available")
+                    : app.t("Защита DMA ядра (Kernel DMA Protection): выключена", "Kernel DMA Protection: Off"),
+                std::move(technical));
+    r.Explanation = app.t(
+        "Windows не включает защиту DMA ядра (Kernel DMA Protection): для неё нужен IOMMU (Intel VT-d / AMD-Vi), "
+        "включённый в прошивке, и его поддержка прошивкой. Большинству игроков она не нужна; FACEIT объявляет "
+        "требование IOMMU для игроков с совместимым оборудованием.",
+        "Windows does not turn on Kernel DMA Protection: it needs IOMMU (Intel VT-d / AMD-Vi) turned on in the "
+        "firmware, and firmware that supports it. Most players do not need it; FACEIT announces an IOMMU requirement "
+        "for players with compatible hardware.");
+    r.Recommendation = app.t(
+        "Если античит требует IOMMU или защиту DMA, включите IOMMU / VT-d / AMD-Vi в BIOS/UEFI. Checker параметры "
+        "BIOS не меняет.",
+        "If an anti-cheat asks for IOMMU or DMA protection, turn on IOMMU / VT-d / AMD-Vi in BIOS/UEFI. The checker "
+        "does not change BIOS settings.");
   }
-  CheckResult r =
-      outcome(kInfo, app.t("Защита DMA недоступна", "DMA protection is not available"), std::move(technical));
-  r.facts.dmaProtection = Availability::NotAvailable;
-  r.Explanation = app.t(
-      "Windows не сообщает о защите DMA: для неё нужен IOMMU (Intel VT-d / AMD-Vi) в прошивке. Большинству игроков она "
-      "не нужна: FACEIT требует её от игроков с высоким рейтингом, а Riot Vanguard в самом строгом режиме — от всех.",
-      "Windows does not report DMA protection, which needs IOMMU (Intel VT-d / AMD-Vi) in the firmware. Most players "
-      "do not need it: FACEIT asks it of high-ranked players, and Riot Vanguard's strictest mode of everyone.");
-  r.Recommendation = app.t(
-      "Если античит требует IOMMU или защиту DMA, включите IOMMU / VT-d / AMD-Vi в BIOS/UEFI. Checker параметры BIOS "
-      "не меняет.",
-      "If an anti-cheat asks for IOMMU or DMA protection, turn on IOMMU / VT-d / AMD-Vi in BIOS/UEFI. The checker does "
-      "not change BIOS settings.");
+  r.facts.dmaProtection = hardware;
+  r.facts.kernelDmaProtection = kernelDma;
   return r;
 }
 

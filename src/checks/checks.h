@@ -53,6 +53,10 @@ CheckResult checkTPM20(const RunContext& app);
 CheckResult checkDMAProtection(const RunContext& app);
 CheckResult checkKernelStackProtection(const RunContext& app);
 
+// The facts support asks for, outside the catalogue: shown in the report and the JSON
+// only (support_checks.cpp). The TPM's maker and firmware are read only elevated.
+SupportFacts readSupportFacts(const RunContext& app);
+
 // Overlays and background apps (overlay_checks.cpp)
 CheckResult checkProcesses(const RunContext& app, const std::vector<std::string>& processNames,
                            std::string_view displayName);

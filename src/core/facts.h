@@ -52,12 +52,30 @@ struct Facts {
   OnOff testSigning = OnOff::Unknown;
   OnOff kernelDebugging = OnOff::Unknown;
   OnOff driverSignatureChecks = OnOff::Unknown;
-  Availability dmaProtection = Availability::Unknown;
+  Availability dmaProtection = Availability::Unknown;  // Win32_DeviceGuard: the hardware can protect
+  OnOff kernelDmaProtection = OnOff::Unknown;          // the kernel's own word: protection is on
   Running kernelStackProtection = Running::Unknown;
   ProtectionState vbs = ProtectionState::Unknown;
   ProtectionState memoryIntegrity = ProtectionState::Unknown;
 
   bool operator==(const Facts&) const = default;
+};
+
+// What support staff ask for beyond the checks: the firmware, the board, the TPM's
+// maker and firmware. Not shown on the results screen; each text is empty while it
+// could not be read.
+enum class FirmwareMode : std::uint8_t { Unknown, Uefi, Legacy };
+
+struct SupportFacts {
+  FirmwareMode firmware = FirmwareMode::Unknown;
+  std::string boardMaker;
+  std::string boardModel;
+  std::string biosVersion;
+  std::string biosDate;     // YYYY-MM-DD
+  std::string tpmMaker;     // read only when elevated
+  std::string tpmFirmware;  // read only when elevated
+
+  bool operator==(const SupportFacts&) const = default;
 };
 
 // The facts of a whole scan: each field from the first fact that knows it (every
@@ -140,6 +158,15 @@ constexpr std::string_view factWord(ProtectionState v) {
   return kUnknownWord;
 }
 
+constexpr std::string_view factWord(FirmwareMode v) {
+  switch (v) {
+    case FirmwareMode::Uefi: return "UEFI";
+    case FirmwareMode::Legacy: return "legacy";
+    case FirmwareMode::Unknown: break;
+  }
+  return kUnknownWord;
+}
+
 namespace detail {
 template <class E>
 void takeKnown(E& into, E from) {
@@ -161,6 +188,7 @@ Facts factsOf(const Results& results) {
     detail::takeKnown(all.kernelDebugging, f.kernelDebugging);
     detail::takeKnown(all.driverSignatureChecks, f.driverSignatureChecks);
     detail::takeKnown(all.dmaProtection, f.dmaProtection);
+    detail::takeKnown(all.kernelDmaProtection, f.kernelDmaProtection);
     detail::takeKnown(all.kernelStackProtection, f.kernelStackProtection);
     detail::takeKnown(all.vbs, f.vbs);
     detail::takeKnown(all.memoryIntegrity, f.memoryIntegrity);

@@ -400,6 +400,54 @@ Answer deviceGuard(const Profile& p) {
               ";Running=" + joinNumbers(p.securityServicesRunning));
 }
 
+// NtQuerySystemInformation's NTSTATUS as the script prints it; STATUS_INVALID_INFO_CLASS
+// (0xC0000003) on a build that does not know the class, the byte left 0.
+// https://learn.microsoft.com/en-us/openspecs/windows_protocols/ms-erref/596a1078-e883-4972-9bbc-49e60bebca55
+Answer kernelDma(const Profile& p) {
+  if (!p.kernelDmaProtection) return line("Status=0xC0000003;Enabled=0");
+  return line(std::string("Status=0x00000000;Enabled=") + (*p.kernelDmaProtection ? "1" : "0"));
+}
+
+// A member of a profile record as [string] makes it: "" for null or a record not given.
+std::string memberText(const std::optional<Record>& record, std::string_view name) {
+  if (!record) return "";
+  for (const auto& [member, value] : *record) {
+    if (member != name || value.is_null()) continue;
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_boolean()) return value.get<bool>() ? "True" : "False";
+    return value.dump();
+  }
+  return "";
+}
+
+// The support script's own ConvertTo-Json of its ordered table: FIRMWARE_TYPE 1 legacy
+// BIOS, 2 UEFI.
+Answer support(const Profile& p) {
+  const Record r = {{"FirmwareType", p.legacyBios ? 1 : 2},
+                    {"BoardManufacturer", memberText(p.baseBoard, "Manufacturer")},
+                    {"BoardProduct", memberText(p.baseBoard, "Product")},
+                    {"BiosVersion", memberText(p.bios, "SMBIOSBIOSVersion")},
+                    {"BiosDate", memberText(p.bios, "ReleaseDate")}};
+  return line(toPowerShellJson(r));
+}
+
+// Win32_Tpm refuses a standard user (WBEM_E_ACCESS_DENIED); with no instance the
+// pipeline prints nothing.
+Answer supportTpm(const Profile& p) {
+  if (!p.admin) {
+    constexpr std::string_view kQuery =
+        R"(Get-CimInstance -Namespace root\cimv2\Security\MicrosoftTpm -ClassName Win32_Tpm -ErrorAction Stop)";
+    return failedLastStatement(
+        "Get-CimInstance : Access denied \n" + errorPosition(kSupportTpmScript, "Get-CimInstance -Namespace", kQuery) +
+        "    + CategoryInfo          : PermissionDenied: (root\\cimv2\\Secu...ftTpm:Win32_Tpm:String) "
+        "[Get-CimInstance], CimException\n"
+        "    + FullyQualifiedErrorId : HRESULT "
+        "0x80041003,Microsoft.Management.Infrastructure.CimCmdlets.GetCimInstanceCommand\n");
+  }
+  if (!p.win32Tpm) return Answer{"", "", 0};
+  return line(toPowerShellJson(*p.win32Tpm));
+}
+
 Answer feature(const Profile& p, const std::string& name) {
   if (!p.admin) {
     // Without elevation Get-WindowsOptionalFeature throws a terminating error that
@@ -501,6 +549,9 @@ Answer answerScript(const Profile& p, const Request& r) {
     case ScriptKind::BootOptions: return bootOptions(p);
     case ScriptKind::TpmDevice: return tpmDevices(p);
     case ScriptKind::DeviceGuard: return deviceGuard(p);
+    case ScriptKind::KernelDma: return kernelDma(p);
+    case ScriptKind::Support: return support(p);
+    case ScriptKind::SupportTpm: return supportTpm(p);
     case ScriptKind::Feature: return feature(p, r.names.front());
     case ScriptKind::AntiCheat: return antiCheat(p, r);
     case ScriptKind::Overlay: return overlay(p, r);

@@ -259,6 +259,10 @@ void readProfile(const json& root, Profile& p) {
                                        "installedMemoryBytes",
                                        "bootOptions",
                                        "tpmDevices",
+                                       "kernelDmaProtection",
+                                       "baseBoard",
+                                       "bios",
+                                       "win32Tpm",
                                        "timing"};
   std::set<std::string> required = known;
   required.erase("description");
@@ -270,6 +274,11 @@ void readProfile(const json& root, Profile& p) {
   required.erase("installedMemoryBytes");
   required.erase("bootOptions");
   required.erase("tpmDevices");
+  required.erase("kernelDmaProtection");
+  required.erase("baseBoard");
+  required.erase("bios");
+  required.erase("win32Tpm");
+  bool kernelDmaGiven = false;
   bool installedGiven = false;
   bool tpmDevicesGiven = false;
 
@@ -379,6 +388,20 @@ void readProfile(const json& root, Profile& p) {
       if (!v.is_array()) fail(at, "expected an array of devices");
       for (const json& item : v) p.tpmDevices.push_back(getPnpDevice(item, at + "[]"));
       tpmDevicesGiven = true;
+    } else if (key == "kernelDmaProtection") {
+      // true or false; "invalid-class" for a build that does not know the class.
+      kernelDmaGiven = true;
+      if (v.is_string() && v == "invalid-class") {
+        p.kernelDmaProtection.reset();
+      } else {
+        p.kernelDmaProtection = getBool(v, at);
+      }
+    } else if (key == "baseBoard") {
+      p.baseBoard = getRecord(v, at, {"Manufacturer", "Product"});
+    } else if (key == "bios") {
+      p.bios = getRecord(v, at, {"SMBIOSBIOSVersion", "ReleaseDate"});
+    } else if (key == "win32Tpm") {
+      p.win32Tpm = getRecord(v, at, {"ManufacturerId", "ManufacturerVersion"});
     } else if (key == "vbsRegistry") {
       p.vbsRegistry = getPrintable(v, at);
     } else if (key == "hvciRegistry") {
@@ -406,6 +429,12 @@ void readProfile(const json& root, Profile& p) {
       if (name == "TpmPresent" && value.is_boolean() && value.get<bool>()) present = true;
     }
     if (present) p.tpmDevices = {firmwareTpm()};
+  }
+  // Not given: on exactly when the hardware can protect.
+  if (!kernelDmaGiven) {
+    p.kernelDmaProtection = p.deviceGuard == DeviceGuardAnswer::Instance &&
+                            std::find(p.availableSecurityProperties.begin(), p.availableSecurityProperties.end(), 3) !=
+                                p.availableSecurityProperties.end();
   }
   // Not given: the usable amount rounded up to whole GiB, as modules are sized.
   if (!installedGiven) {

@@ -104,6 +104,21 @@ struct Profile {
   std::optional<std::string> hvciRegistry;
   std::vector<std::int64_t> availableSecurityProperties = {1, 2};  // Win32_DeviceGuard AvailableSecurityProperties
 
+  // NtQuerySystemInformation(SystemDmaGuardPolicyInformation): the kernel's own word
+  // on DMA protection. Nothing: the class is unknown to this build
+  // (STATUS_INVALID_INFO_CLASS). Not given in the profile: on exactly when
+  // Win32_DeviceGuard lists DMA protection (3) as available, as Windows turns it on
+  // by itself wherever the firmware supports it.
+  std::optional<bool> kernelDmaProtection;
+
+  // The support facts: Win32_BaseBoard Manufacturer and Product, Win32_BIOS
+  // SMBIOSBIOSVersion and ReleaseDate (WMI's own form, "YYYYMMDDHHMMSS.MMMMMM+UUU"), and,
+  // elevated only, Win32_Tpm ManufacturerId and ManufacturerVersion. A record not
+  // given: the class has no instance, as on some virtual machines.
+  std::optional<Record> baseBoard;
+  std::optional<Record> bios;
+  std::optional<Record> win32Tpm;
+
   // SystemStartOptions as the registry holds it; nothing: the value is absent.
   // Not given in the profile: " NOEXECUTE=OPTIN".
   std::optional<std::string> bootOptions = std::string(" NOEXECUTE=OPTIN");

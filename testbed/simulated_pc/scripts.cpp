@@ -13,7 +13,7 @@ struct FixedScript {
   std::string_view id;
 };
 
-constexpr std::array<FixedScript, 23> kFixedScripts = {{
+constexpr std::array<FixedScript, 26> kFixedScripts = {{
     {kAdminScript, false, ScriptKind::Admin, "admin"},
     {kWindowsVersionScript, true, ScriptKind::WindowsVersion, "windows-version"},
     {kRamScript, false, ScriptKind::Ram, "ram"},
@@ -37,6 +37,9 @@ constexpr std::array<FixedScript, 23> kFixedScripts = {{
     {kBootOptionsScript, false, ScriptKind::BootOptions, "boot-options"},
     {kTpmDeviceScript, false, ScriptKind::TpmDevice, "tpm-device"},
     {kDeviceGuardScript, false, ScriptKind::DeviceGuard, "deviceguard"},
+    {kKernelDmaScript, false, ScriptKind::KernelDma, "kernel-dma"},
+    {kSupportScript, false, ScriptKind::Support, "support"},
+    {kSupportTpmScript, true, ScriptKind::SupportTpm, "support-tpm"},
 }};
 
 bool consume(std::string_view s, std::size_t& pos, std::string_view expected) {

@@ -106,6 +106,17 @@ inline constexpr std::string_view kTpmDeviceScript =
 inline constexpr std::string_view kDeviceGuardScript =
     R"ps($dg=@(Get-CimInstance -Namespace root\Microsoft\Windows\DeviceGuard -ClassName Win32_DeviceGuard -ErrorAction Stop); if($dg.Count -ne 1){throw ('Win32_DeviceGuard instances: '+$dg.Count)}; 'Available='+(@($dg[0].AvailableSecurityProperties) -join ',')+';Running='+(@($dg[0].SecurityServicesRunning) -join ','))ps";
 
+inline constexpr std::string_view kKernelDmaScript =
+    R"ps($t=Add-Type -Namespace KvNative -Name DmaGuard -PassThru -ErrorAction Stop -MemberDefinition '[DllImport("ntdll.dll")] public static extern int NtQuerySystemInformation(int SystemInformationClass, byte[] SystemInformation, int SystemInformationLength, out int ReturnLength);'; $b=New-Object byte[] 1; $n=0; $s=$t::NtQuerySystemInformation(202,$b,1,[ref]$n); 'Status=0x'+$s.ToString('X8')+';Enabled='+$b[0])ps";
+
+// The support facts, read beside the checks (no catalogue row).
+inline constexpr std::string_view kSupportScript =
+    R"ps($b=@(Get-CimInstance Win32_BaseBoard -ErrorAction SilentlyContinue)[0]; $i=@(Get-WmiObject Win32_BIOS -ErrorAction SilentlyContinue)[0]; $f=0; try{$t=Add-Type -Namespace KvNative -Name Firmware -PassThru -ErrorAction Stop -MemberDefinition '[DllImport("kernel32.dll")] public static extern bool GetFirmwareType(out int FirmwareType);'; if(-not $t::GetFirmwareType([ref]$f)){$f=0}}catch{$f=0}; ConvertTo-Json -Compress -InputObject ([ordered]@{FirmwareType=[int]$f;BoardManufacturer=[string]$b.Manufacturer;BoardProduct=[string]$b.Product;BiosVersion=[string]$i.SMBIOSBIOSVersion;BiosDate=[string]$i.ReleaseDate}))ps";
+
+// JSON (sent with kJsonSuffix); sent only elevated.
+inline constexpr std::string_view kSupportTpmScript =
+    R"ps(Get-CimInstance -Namespace root\cimv2\Security\MicrosoftTpm -ClassName Win32_Tpm -ErrorAction Stop | Select-Object -First 1 ManufacturerId,ManufacturerVersion)ps";
+
 // Generic scripts. The feature name takes the place of %s, with every single
 // quote doubled.
 inline constexpr std::string_view kFeatureTemplate =
@@ -147,6 +158,9 @@ enum class ScriptKind {
   BootOptions,
   TpmDevice,
   DeviceGuard,
+  KernelDma,
+  Support,
+  SupportTpm,
   Feature,
   AntiCheat,
   Overlay,
