@@ -18,6 +18,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::Expected;
+using test::Answer;
+using test::FallbackRow;
 using test::Row;
 
 Expected kCouldNotDetermine(const std::string& technical) {
@@ -295,54 +297,134 @@ TEST(Tpm20Check, Outcomes) {
 
 // ---------------------------------------------------------------- checkDMAProtection
 
+// The row's technical text: the Device Guard answer, then the kernel's.
+std::string dmaTechnical(const std::string& deviceGuard, const std::string& kernel) {
+  return deviceGuard + " | KernelDma: " + kernel;
+}
+
 Expected dmaAvailable(const std::string& technical) {
   Expected e{"OK", {"DMA protection is available", "", ""}, {"Защита DMA доступна", "", ""}, technical};
   e.facts.dmaProtection = Availability::Available;
   return e;
 }
 
-Expected dmaMissing(const std::string& technical) {
-  Expected e{
-      "INFO",
-      {"DMA protection is not available",
-       "Windows does not report DMA protection, which needs IOMMU (Intel VT-d / AMD-Vi) in the firmware. Most players "
-       "do not need it: FACEIT asks it of high-ranked players, and Riot Vanguard's strictest mode of everyone.",
-       "If an anti-cheat asks for IOMMU or DMA protection, turn on IOMMU / VT-d / AMD-Vi in BIOS/UEFI. The checker "
-       "does "
-       "not change BIOS settings."},
-      {"Защита DMA недоступна",
-       "Windows не сообщает о защите DMA: для неё нужен IOMMU (Intel VT-d / AMD-Vi) в прошивке. Большинству игроков "
-       "она не нужна: FACEIT требует её от игроков с высоким рейтингом, а Riot Vanguard в самом строгом режиме — от "
-       "всех.",
-       "Если античит требует IOMMU или защиту DMA, включите IOMMU / VT-d / AMD-Vi в BIOS/UEFI. Checker параметры BIOS "
-       "не меняет."},
-      technical};
-  e.facts.dmaProtection = Availability::NotAvailable;
+Expected dmaOn(const std::string& technical, Availability hardware) {
+  Expected e{"OK",
+             {"Kernel DMA Protection: On", "", ""},
+             {"Защита DMA ядра (Kernel DMA Protection): включена", "", ""},
+             technical};
+  e.facts.dmaProtection = hardware;
+  e.facts.kernelDmaProtection = OnOff::On;
   return e;
 }
 
-TEST(DmaProtectionCheck, Outcomes) {
-  const std::vector<Row> rows = {
-      {"3 among the properties", "Available=1,2,3,5,7;Running=0", "", dmaAvailable("Available=1,2,3,5,7;Running=0")},
-      {"3 alone, nothing running", "Available=3;Running=0", "", dmaAvailable("Available=3;Running=0")},
-      {"spaces around the numbers", "Available= 1, 3 ;Running=0", "", dmaAvailable("Available= 1, 3 ;Running=0")},
-      {"none available (0)", "Available=0;Running=0", "", dmaMissing("Available=0;Running=0")},
-      {"no 3", "Available=1,2,4,5;Running=0", "", dmaMissing("Available=1,2,4,5;Running=0")},
-      {"3 only among the running services", "Available=1,2;Running=3", "", dmaMissing("Available=1,2;Running=3")},
-      {"13 is not 3", "Available=13,30;Running=0", "", dmaMissing("Available=13,30;Running=0")},
-      {"an empty list is no evidence", "Available=;Running=", "", kCouldNotDetermine("Available=;Running=")},
-      {"a list that is not numbers", "Available=hello;Running=0", "", kCouldNotDetermine("Available=hello;Running=0")},
-      {"an empty entry", "Available=1,,3;Running=0", "", kCouldNotDetermine("Available=1,,3;Running=0")},
-      {"no list in the answer", "3", "", kCouldNotDetermine("3")},
-      {"a key that only ends in Available", "NotAvailable=3;Running=0", "",
-       kCouldNotDetermine("NotAvailable=3;Running=0")},
-      {"no instance", "Win32_DeviceGuard instances: 0", "exit status 1",
-       kCouldNotDetermine("Win32_DeviceGuard instances: 0")},
-      {"access denied, after printing", "Available=3;Running=5 Get-CimInstance : Access denied", "exit status 1",
-       kCouldNotDetermine("Available=3;Running=5 Get-CimInstance : Access denied")},
-      {"timeout", "", "timeout", kCouldNotDetermine("")},
+// The INFO outcomes share their explanation and advice; only the state differs.
+Expected dmaInfo(const std::string& technical, Availability hardware, OnOff kernel) {
+  const bool available = hardware == Availability::Available;
+  const bool missing = hardware == Availability::NotAvailable;
+  Expected e{
+      "INFO",
+      {available ? "DMA protection is available, but Kernel DMA Protection is off"
+       : missing ? "DMA protection is not available"
+                 : "Kernel DMA Protection: Off",
+       "Windows does not turn on Kernel DMA Protection: it needs IOMMU (Intel VT-d / AMD-Vi) turned on in the "
+       "firmware, and firmware that supports it. Most players do not need it; FACEIT announces an IOMMU requirement "
+       "for players with compatible hardware.",
+       "If an anti-cheat asks for IOMMU or DMA protection, turn on IOMMU / VT-d / AMD-Vi in BIOS/UEFI. The checker "
+       "does not change BIOS settings."},
+      {available ? "Защита DMA доступна, но Kernel DMA Protection выключена"
+       : missing ? "Защита DMA недоступна"
+                 : "Защита DMA ядра (Kernel DMA Protection): выключена",
+       "Windows не включает защиту DMA ядра (Kernel DMA Protection): для неё нужен IOMMU (Intel VT-d / AMD-Vi), "
+       "включённый в прошивке, и его поддержка прошивкой. Большинству игроков она не нужна; FACEIT объявляет "
+       "требование IOMMU для игроков с совместимым оборудованием.",
+       "Если античит требует IOMMU или защиту DMA, включите IOMMU / VT-d / AMD-Vi в BIOS/UEFI. Checker параметры "
+       "BIOS не меняет."},
+      technical};
+  e.facts.dmaProtection = hardware;
+  e.facts.kernelDmaProtection = kernel;
+  return e;
+}
+
+Expected dmaMissing(const std::string& technical) {
+  return dmaInfo(technical, Availability::NotAvailable, OnOff::Unknown);
+}
+
+// Win32_DeviceGuard's list, read while the kernel's own answer is of no use (a build
+// that does not know the information class).
+TEST(DmaProtectionCheck, DeviceGuardAnswers) {
+  const std::string kernel = "Status=0xC0000003;Enabled=0";
+  const std::vector<FallbackRow> rows = {
+      {"3 among the properties", {"Available=1,2,3,5,7;Running=0", ""}, Answer{kernel, ""},
+       dmaAvailable(dmaTechnical("Available=1,2,3,5,7;Running=0", kernel))},
+      {"3 alone, nothing running", {"Available=3;Running=0", ""}, Answer{kernel, ""},
+       dmaAvailable(dmaTechnical("Available=3;Running=0", kernel))},
+      {"spaces around the numbers", {"Available= 1, 3 ;Running=0", ""}, Answer{kernel, ""},
+       dmaAvailable(dmaTechnical("Available= 1, 3 ;Running=0", kernel))},
+      {"none available (0)", {"Available=0;Running=0", ""}, Answer{kernel, ""},
+       dmaMissing(dmaTechnical("Available=0;Running=0", kernel))},
+      {"no 3", {"Available=1,2,4,5;Running=0", ""}, Answer{kernel, ""},
+       dmaMissing(dmaTechnical("Available=1,2,4,5;Running=0", kernel))},
+      {"3 only among the running services", {"Available=1,2;Running=3", ""}, Answer{kernel, ""},
+       dmaMissing(dmaTechnical("Available=1,2;Running=3", kernel))},
+      {"13 is not 3", {"Available=13,30;Running=0", ""}, Answer{kernel, ""},
+       dmaMissing(dmaTechnical("Available=13,30;Running=0", kernel))},
+      {"an empty list is no evidence", {"Available=;Running=", ""}, Answer{kernel, ""},
+       kCouldNotDetermine(dmaTechnical("Available=;Running=", kernel))},
+      {"a list that is not numbers", {"Available=hello;Running=0", ""}, Answer{kernel, ""},
+       kCouldNotDetermine(dmaTechnical("Available=hello;Running=0", kernel))},
+      {"an empty entry", {"Available=1,,3;Running=0", ""}, Answer{kernel, ""},
+       kCouldNotDetermine(dmaTechnical("Available=1,,3;Running=0", kernel))},
+      {"no list in the answer", {"3", ""}, Answer{kernel, ""}, kCouldNotDetermine(dmaTechnical("3", kernel))},
+      {"a key that only ends in Available", {"NotAvailable=3;Running=0", ""}, Answer{kernel, ""},
+       kCouldNotDetermine(dmaTechnical("NotAvailable=3;Running=0", kernel))},
+      {"no instance", {"Win32_DeviceGuard instances: 0", "exit status 1"}, Answer{kernel, ""},
+       kCouldNotDetermine(dmaTechnical("Win32_DeviceGuard instances: 0", kernel))},
+      {"access denied, after printing",
+       {"Available=3;Running=5 Get-CimInstance : Access denied", "exit status 1"},
+       Answer{kernel, ""},
+       kCouldNotDetermine(dmaTechnical("Available=3;Running=5 Get-CimInstance : Access denied", kernel))},
+      {"timeout", {"", "timeout"}, Answer{kernel, ""}, kCouldNotDetermine(dmaTechnical("", kernel))},
   };
-  test::runRows(rows, {simpc::kDeviceGuardScript, 6s}, checkDMAProtection);
+  test::runFallbackRows(rows, {simpc::kDeviceGuardScript, 6s}, {simpc::kKernelDmaScript, 10s}, checkDMAProtection);
+}
+
+// The kernel's own word on the protection, beside what the hardware can do: "on"
+// where the kernel says so, "available" where only the hardware is known.
+TEST(DmaProtectionCheck, KernelAnswers) {
+  const std::string available = "Available=1,2,3;Running=0";
+  const std::string none = "Available=1,2;Running=0";
+  const std::string on = "Status=0x00000000;Enabled=1";
+  const std::string off = "Status=0x00000000;Enabled=0";
+  const std::vector<FallbackRow> rows = {
+      {"on, hardware available", {available, ""}, Answer{on, ""},
+       dmaOn(dmaTechnical(available, on), Availability::Available)},
+      {"any byte but 0 is on", {available, ""}, Answer{"Status=0x00000000;Enabled=255", ""},
+       dmaOn(dmaTechnical(available, "Status=0x00000000;Enabled=255"), Availability::Available)},
+      {"on, Device Guard refused", {"Get-CimInstance : Access denied", "exit status 1"}, Answer{on, ""},
+       dmaOn(dmaTechnical("Get-CimInstance : Access denied", on), Availability::Unknown)},
+      {"available but off", {available, ""}, Answer{off, ""},
+       dmaInfo(dmaTechnical(available, off), Availability::Available, OnOff::Off)},
+      {"not available and off", {none, ""}, Answer{off, ""},
+       dmaInfo(dmaTechnical(none, off), Availability::NotAvailable, OnOff::Off)},
+      {"off, Device Guard timed out", {"", "timeout"}, Answer{off, ""},
+       dmaInfo(dmaTechnical("", off), Availability::Unknown, OnOff::Off)},
+      {"a failed call leaves the byte unread", {available, ""}, Answer{"Status=0xC0000004;Enabled=1", ""},
+       dmaAvailable(dmaTechnical(available, "Status=0xC0000004;Enabled=1"))},
+      {"Add-Type refused (constrained language)", {available, ""},
+       Answer{"Add-Type : Cannot add type. Definition of new types is not supported in this language mode.",
+              "exit status 1"},
+       dmaAvailable(dmaTechnical(
+           available, "Add-Type : Cannot add type. Definition of new types is not supported in this language mode."))},
+      {"the kernel's answer timed out", {available, ""}, Answer{on, "timeout"},
+       dmaAvailable(dmaTechnical(available, on))},
+      {"a byte that is no number", {available, ""}, Answer{"Status=0x00000000;Enabled=x", ""},
+       dmaAvailable(dmaTechnical(available, "Status=0x00000000;Enabled=x"))},
+      {"a status without its hex form", {available, ""}, Answer{"Status=0;Enabled=1", ""},
+       dmaAvailable(dmaTechnical(available, "Status=0;Enabled=1"))},
+      {"both unreadable", {"", "timeout"}, Answer{"", "timeout"}, kCouldNotDetermine(dmaTechnical("", ""))},
+  };
+  test::runFallbackRows(rows, {simpc::kDeviceGuardScript, 6s}, {simpc::kKernelDmaScript, 10s}, checkDMAProtection);
 }
 
 // ---------------------------------------------------------------- checkKernelStackProtection

@@ -40,8 +40,8 @@ inline void expectSchemaV1(const OrderedJson& doc) {
   ASSERT_TRUE(doc.is_object());
   ASSERT_FALSE(doc.empty());
   EXPECT_EQ(doc.begin().key(), "line");
-  std::set<std::string> keys = {"line",          "schema",  "program",  "time",   "language",
-                                "administrator", "summary", "problems", "checks", "facts"};
+  std::set<std::string> keys = {"line",    "schema",   "program", "time",  "language", "administrator",
+                                "summary", "problems", "checks",  "facts", "support"};
   if (doc.contains("readiness")) keys.insert("readiness");
   ASSERT_EQ(keysOf(doc), keys);
 
@@ -115,6 +115,7 @@ inline void expectSchemaV1(const OrderedJson& doc) {
       {"kernel_debugging", {"on", "off"}},
       {"driver_signature_checks", {"on", "off"}},
       {"dma_protection", {"available", "not available"}},
+      {"kernel_dma_protection", {"on", "off"}},
       {"kernel_stack_protection", {"running", "not running"}},
       {"vbs", {"off", "configured", "running"}},
       {"memory_integrity", {"off", "configured", "running"}},
@@ -129,6 +130,20 @@ inline void expectSchemaV1(const OrderedJson& doc) {
     const std::string word = facts[key].get<std::string>();
     EXPECT_TRUE(word == "unknown" || words.count(word) == 1) << key << ": " << word;
   }
+
+  // The support facts by their fixed keys: texts from the PC, "unknown" when unread.
+  const OrderedJson& support = doc["support"];
+  ASSERT_TRUE(support.is_object());
+  ASSERT_EQ(keysOf(support), (std::set<std::string>{"bios_mode", "board_maker", "board_model", "bios_version",
+                                                    "bios_date", "tpm_manufacturer", "tpm_firmware_version"}));
+  for (auto it = support.begin(); it != support.end(); ++it) {
+    ASSERT_TRUE(it.value().is_string()) << it.key();
+    EXPECT_FALSE(it.value().get<std::string>().empty()) << it.key();
+  }
+  const std::string mode = support["bios_mode"].get<std::string>();
+  EXPECT_TRUE(mode == "UEFI" || mode == "legacy" || mode == "unknown") << mode;
+  const std::string date = support["bios_date"].get<std::string>();
+  EXPECT_TRUE(date == "unknown" || std::regex_match(date, std::regex(R"(\d{4}-\d\d-\d\d)"))) << date;
 
   if (doc.contains("readiness")) {
     const OrderedJson& readiness = doc["readiness"];

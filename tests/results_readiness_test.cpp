@@ -25,6 +25,7 @@ Facts readyMachine() {
   f.kernelDebugging = OnOff::Off;
   f.driverSignatureChecks = OnOff::On;
   f.dmaProtection = Availability::Available;
+  f.kernelDmaProtection = OnOff::On;
   f.kernelStackProtection = Running::NotRunning;
   f.vbs = ProtectionState::Running;
   f.memoryIntegrity = ProtectionState::Running;
@@ -248,16 +249,51 @@ TEST(AntiCheatReadiness, LinesForFactSets) {
         "  • BattlEye       ready", eacReadyEn},
        {"  • FACEIT         готов", "  • Riot Vanguard  готов; при VAN: RESTRICTION: 5 включите Memory Integrity",
         "  • BattlEye       готов", eacReadyRu}},
+      {"FACEIT: DMA protection available but off, VBS off: for players with compatible hardware",
+       with([](Facts& f) {
+         f.kernelDmaProtection = OnOff::Off;
+         f.vbs = ProtectionState::Off;
+       }),
+       {"  • FACEIT         cannot tell: for players with compatible hardware (Kernel DMA Protection is off, VBS is "
+        "not running)",
+        "  • Riot Vanguard  ready", "  • BattlEye       ready", eacReadyEn},
+       {"  • FACEIT         нельзя сказать: для игроков с совместимым оборудованием (Kernel DMA Protection "
+        "выключена, VBS не работает)",
+        "  • Riot Vanguard  готов", "  • BattlEye       готов", eacReadyRu}},
+      {"FACEIT: hardware that cannot protect is not asked for protection; VBS configured but not running",
+       with([](Facts& f) {
+         f.dmaProtection = Availability::NotAvailable;
+         f.kernelDmaProtection = OnOff::Off;
+         f.vbs = ProtectionState::Configured;
+       }),
+       {"  • FACEIT         cannot tell: for players with compatible hardware (VBS is not running)",
+        "  • Riot Vanguard  ready", "  • BattlEye       ready", eacReadyEn},
+       {"  • FACEIT         нельзя сказать: для игроков с совместимым оборудованием (VBS не работает)",
+        "  • Riot Vanguard  готов", "  • BattlEye       готов", eacReadyRu}},
+      {"FACEIT: a hard rule unmet hides what depends on the hardware",
+       with([](Facts& f) {
+         f.secureBoot = SecureBootState::Off;
+         f.kernelDmaProtection = OnOff::Unknown;
+         f.vbs = ProtectionState::Off;
+       }),
+       {"  • FACEIT         not ready: Secure Boot is off", "  • Riot Vanguard  not ready: Secure Boot is off",
+        "  • BattlEye       ready", "  • EasyAntiCheat  cannot tell: depends on the game (Secure Boot is off)"},
+       {"  • FACEIT         не готов: Secure Boot выключен", "  • Riot Vanguard  не готов: Secure Boot выключен",
+        "  • BattlEye       готов", "  • EasyAntiCheat  нельзя сказать: зависит от игры (Secure Boot выключен)"}},
       {"nothing read at all",
        Facts{},
-       {"  • FACEIT         cannot tell: Secure Boot state could not be read, TPM 2.0 could not be determined",
+       {"  • FACEIT         cannot tell: Secure Boot state could not be read, TPM 2.0 could not be determined; for "
+        "players with compatible hardware (Kernel DMA Protection state could not be read, VBS state could not be "
+        "read)",
         "  • Riot Vanguard  cannot tell: Windows version could not be read",
         "  • BattlEye       cannot tell: boot options could not be read, kernel stack protection state could not be "
         "read",
         "  • EasyAntiCheat  cannot tell: depends on the game (Secure Boot state could not be read, TPM 2.0 could not "
         "be "
         "determined)"},
-       {"  • FACEIT         нельзя сказать: не удалось прочитать состояние Secure Boot, не удалось определить TPM 2.0",
+       {"  • FACEIT         нельзя сказать: не удалось прочитать состояние Secure Boot, не удалось определить TPM "
+        "2.0; для игроков с совместимым оборудованием (не удалось прочитать состояние Kernel DMA Protection, не "
+        "удалось прочитать состояние VBS)",
         "  • Riot Vanguard  нельзя сказать: не удалось определить версию Windows",
         "  • BattlEye       нельзя сказать: не удалось прочитать параметры загрузки, не удалось прочитать состояние "
         "защиты стека ядра",
@@ -288,6 +324,8 @@ TEST(AntiCheatReadiness, NeverReadyOnAMissingFact) {
       {ReadinessFact::Tpm20Present, [](Facts& f) { f.tpm20 = Tpm20State::Unknown; }},
       {ReadinessFact::TestSigningOff, [](Facts& f) { f.testSigning = OnOff::Unknown; }},
       {ReadinessFact::KernelStackProtectionOff, [](Facts& f) { f.kernelStackProtection = Running::Unknown; }},
+      {ReadinessFact::KernelDmaProtectionOn, [](Facts& f) { f.kernelDmaProtection = OnOff::Unknown; }},
+      {ReadinessFact::VbsRunning, [](Facts& f) { f.vbs = ProtectionState::Unknown; }},
   };
   for (const Drop& drop : drops) {
     for (const ReadinessVerdict& v : antiCheatReadiness(appWith("en", with(drop.change)))) {
@@ -297,7 +335,9 @@ TEST(AntiCheatReadiness, NeverReadyOnAMissingFact) {
       SCOPED_TRACE(v.name);
       if (needs) {
         EXPECT_EQ(v.verdict, Verdict::CannotTell);
-        EXPECT_EQ(v.facts.size() + v.gameFacts.size(), 1u);
+        std::size_t named = v.facts.size();
+        for (const ReadinessVerdict::Depends& d : v.depends) named += d.facts.size();
+        EXPECT_EQ(named, 1u);
       } else {
         EXPECT_EQ(v.verdict, Verdict::Ready);
         EXPECT_TRUE(v.caveats.empty());
@@ -361,10 +401,18 @@ TEST(AntiCheatReadiness, EveryRuleNamesItsSourceAndDate) {
   EXPECT_EQ(covered.size(), kReadinessAntiCheats.size());
   EXPECT_EQ(readinessRulesDate(), latest);
   // The rules the anti-cheats publish: FACEIT and Vanguard need both Secure Boot and
-  // TPM 2.0, Vanguard on Windows 11 only; EasyAntiCheat leaves them to the game.
+  // TPM 2.0, Vanguard on Windows 11 only; EasyAntiCheat leaves them to the game;
+  // FACEIT asks IOMMU and VBS of players with compatible hardware. A rule that
+  // applies to some players or games only says so in its quote.
   for (const ReadinessRule& rule : readinessRules) {
     EXPECT_EQ(rule.windows11Only, rule.antiCheat == "Riot Vanguard") << rule.antiCheat;
-    EXPECT_EQ(rule.dependsOnGame, rule.antiCheat == "EasyAntiCheat") << rule.antiCheat;
+    EXPECT_EQ(rule.dependsOn == DependsOn::Game, rule.antiCheat == "EasyAntiCheat") << rule.antiCheat;
+    const bool faceitHardware = rule.antiCheat == "FACEIT" && (rule.fact == ReadinessFact::KernelDmaProtectionOn ||
+                                                               rule.fact == ReadinessFact::VbsRunning);
+    EXPECT_EQ(rule.dependsOn == DependsOn::CompatibleHardware, faceitHardware) << rule.antiCheat;
+    if (rule.dependsOn == DependsOn::Everyone) {
+      EXPECT_EQ(rule.quote.find("compatible hardware"), std::string_view::npos) << rule.quote;
+    }
   }
 }
 

@@ -66,6 +66,7 @@ TEST(ReportJson, EnglishSampleIsExact) {
   };
   App app = test::makeApp("en", false, rows);
   app.admin = true;
+  app.support = {FirmwareMode::Legacy, "Gigabyte Technology Co., Ltd.", "Z170X-Gaming 3", "F22f", "", "IFX", ""};
   EXPECT_EQ(buildReportJson(app, kMoscowMorning),
             R"({
   "line": "KVOR 1.2.3 FIX | ? | admin | SB off | TPM ? | VBS ? | HVCI ? | problems 1: Secure Boot",
@@ -121,9 +122,19 @@ TEST(ReportJson, EnglishSampleIsExact) {
     "kernel_debugging": "unknown",
     "driver_signature_checks": "unknown",
     "dma_protection": "unknown",
+    "kernel_dma_protection": "unknown",
     "kernel_stack_protection": "unknown",
     "vbs": "unknown",
     "memory_integrity": "unknown"
+  },
+  "support": {
+    "bios_mode": "legacy",
+    "board_maker": "Gigabyte Technology Co., Ltd.",
+    "board_model": "Z170X-Gaming 3",
+    "bios_version": "F22f",
+    "bios_date": "unknown",
+    "tpm_manufacturer": "IFX",
+    "tpm_firmware_version": "unknown"
   }
 }
 )");

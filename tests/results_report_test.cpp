@@ -60,12 +60,22 @@ const char* const kReportEnglish =
     "Summary: checked 10, OK 3, check 1, check errors 1, info 5\n"
     "\n"
     "Anti-cheat readiness\n"
-    "  • FACEIT         cannot tell: Secure Boot state could not be read, TPM 2.0 could not be determined\n"
+    "  • FACEIT         cannot tell: Secure Boot state could not be read, TPM 2.0 could not be determined; for players "
+    "with compatible hardware (Kernel DMA Protection state could not be read, VBS is not running)\n"
     "  • Riot Vanguard  cannot tell: Secure Boot state could not be read, TPM 2.0 could not be determined\n"
     "  • BattlEye       cannot tell: boot options could not be read, kernel stack protection state could not be read\n"
     "  • EasyAntiCheat  cannot tell: depends on the game (Secure Boot state could not be read, TPM 2.0 could not be "
     "determined)\n"
     "  Rules checked on 2026-12-16 against the anti-cheats' own pages and error texts.\n"
+    "\n"
+    "SUPPORT INFORMATION\n"
+    "BIOS mode: UEFI\n"
+    "Motherboard maker: ASUSTeK COMPUTER INC.\n"
+    "Motherboard model: ROG STRIX B550-F GAMING\n"
+    "BIOS version: 3607\n"
+    "BIOS date: 2024-01-12\n"
+    "TPM manufacturer: unknown (needs administrator rights)\n"
+    "TPM firmware version: unknown (needs administrator rights)\n"
     "\n"
     "ITEMS REQUIRING ATTENTION\n"
     "[1] Administrator rights\n"
@@ -143,13 +153,23 @@ const char* const kReportRussian =
     "Сводка: проверено 10, норма 3, проверить 1, ошибки проверки 1, инфо 5\n"
     "\n"
     "Готовность к античитам\n"
-    "  • FACEIT         нельзя сказать: не удалось прочитать состояние Secure Boot, не удалось определить TPM 2.0\n"
+    "  • FACEIT         нельзя сказать: не удалось прочитать состояние Secure Boot, не удалось определить TPM 2.0; для "
+    "игроков с совместимым оборудованием (не удалось прочитать состояние Kernel DMA Protection, VBS не работает)\n"
     "  • Riot Vanguard  нельзя сказать: не удалось прочитать состояние Secure Boot, не удалось определить TPM 2.0\n"
     "  • BattlEye       нельзя сказать: не удалось прочитать параметры загрузки, не удалось прочитать состояние защиты "
     "стека ядра\n"
     "  • EasyAntiCheat  нельзя сказать: зависит от игры (не удалось прочитать состояние Secure Boot, не удалось "
     "определить TPM 2.0)\n"
     "  Правила проверены 2026-12-16 по страницам и текстам ошибок самих античитов.\n"
+    "\n"
+    "СВЕДЕНИЯ ДЛЯ ПОДДЕРЖКИ\n"
+    "Режим BIOS: legacy\n"
+    "Производитель материнской платы: неизвестно\n"
+    "Модель материнской платы: неизвестно\n"
+    "Версия BIOS: неизвестно\n"
+    "Дата BIOS: неизвестно\n"
+    "Производитель TPM: IFX\n"
+    "Версия прошивки TPM: 4.40\n"
     "\n"
     "ПУНКТЫ, ТРЕБУЮЩИЕ ВНИМАНИЯ\n"
     "[1] Права администратора\n"
@@ -222,12 +242,16 @@ const char* const kReportRussian =
 TEST(Report, EnglishTextIsExact) {
   App app = test::makeApp("en", false, reportScan());
   app.admin = false;
+  // Read without elevation: the board and the BIOS, not the TPM.
+  app.support = {FirmwareMode::Uefi, "ASUSTeK COMPUTER INC.", "ROG STRIX B550-F GAMING", "3607", "2024-01-12", "", ""};
   EXPECT_EQ(buildReport(app, kMoscowMorning), kReportEnglish);
 }
 
 TEST(Report, RussianTextIsExact) {
   App app = test::makeApp("ru", false, reportScan());
   app.admin = true;
+  // Elevated on a PC whose board answers nothing.
+  app.support = {FirmwareMode::Legacy, "", "", "", "", "IFX", "4.40"};
   EXPECT_EQ(buildReport(app, kUtcMorning), kReportRussian);
 }
 

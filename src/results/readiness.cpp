@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "platform/format.h"
+#include "platform/unicode.h"
 
 namespace kv {
 
@@ -13,27 +14,34 @@ namespace kv {
 // the words it rests on. Known only second-hand, and so not a rule here (the README
 // lists them as reported, not confirmed): Call of Duty's TPM 2.0 and Secure Boot from
 // Black Ops 7, Battlefield 6's Secure Boot, Fortnite tournaments' TPM 2.0, Secure Boot
-// and IOMMU, FACEIT's end of Windows 10 support.
-const std::array<ReadinessRule, 8> readinessRules = {{
-    {"FACEIT", ReadinessFact::SecureBootOn, false, false, "https://support.faceit.com/hc/en-us/articles/27611617036188",
+// and IOMMU, FACEIT's end of Windows 10 support, any IOMMU demand of Vanguard.
+constexpr std::string_view kFaceitPage = "https://support.faceit.com/hc/en-us/articles/27611617036188";
+const std::array<ReadinessRule, 10> readinessRules = {{
+    {"FACEIT", ReadinessFact::SecureBootOn, false, DependsOn::Everyone, kFaceitPage,
      "AC will have TPM and SecureBoot requirements for all players", "2026-12-16"},
-    {"FACEIT", ReadinessFact::Tpm20Present, false, false, "https://support.faceit.com/hc/en-us/articles/27611617036188",
+    {"FACEIT", ReadinessFact::Tpm20Present, false, DependsOn::Everyone, kFaceitPage,
      "AC will have TPM and SecureBoot requirements for all players", "2026-12-16"},
+    // Where the hardware can protect (DMA protection available), FACEIT can ask for
+    // the protection itself, on; VBS likewise.
+    {"FACEIT", ReadinessFact::KernelDmaProtectionOn, false, DependsOn::CompatibleHardware, kFaceitPage,
+     "AC will have IOMMU/VBS requirements for players with compatible hardware", "2026-12-16"},
+    {"FACEIT", ReadinessFact::VbsRunning, false, DependsOn::CompatibleHardware, kFaceitPage,
+     "AC will have IOMMU/VBS requirements for players with compatible hardware", "2026-12-16"},
     // Vanguard's own refusals, shown on Windows 11.
-    {"Riot Vanguard", ReadinessFact::SecureBootOn, true, false, "Riot Vanguard error VAN 9003",
+    {"Riot Vanguard", ReadinessFact::SecureBootOn, true, DependsOn::Everyone, "Riot Vanguard error VAN 9003",
      "This build of Vanguard requires Secure Boot to be enabled in order to play.", "2026-12-16"},
-    {"Riot Vanguard", ReadinessFact::Tpm20Present, true, false, "Riot Vanguard error VAN 9001",
+    {"Riot Vanguard", ReadinessFact::Tpm20Present, true, DependsOn::Everyone, "Riot Vanguard error VAN 9001",
      "This build of Vanguard requires TPM version 2.0 and secure boot to be enabled in order to play.", "2026-12-16"},
-    {"BattlEye", ReadinessFact::TestSigningOff, false, false, "BattlEye's own error",
+    {"BattlEye", ReadinessFact::TestSigningOff, false, DependsOn::Everyone, "BattlEye's own error",
      "Windows Test-Signing Mode not supported", "2026-12-16"},
-    {"BattlEye", ReadinessFact::KernelStackProtectionOff, false, false, "https://www.battleye.com/support/faq/",
-     "Driver Load Error (1275)", "2026-12-16"},
+    {"BattlEye", ReadinessFact::KernelStackProtectionOff, false, DependsOn::Everyone,
+     "https://www.battleye.com/support/faq/", "Driver Load Error (1275)", "2026-12-16"},
     // Each game's own choice, Secure Boot and a TPM among the options.
-    {"EasyAntiCheat", ReadinessFact::SecureBootOn, false, true,
+    {"EasyAntiCheat", ReadinessFact::SecureBootOn, false, DependsOn::Game,
      "https://www.easy.ac/support/articles/additional-security-requirements",
      "Games using EAC may impose additional security requirements on players which are controlled by the developer.",
      "2026-12-16"},
-    {"EasyAntiCheat", ReadinessFact::Tpm20Present, false, true,
+    {"EasyAntiCheat", ReadinessFact::Tpm20Present, false, DependsOn::Game,
      "https://www.easy.ac/support/articles/additional-security-requirements",
      "Games using EAC may impose additional security requirements on players which are controlled by the developer.",
      "2026-12-16"},
@@ -102,8 +110,45 @@ FactReading readFact(const App& app, const Facts& f, ReadinessFact fact) {
       }
       return {State::Unknown, app.t("не удалось прочитать состояние защиты стека ядра",
                                     "kernel stack protection state could not be read")};
+    case ReadinessFact::KernelDmaProtectionOn:
+      // Hardware that cannot protect is not the hardware the requirement is for.
+      if (f.kernelDmaProtection == OnOff::On || f.dmaProtection == Availability::NotAvailable) return met();
+      if (f.kernelDmaProtection == OnOff::Off) {
+        return {State::NotMet, app.t("Kernel DMA Protection выключена", "Kernel DMA Protection is off")};
+      }
+      return {State::Unknown, app.t("не удалось прочитать состояние Kernel DMA Protection",
+                                    "Kernel DMA Protection state could not be read")};
+    case ReadinessFact::VbsRunning:
+      if (f.vbs == ProtectionState::Running) return met();
+      if (f.vbs == ProtectionState::Off || f.vbs == ProtectionState::Configured) {
+        return {State::NotMet, app.t("VBS не работает", "VBS is not running")};
+      }
+      return {State::Unknown, app.t("не удалось прочитать состояние VBS", "VBS state could not be read")};
   }
   return {};
+}
+
+// The words for on whom a requirement depends.
+std::string dependsOnText(const App& app, DependsOn on) {
+  switch (on) {
+    case DependsOn::Game: return app.t("зависит от игры", "depends on the game");
+    case DependsOn::CompatibleHardware:
+      return app.t("для игроков с совместимым оборудованием", "for players with compatible hardware");
+    case DependsOn::Everyone: break;
+  }
+  return {};
+}
+
+void addDepends(std::vector<ReadinessVerdict::Depends>& list, std::string on, std::string fact) {
+  for (ReadinessVerdict::Depends& d : list) {
+    if (d.on != on) continue;
+    for (const std::string& f : d.facts) {
+      if (f == fact) return;
+    }
+    d.facts.push_back(std::move(fact));
+    return;
+  }
+  list.push_back({std::move(on), {std::move(fact)}});
 }
 
 // The warnings of the boot-integrity rows, from the same facts: each stands after a
@@ -178,7 +223,11 @@ std::string verdictText(const App& app, Verdict verdict) {
 
 // The text after the verdict word: the facts, the warnings that stand, a game note.
 std::string verdictTail(const App& app, const ReadinessVerdict& v) {
-  const std::string gameNote = app.t("зависит от игры (", "depends on the game (") + joined(v.gameFacts) + ")";
+  std::string gameNote;
+  for (const ReadinessVerdict::Depends& d : v.depends) {
+    if (!gameNote.empty()) gameNote += "; ";
+    gameNote += d.on + " (" + joined(d.facts) + ")";
+  }
   const std::string note = v.note.empty() ? "" : "; " + v.note;
   switch (v.verdict) {
     case Verdict::Ready: {
@@ -192,7 +241,7 @@ std::string verdictTail(const App& app, const ReadinessVerdict& v) {
     case Verdict::CannotTell: break;
   }
   if (v.facts.empty()) return ": " + gameNote + note;
-  return ": " + joined(v.facts) + (v.gameFacts.empty() ? "" : "; " + gameNote) + note;
+  return ": " + joined(v.facts) + (v.depends.empty() ? "" : "; " + gameNote) + note;
 }
 
 }  // namespace
@@ -230,7 +279,7 @@ std::vector<ReadinessVerdict> antiCheatReadiness(const App& app) {
     std::vector<std::string> blocking, unknown;
     for (const ReadinessRule& rule : readinessRules) {
       if (rule.antiCheat != name) continue;
-      v.dependsOnGame = v.dependsOnGame || rule.dependsOnGame;
+      v.dependsOnGame = v.dependsOnGame || rule.dependsOn == DependsOn::Game;
       if (rule.windows11Only && facts.windows != WindowsRelease::Windows11) {
         if (facts.windows == WindowsRelease::Windows10) continue;  // the requirement does not hold here
         const FactReading fact = readFact(app, facts, rule.fact);
@@ -242,8 +291,8 @@ std::vector<ReadinessVerdict> antiCheatReadiness(const App& app) {
       }
       const FactReading fact = readFact(app, facts, rule.fact);
       if (fact.state == State::Met) continue;
-      if (rule.dependsOnGame) {
-        addOnce(v.gameFacts, fact.text);
+      if (rule.dependsOn != DependsOn::Everyone) {
+        addDepends(v.depends, dependsOnText(app, rule.dependsOn), fact.text);
       } else if (fact.state == State::NotMet) {
         addOnce(blocking, fact.text);
       } else {
@@ -253,8 +302,8 @@ std::vector<ReadinessVerdict> antiCheatReadiness(const App& app) {
     if (!blocking.empty()) {
       v.verdict = Verdict::NotReady;
       v.facts = std::move(blocking);
-      v.gameFacts.clear();
-    } else if (!unknown.empty() || !v.gameFacts.empty()) {
+      v.depends.clear();
+    } else if (!unknown.empty() || !v.depends.empty()) {
       v.verdict = Verdict::CannotTell;
       v.facts = std::move(unknown);
     } else {
@@ -289,12 +338,28 @@ std::vector<std::string> readinessLines(const App& app) {
 
 void printReadiness(const App& app) {
   consolePrintln("\n" + app.color("36;1", app.t("Готовность к античитам", "Anti-cheat readiness")));
+  // On a console each line is wrapped at spaces, its further lines indented under the
+  // verdict, so that a long line stays readable in a narrow window; one column stays
+  // free, as for every wrapped text.
+  const std::size_t columns = consoleColumns();
   for (const ReadinessVerdict& v : antiCheatReadiness(app)) {
     // A verdict takes the colour of the status it is like.
     const std::string_view code = statusColour(v.verdict == Verdict::Ready      ? kOK
                                                : v.verdict == Verdict::NotReady ? kWarn
                                                                                 : kInfo);
-    consolePrintf("  • %-14s %s%s\n", v.name, app.color(code, verdictText(app, v.verdict)), verdictTail(app, v));
+    const std::string lead = formatText("  • %-14s ", v.name);
+    const std::string word = verdictText(app, v.verdict);
+    std::vector<std::string> lines =
+        wrapWords(word + verdictTail(app, v), cellCount(lead), columns > 0 ? columns - 1 : 0);
+    if (!lines.empty() && lines.front().starts_with(word)) {
+      lines.front() = app.color(code, word) + lines.front().substr(word.size());
+    }
+    std::string out = lead;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (i > 0) out += "\n";
+      out += lines[i];
+    }
+    consolePrintln(out);
   }
   consolePrintln(readinessLines(app).back());
 }

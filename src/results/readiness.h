@@ -17,7 +17,13 @@ enum class ReadinessFact {
   Tpm20Present,              // boot.tpm20
   TestSigningOff,            // boot.options
   KernelStackProtectionOff,  // boot.kernel-stack-protection
+  KernelDmaProtectionOn,     // boot.dma-protection: the kernel's protection is on
+  VbsRunning,                // virtualization.vbs
 };
+
+// On whom a requirement depends, when the vendor says it applies to some players or
+// some games only; a requirement of everyone is Everyone.
+enum class DependsOn { Everyone, Game, CompatibleHardware };
 
 // One published requirement: the anti-cheat, the fact it needs, where it says so and
 // when that page was last read against this table.
@@ -25,7 +31,7 @@ struct ReadinessRule {
   std::string_view antiCheat;
   ReadinessFact fact;
   bool windows11Only;        // the requirement holds on Windows 11 only
-  bool dependsOnGame;        // each game decides whether it asks for the fact
+  DependsOn dependsOn;       // Everyone: a hard requirement; otherwise whom it applies to
   std::string_view source;   // the vendor's page (URL), or its own error as it names it
   std::string_view quote;    // the words the rule rests on, as the vendor wrote them
   std::string_view checked;  // YYYY-MM-DD: when the source was last read against the rule
@@ -34,7 +40,7 @@ struct ReadinessRule {
 inline constexpr std::array<std::string_view, 4> kReadinessAntiCheats = {"FACEIT", "Riot Vanguard", "BattlEye",
                                                                          "EasyAntiCheat"};
 
-extern const std::array<ReadinessRule, 8> readinessRules;
+extern const std::array<ReadinessRule, 10> readinessRules;
 
 // The latest date in the rules table.
 std::string_view readinessRulesDate();
@@ -68,8 +74,13 @@ struct ReadinessVerdict {
   Verdict verdict = Verdict::CannotTell;
   // What blocks it (not ready), or what could not be read (cannot tell).
   std::vector<std::string> facts;
-  // Requirements each game decides on that are not met or could not be read.
-  std::vector<std::string> gameFacts;
+  // Requirements that apply to some games or players only and are not met or could
+  // not be read, with the words for on whom they depend.
+  struct Depends {
+    std::string on;
+    std::vector<std::string> facts;
+  };
+  std::vector<Depends> depends;
   // For a verdict of ready: the boot-integrity warnings that stand all the same.
   std::vector<std::string> caveats;
   bool dependsOnGame = false;  // some of its requirements are each game's choice

@@ -1,4 +1,5 @@
 // The detailed plain-text report and where it is saved.
+#include <array>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -35,6 +36,38 @@ std::string reportFileName(const LocalTime& now) {
 
 }  // namespace
 
+const std::array<SupportField, 7> kSupportFields = {{
+    {"bios_mode", "Режим BIOS", "BIOS mode",
+     [](const SupportFacts& s) { return s.firmware == FirmwareMode::Unknown ? "" : std::string(factWord(s.firmware)); },
+     false},
+    {"board_maker", "Производитель материнской платы", "Motherboard maker",
+     [](const SupportFacts& s) { return s.boardMaker; }, false},
+    {"board_model", "Модель материнской платы", "Motherboard model", [](const SupportFacts& s) { return s.boardModel; },
+     false},
+    {"bios_version", "Версия BIOS", "BIOS version", [](const SupportFacts& s) { return s.biosVersion; }, false},
+    {"bios_date", "Дата BIOS", "BIOS date", [](const SupportFacts& s) { return s.biosDate; }, false},
+    {"tpm_manufacturer", "Производитель TPM", "TPM manufacturer", [](const SupportFacts& s) { return s.tpmMaker; },
+     true},
+    {"tpm_firmware_version", "Версия прошивки TPM", "TPM firmware version",
+     [](const SupportFacts& s) { return s.tpmFirmware; }, true},
+}};
+
+std::string supportReportText(const App& app) {
+  std::string out = app.t("СВЕДЕНИЯ ДЛЯ ПОДДЕРЖКИ", "SUPPORT INFORMATION");
+  out += "\n";
+  for (const SupportField& field : kSupportFields) {
+    std::string value = field.get(app.support);
+    if (value.empty()) {
+      value = field.needsAdmin && !app.admin
+                  ? app.t("неизвестно (нужны права администратора)", "unknown (needs administrator rights)")
+                  : app.t("неизвестно", "unknown");
+    }
+    out += formatText("%s: %s\n", app.t(field.labelRu, field.labelEn), value);
+  }
+  out += "\n";
+  return out;
+}
+
 std::string buildReport(const App& app, const LocalTime& now) {
   std::string out;
   out += app.t("KVOR VOZOVOD — ПОДРОБНЫЙ ОТЧЁТ", "KVOR VOZOVOD — DETAILED REPORT");
@@ -50,6 +83,7 @@ std::string buildReport(const App& app, const LocalTime& now) {
                     s.total, s.ok, s.warn, s.error, s.info);
 
   out += readinessReportText(app);
+  out += supportReportText(app);
 
   out += app.t("ПУНКТЫ, ТРЕБУЮЩИЕ ВНИМАНИЯ", "ITEMS REQUIRING ATTENTION");
   out += "\n";
@@ -160,7 +194,7 @@ std::vector<ReadinessEntry> readinessEntries(const App& app) {
   std::vector<ReadinessEntry> entries;
   for (ReadinessVerdict& v : antiCheatReadiness(app)) {
     std::vector<std::string> blocking = std::move(v.facts);
-    blocking.insert(blocking.end(), v.gameFacts.begin(), v.gameFacts.end());
+    for (ReadinessVerdict::Depends& d : v.depends) blocking.insert(blocking.end(), d.facts.begin(), d.facts.end());
     entries.push_back(
         {std::move(v.name), std::string(verdictWord(v.verdict)), std::move(blocking), std::move(v.caveats)});
   }

@@ -48,7 +48,7 @@ struct FactField {
   std::string_view key;
   std::string_view (*get)(const Facts&);
 };
-constexpr std::array<FactField, 11> kFactFields = {{
+constexpr std::array<FactField, 12> kFactFields = {{
     {"windows", [](const Facts& f) { return factWord(f.windows); }},
     {"secure_boot", [](const Facts& f) { return factWord(f.secureBoot); }},
     {"tpm", [](const Facts& f) { return factWord(f.tpm); }},
@@ -57,6 +57,7 @@ constexpr std::array<FactField, 11> kFactFields = {{
     {"kernel_debugging", [](const Facts& f) { return factWord(f.kernelDebugging); }},
     {"driver_signature_checks", [](const Facts& f) { return factWord(f.driverSignatureChecks); }},
     {"dma_protection", [](const Facts& f) { return factWord(f.dmaProtection); }},
+    {"kernel_dma_protection", [](const Facts& f) { return factWord(f.kernelDmaProtection); }},
     {"kernel_stack_protection", [](const Facts& f) { return factWord(f.kernelStackProtection); }},
     {"vbs", [](const Facts& f) { return factWord(f.vbs); }},
     {"memory_integrity", [](const Facts& f) { return factWord(f.memoryIntegrity); }},
@@ -105,6 +106,14 @@ std::string buildReportJson(const App& app, const LocalTime& now, const std::vec
   Json factsObject = Json::object();
   for (const FactField& field : kFactFields) factsObject[std::string(field.key)] = std::string(field.get(facts));
   doc["facts"] = std::move(factsObject);
+
+  // What support asks for beyond the checks, each "unknown" when it was not read.
+  Json support = Json::object();
+  for (const SupportField& field : kSupportFields) {
+    const std::string value = field.get(app.support);
+    support[std::string(field.key)] = value.empty() ? std::string(kUnknownWord) : clean(value);
+  }
+  doc["support"] = std::move(support);
 
   if (!readiness.empty()) {
     Json list = Json::array();

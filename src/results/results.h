@@ -1,6 +1,7 @@
 // After the scan: the results screen, the problem list, the action menu and the report.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -95,6 +96,19 @@ void actionMenu(App& app, ReportSaving& report);
 
 // The report's JSON twin (report_json.cpp)
 inline constexpr int kReportSchemaVersion = 1;
+
+// One fact of the support block, as the report and the JSON "support" object write
+// it: the JSON key, the report's label, and the value (empty while unknown).
+struct SupportField {
+  std::string_view key;
+  std::string_view labelRu, labelEn;
+  std::string (*get)(const SupportFacts&);
+  bool needsAdmin;  // read only when the run is elevated
+};
+extern const std::array<SupportField, 7> kSupportFields;
+
+// The support block of the text report: heading, a line per field, an empty line.
+std::string supportReportText(const App& app);
 // One anti-cheat's readiness, for the JSON's "readiness" list: its name, a fixed
 // English verdict, the facts that block it or could not be read, and the warnings
 // that stand beside a "ready" (both in the run's language). A report saved after a
