@@ -2,7 +2,7 @@
 // the program (its checks, profiles, labels, options, report fields, menu texts,
 // dependencies, folders) is read from the page and compared with what the code
 // has, every link on the pages leads to a file and heading that exist, and every
-// program text the player guides quote is one the program prints.
+// text the README and the player guides quote is one the program prints.
 #include <gtest/gtest.h>
 
 #include <algorithm>
