@@ -1,12 +1,15 @@
 # The Windows download: kvor-vozovod-<version>-win64.zip (the version of project()
-# in CMakeLists.txt) with the program, the README
-# as text and the licence, all at the top level of the archive.
+# in CMakeLists.txt) with the program, the player guide in English and in Russian
+# and the licence, all at the top level of the archive. The guides go as .txt: a
+# player on Windows opens them with a double-click in Notepad, which no .md file
+# gets by default.
 if(NOT WIN32)
   return()
 endif()
 
 install(TARGETS kvor-vozovod RUNTIME DESTINATION .)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION . RENAME README.txt)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/player-guide.en.md DESTINATION . RENAME GUIDE-EN.txt)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/player-guide.ru.md DESTINATION . RENAME GUIDE-RU.txt)
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 
 set(CPACK_GENERATOR ZIP)
