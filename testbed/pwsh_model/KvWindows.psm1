@@ -88,6 +88,24 @@ function Initialize-KvMachine {
   # compiled script keeps the type it first resolved, which a module loaded again (a new
   # runspace after the module file changed) would not update.
   [AppDomain]::CurrentDomain.SetData('KvElevated', [bool]$m.admin)
+  # The kernel's Kernel DMA Protection byte: the profile's true or false, "invalid-class"
+  # for a build that does not know the information class; not given, on exactly when
+  # Win32_DeviceGuard lists DMA protection (3) as available.
+  $dma = if ($m.PSObject.Properties['kernelDmaProtection']) {
+    $v = $m.kernelDmaProtection
+    if ($v -is [string] -and $v -ceq 'invalid-class') { 'invalid-class' }
+    elseif ($v -is [bool]) { $v }
+    else { throw "profile: kernelDmaProtection is `"$v`", not true, false or `"invalid-class`"" }
+  } else {
+    $dg = $m.deviceGuard
+    $available = if ($dg -is [string] -or $null -eq $dg) { @() }
+    elseif ($dg.PSObject.Properties['AvailableSecurityProperties']) { @($dg.AvailableSecurityProperties) } else { @(1, 2) }
+    ($null -ne $dg -and $dg -isnot [string]) -and ($available -contains 3)
+  }
+  [AppDomain]::CurrentDomain.SetData('KvKernelDmaProtection', $dma)
+  # GetFirmwareType's FIRMWARE_TYPE: FirmwareTypeBios 1, FirmwareTypeUefi 2
+  # (https://learn.microsoft.com/windows/win32/api/winnt/ne-winnt-firmware_type).
+  [AppDomain]::CurrentDomain.SetData('KvFirmwareType', [int]$(if ($m.firmware -eq 'BIOS') { 1 } else { 2 }))
 
   # Windows' own environment variables, for [Environment]::ExpandEnvironmentVariables
   # and $env:SystemRoot. Unix compares their names with letter case; Windows does not.
@@ -280,6 +298,29 @@ function Get-KvCimInstances([string]$Namespace, [string]$Class) {
             timestamp = 'Mon, 02 Dec 2024 10:00:00 GMT' }) 'root/SecurityCenter2'
       }
     }
+    'win32_baseboard' {
+      # https://learn.microsoft.com/windows/win32/cimwin32prov/win32-baseboard: Manufacturer
+      # and Product strings; the profile's baseBoard, or no instance without it.
+      $b = $m.baseBoard
+      if ($null -eq $b) { return }
+      New-KvCim 'Win32_BaseBoard' ([ordered]@{
+          Manufacturer = $b.Manufacturer; Name = 'Base Board'; Product = $b.Product; Tag = 'Base Board' })
+    }
+    'win32_tpm' {
+      # https://learn.microsoft.com/windows/win32/secprov/win32-tpm: ManufacturerId uint32
+      # (the vendor's four ASCII letters, big-endian), ManufacturerVersion string, the three
+      # *_InitialValue booleans; the profile's win32Tpm, or no instance without it. A standard
+      # user is refused before this.
+      $w = $m.win32Tpm
+      if ($null -eq $w) { return }
+      $t = $m.tpm
+      New-KvCim 'Win32_Tpm' ([ordered]@{
+          IsActivated_InitialValue = [bool]$t.TpmActivated; IsEnabled_InitialValue = [bool]$t.TpmEnabled
+          IsOwned_InitialValue = [bool]$t.TpmReady
+          ManufacturerId = $(if ($null -eq $w.ManufacturerId) { $null } else { [uint32]$w.ManufacturerId })
+          ManufacturerVersion = $(if ($null -eq $w.ManufacturerVersion) { $null } else { [string]$w.ManufacturerVersion })
+          PSComputerName = $null }) 'root/cimv2/Security/MicrosoftTpm'
+    }
     'win32_deviceguard' {
       # https://learn.microsoft.com/windows/security/hardware-security/enable-virtualization-based-protection-of-code-integrity
       # lists the properties: uint32 arrays for the security properties and services
@@ -307,7 +348,9 @@ function ConvertTo-KvNumberList($v) {
 }
 
 $script:CimClasses = @{
-  'root/cimv2'                          = @('win32_computersystem', 'win32_physicalmemory', 'win32_processor', 'win32_service', 'win32_pnpentity')
+  'root/cimv2'                          = @('win32_computersystem', 'win32_physicalmemory', 'win32_processor', 'win32_service', 'win32_pnpentity',
+    'win32_baseboard')
+  'root/cimv2/security/microsofttpm'    = @('win32_tpm')
   'root/securitycenter2'                = @('antivirusproduct')
   'root/microsoft/windows/deviceguard' = @('win32_deviceguard')
 }
@@ -324,7 +367,11 @@ function Get-CimInstance {
   $target = "${Namespace}:$ClassName"
   # A refused query: WMI's WBEM_E_ACCESS_DENIED, "Access denied " as CimException gives
   # it (https://learn.microsoft.com/windows/win32/wmisdk/wmi-error-constants).
-  if ($ns -eq 'root/microsoft/windows/deviceguard' -and $script:Machine.deviceGuard -is [string] -and $script:Machine.deviceGuard -eq 'access-denied') {
+  # The TPM namespace's security admits administrators only: a standard user is refused
+  # whatever the class.
+  $refused = ($ns -eq 'root/microsoft/windows/deviceguard' -and $script:Machine.deviceGuard -is [string] -and $script:Machine.deviceGuard -eq 'access-denied') -or
+    ($ns -eq 'root/cimv2/security/microsofttpm' -and -not (Test-KvElevated))
+  if ($refused) {
     $ex = [Microsoft.Management.Infrastructure.CimException]::new('Access denied ')
     $PSCmdlet.WriteError((New-KvError $ex 'HRESULT 0x80041003' PermissionDenied $target))
     return
@@ -352,6 +399,105 @@ function Get-CimInstance {
     $all = @($all | Where-Object { $_.$property -eq $want })
   }
   $all
+}
+
+# --- WMI through Windows PowerShell 5.1's Get-WmiObject (gone from 7, so this function
+# is the only one). https://learn.microsoft.com/powershell/module/microsoft.powershell.management/get-wmiobject?view=powershell-5.1
+# Win32_BIOS (https://learn.microsoft.com/windows/win32/cimwin32prov/win32-bios):
+# SMBIOSBIOSVersion string and ReleaseDate as the ManagementObject gives a datetime, the
+# DMTF text "YYYYMMDDHHMMSS.MMMMMM+UUU" (not a DateTime, as Get-CimInstance would give);
+# the profile's bios, or no instance without it. Any other class: 'Invalid class "X"'
+# (ManagementException, InvalidType), non-terminating.
+function Get-WmiObject {
+  [CmdletBinding()]
+  param([Parameter(Position = 0, Mandatory)][Alias('ClassName')][string]$Class, [string]$Namespace = 'root\cimv2')
+  $ns = $Namespace.Replace('/', '\')
+  if ($Class -ne 'Win32_BIOS' -or $ns -ne 'root\cimv2') {
+    $ex = [System.Management.Automation.RuntimeException]::new("Invalid class `"$Class`"")
+    $PSCmdlet.WriteError((New-KvError $ex 'GetWMIManagementException' InvalidType $null))
+    return
+  }
+  $b = $script:Machine.bios
+  if ($null -eq $b) { return }
+  $o = [pscustomobject][ordered]@{
+    SMBIOSBIOSVersion = $(if ($null -eq $b.SMBIOSBIOSVersion) { $null } else { [string]$b.SMBIOSBIOSVersion })
+    ReleaseDate = $(if ($null -eq $b.ReleaseDate) { $null } else { [string]$b.ReleaseDate })
+  }
+  $o.PSObject.TypeNames.Insert(0, 'System.Management.ManagementObject#root\cimv2\Win32_BIOS')
+  $o
+}
+
+# --- Add-Type -MemberDefinition with a DllImport: the scripts' two P/Invoke types. Off
+# Windows neither library exists, so each stands in as a compiled type with the same static
+# method (name, parameters, out parameter, return type) answering from the machine loaded
+# for the call. The types are compiled once per process under names of their own and read
+# the machine from the process (AppDomain data set by Initialize-KvMachine), as every call
+# gets a new runspace. Only the two member definitions the program sends are accepted.
+#
+# NtQuerySystemInformation (https://learn.microsoft.com/windows/win32/api/winternl/nf-winternl-ntquerysysteminformation)
+# with SystemDmaGuardPolicyInformation (202): one BOOLEAN, Kernel DMA Protection on or off
+# (https://learn.microsoft.com/windows/security/hardware-security/kernel-dma-protection-for-thunderbolt);
+# the NTSTATUS is STATUS_SUCCESS, STATUS_INVALID_INFO_CLASS (0xC0000003) on a build that does
+# not know the class, STATUS_INFO_LENGTH_MISMATCH (0xC0000004) for a buffer too small
+# (https://learn.microsoft.com/openspecs/windows_protocols/ms-erref/596a1078-e883-4972-9bbc-49e60bebca55).
+# GetFirmwareType (https://learn.microsoft.com/windows/win32/api/winbase/nf-winbase-getfirmwaretype):
+# TRUE and the FIRMWARE_TYPE.
+$script:NativeSource = @'
+using System;
+namespace KvModelNative {
+  public static class DmaGuard {
+    public static int NtQuerySystemInformation(int SystemInformationClass, byte[] SystemInformation, int SystemInformationLength, out int ReturnLength) {
+      if (SystemInformationClass != 202) throw new NotSupportedException("the model answers information class 202 only, not " + SystemInformationClass);
+      object v = AppDomain.CurrentDomain.GetData("KvKernelDmaProtection");
+      if (v == null) throw new InvalidOperationException("no machine is loaded (KvKernelDmaProtection)");
+      ReturnLength = 0;
+      if (v is string) return unchecked((int)0xC0000003);
+      ReturnLength = 1;
+      if (SystemInformationLength < 1) return unchecked((int)0xC0000004);
+      if (SystemInformation == null || SystemInformation.Length < SystemInformationLength) throw new ArgumentException("the buffer is shorter than SystemInformationLength");
+      SystemInformation[0] = (bool)v ? (byte)1 : (byte)0;
+      return 0;
+    }
+  }
+  public static class Firmware {
+    public static bool GetFirmwareType(out int FirmwareType) {
+      object v = AppDomain.CurrentDomain.GetData("KvFirmwareType");
+      if (v == null) throw new InvalidOperationException("no machine is loaded (KvFirmwareType)");
+      FirmwareType = (int)v;
+      return true;
+    }
+  }
+}
+'@
+
+$script:NativeMembers = @{
+  'KvNative.DmaGuard' = @('DmaGuard', '[DllImport("ntdll.dll")] public static extern int NtQuerySystemInformation(int SystemInformationClass, byte[] SystemInformation, int SystemInformationLength, out int ReturnLength);')
+  'KvNative.Firmware' = @('Firmware', '[DllImport("kernel32.dll")] public static extern bool GetFirmwareType(out int FirmwareType);')
+}
+
+# Compiled when the first runspace loads the model (the engine's warm-up call), not while
+# a call waits.
+if ($null -eq [AppDomain]::CurrentDomain.GetData('KvNativeTypes')) {
+  $compiled = @{}
+  foreach ($t in Microsoft.PowerShell.Utility\Add-Type -TypeDefinition $script:NativeSource -PassThru) { $compiled[$t.Name] = $t }
+  [AppDomain]::CurrentDomain.SetData('KvNativeTypes', $compiled)
+}
+
+function Add-Type {
+  [CmdletBinding()]
+  param(
+    [Parameter(Position = 0, Mandatory)][string]$Name,
+    [Parameter(Position = 1, Mandatory)][string[]]$MemberDefinition,
+    [Alias('NS')][string]$Namespace,
+    [switch]$PassThru
+  )
+  $key = "$Namespace.$Name"
+  $known = $script:NativeMembers[$key]
+  if ($null -eq $known -or ($MemberDefinition -join "`n") -cne $known[1]) {
+    $ex = [System.NotImplementedException]::new("the Windows model has no stand-in for Add-Type -Namespace $Namespace -Name $Name -MemberDefinition '$($MemberDefinition -join "`n")'")
+    $PSCmdlet.ThrowTerminatingError((New-KvError $ex 'KvModelNoStandIn' NotImplemented $key))
+  }
+  if ($PassThru) { ([AppDomain]::CurrentDomain.GetData('KvNativeTypes'))[$known[0]] }
 }
 
 # --- Storage: Get-Disk. PartitionStyle reads as text (GPT, MBR, RAW) through the Storage
@@ -573,5 +719,5 @@ function Register-KvTypes {
 }
 
 Export-ModuleMember -Function Initialize-KvMachine, Initialize-KvSession, Register-KvTypes, Get-ItemProperty,
-  Get-CimInstance, Get-Disk, Confirm-SecureBootUEFI, Get-Tpm, Get-MpComputerStatus, Get-WindowsOptionalFeature,
+  Get-CimInstance, Get-WmiObject, Add-Type, Get-Disk, Confirm-SecureBootUEFI, Get-Tpm, Get-MpComputerStatus, Get-WindowsOptionalFeature,
   Get-Service, Get-Process

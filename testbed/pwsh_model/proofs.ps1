@@ -149,7 +149,8 @@ function Get-KvGatheredCalls {
   # Each kind of script, the fallbacks included, must have been sent by some profile.
   $wanted = @('admin', 'windows-version', 'ram', 'ram-installed', 'disk', 'dism', 'services', 'services-registry',
     'secureboot', 'secureboot-registry', 'tpm', 'tpm-registry', 'defender', 'antivirus-active', 'smartscreen',
-    'tamper', 'antivirus', 'cpu', 'hypervisor', 'vbs', 'hvci', 'boot-options', 'tpm-device', 'deviceguard', 'feature:*',
+    'tamper', 'antivirus', 'cpu', 'hypervisor', 'vbs', 'hvci', 'boot-options', 'tpm-device', 'deviceguard', 'kernel-dma',
+    'support', 'support-tpm', 'feature:*',
     'anticheat:*', 'overlay:*')
   $missing = @($wanted | Where-Object { $w = $_; -not ($ids | Where-Object { $_ -like $w }) })
   if ($missing.Count) { throw "no profile's run sent: $($missing -join ', ')" }
