@@ -12,13 +12,13 @@
 #include <utility>
 #include <vector>
 
-#include "app/app.h"
 #include "checks/checks.h"
 #include "fake_powershell.h"
 #include "platform/clock.h"
 #include "powershell/json_record.h"
 #include "results/readiness.h"
 #include "results/results.h"
+#include "run/app.h"
 #include "simulated_pc/scripts.h"
 
 namespace kv {

@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/app.h"
 #include "app/scan_queue.h"
 #include "console/console.h"
 #include "powershell/call_gate.h"
+#include "run/app.h"
 
 namespace kv {
 namespace {
