@@ -250,13 +250,12 @@ TEST(ReadinessFromAnswers, RowsFactsAndVerdictsAgree) {
     SCOPED_TRACE(c.name);
     const App app = scanWith(c);
     for (const auto& [id, status] : c.rows) {
-      bool found = false;
-      for (const CheckResult& r : app.results) {
-        if (r.ID != id) continue;
-        found = true;
-        EXPECT_EQ(statusText(r), status) << id;
+      const CheckResult* r = findResult(app.results, id);
+      if (r == nullptr) {
+        ADD_FAILURE() << "no result for " << id;
+        continue;
       }
-      EXPECT_TRUE(found) << id;
+      EXPECT_EQ(statusText(*r), status) << id;
     }
     const std::vector<std::string> lines = readinessLines(app);
     for (const std::string& line : c.lines) {
