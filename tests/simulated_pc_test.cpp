@@ -29,9 +29,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::string_view kPrefix =
-    "[Console]::OutputEncoding=[System.Text.Encoding]::UTF8; $OutputEncoding=[System.Text.Encoding]::UTF8; "
-    "$ProgressPreference='SilentlyContinue'; ";
+using kv::kScriptPrefix;
 constexpr std::string_view kHypervisorScript = "(Get-CimInstance Win32_ComputerSystem).HypervisorPresent";
 constexpr std::string_view kWindowsVersionScript =
     R"(Get-ItemProperty 'HKLM:\SOFTWARE\Microsoft\Windows NT\CurrentVersion' | Select-Object ProductName,DisplayVersion,CurrentBuild,UBR,EditionID)";
@@ -657,21 +655,32 @@ TEST_F(SimulatedPcTest, TheFirmwareFallbackIsTheHypervisorQuery) {
   EXPECT_NE(r.output.find("unknown script id \"cpu-hypervisor-fallback\""), std::string::npos) << r.output;
 }
 
+// The simulated PC keeps its own copy of the prefix, as it keeps its own copies of
+// the scripts: a prefix changed on one side only (an encoding lost, a character
+// slipped) fails here by name before every run fails with status 64.
+TEST(SimulatedPcPrefix, IsTheRunnersPrefix) {
+  EXPECT_EQ(kv::simpc::kPrefix, kScriptPrefix);
+  EXPECT_EQ(kv::powerShellArguments("$x").back(), std::string(kv::simpc::kPrefix) + "$x");
+}
+
 // Started any other way than the runner starts PowerShell: a message and status 64.
 TEST_F(SimulatedPcTest, RejectsAnyOtherCommandLine) {
-  const std::string full = std::string(kPrefix) + std::string(kHypervisorScript);
-  const std::string noSpace = std::string(kPrefix.substr(0, kPrefix.size() - 1)) + std::string(kHypervisorScript);
+  const std::vector<std::string> runners = kv::powerShellArguments(kHypervisorScript);
+  const std::string full = std::string(kScriptPrefix) + std::string(kHypervisorScript);
+  const std::string noSpace =
+      std::string(kScriptPrefix.substr(0, kScriptPrefix.size() - 1)) + std::string(kHypervisorScript);
   const struct {
     const char* name;
     std::vector<std::string> args;
     std::string error;
   } cases[] = {
-      {"the runner's form", {"-NoProfile", "-NonInteractive", "-Command", full}, ""},
+      {"the runner's form", runners, ""},
+      {"the runner's form spelt out", {"-NoProfile", "-NonInteractive", "-Command", full}, ""},
       {"three arguments", {"-NoProfile", "-Command", full}, "exit status 64"},
       {"swapped switches", {"-NonInteractive", "-NoProfile", "-Command", full}, "exit status 64"},
       {"prefix without its last space", {"-NoProfile", "-NonInteractive", "-Command", noSpace}, "exit status 64"},
       {"script split in two",
-       {"-NoProfile", "-NonInteractive", "-Command", std::string(kPrefix), "x"},
+       {"-NoProfile", "-NonInteractive", "-Command", std::string(kScriptPrefix), "x"},
        "exit status 64"},
   };
   for (const auto& c : cases) {
