@@ -695,6 +695,50 @@ TEST_F(SimulatedPcTest, RejectsAnyOtherCommandLine) {
   }
 }
 
+// A profile's keys: the required ones must be there, the optional ones may be left
+// out, any other is refused, and each value is read by its key's own rules.
+TEST_F(SimulatedPcTest, ProfileKeysAreCheckedOneByOne) {
+  const struct {
+    const char* name;
+    nlohmann::json changes;  // merged over the healthy machine; null removes a key
+    std::string error;       // in the output of a refused profile; "": accepted
+  } cases[] = {
+      {"the healthy machine", nlohmann::json::object(), ""},
+      {"optional keys left out",
+       {{"description", nullptr},
+        {"timing", nullptr},
+        {"faults", nullptr},
+        {"firmware", nullptr},
+        {"installedMemoryBytes", nullptr},
+        {"bootOptions", nullptr},
+        {"tpmDevices", nullptr},
+        {"decimalComma", nullptr},
+        {"decimalSymbol", nullptr}},
+       ""},
+      {"a misspelt key", {{"hypervisorPresentt", true}}, "profile: unknown key \"hypervisorPresentt\""},
+      {"admin left out", {{"admin", nullptr}}, "profile: missing key \"admin\""},
+      {"processes left out", {{"processes", nullptr}}, "profile: missing key \"processes\""},
+      {"a wrong kind of value", {{"admin", "yes"}}, "admin: expected true or false"},
+      {"a value its key refuses", {{"firmware", "EFI"}}, "firmware: expected UEFI or BIOS"},
+      {"a nested key left out",
+       {{"antivirusProducts", {{{"displayName", "X"}}}}},
+       "antivirusProducts[]: missing key \"productState\""},
+      {"a nested key misspelt", {{"dism", {{"exitcode", 0}}}}, "dism: unknown key \"exitcode\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    useProfile(writeProfile(c.changes));
+    const kv::PowerShellResult r = kv::runPowerShell(kHypervisorScript, 20s);
+    if (c.error.empty()) {
+      EXPECT_EQ(r.error, "");
+      EXPECT_EQ(r.output, "False");
+    } else {
+      EXPECT_EQ(r.error, "exit status 66");
+      EXPECT_NE(r.output.find(c.error), std::string::npos) << r.output;
+    }
+  }
+}
+
 // A script that differs from the program's by one character, or a profile with a
 // misspelt key, fails loudly instead of being answered.
 TEST_F(SimulatedPcTest, UnknownScriptsAndBadProfilesFailLoudly) {
