@@ -10,10 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app.h"
-#include "app/catalogue.h"
 #include "app/scan.h"
 #include "check_expect.h"
+#include "checks/catalogue.h"
 #include "checks/outcome.h"
 #include "core/check.h"
 #include "fake_powershell.h"
@@ -23,6 +22,7 @@
 #include "powershell/runner.h"
 #include "powershell/text.h"
 #include "results/results.h"
+#include "run/app.h"
 #include "test_support.h"
 
 namespace kv {

@@ -12,9 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app.h"
-#include "app/catalogue.h"
 #include "fake_powershell.h"
+#include "run/app.h"
 
 namespace kv {
 

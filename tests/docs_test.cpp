@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/catalogue.h"
+#include "checks/catalogue.h"
 #include "app/language.h"
 #include "app/options.h"
 #include "app/scan.h"

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/catalogue.h"
 #include "app/entry.h"
+#include "checks/catalogue.h"
 #include "platform/cpuid.h"
 #include "platform/input.h"
 #include "report_json_support.h"

@@ -18,9 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/catalogue.h"
 #include "app/entry.h"
+#include "checks/catalogue.h"
 #include "checks/checks.h"
 #include "fault_support.h"
 #include "platform/console_window.h"
@@ -32,6 +31,7 @@
 #include "powershell/runner.h"
 #include "powershell/text.h"
 #include "results/results.h"
+#include "run/app.h"
 #include "test_support.h"
 
 namespace kv {

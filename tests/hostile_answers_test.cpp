@@ -14,13 +14,13 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app.h"
-#include "app/catalogue.h"
+#include "checks/catalogue.h"
 #include "fake_powershell.h"
 #include "platform/elevation.h"
 #include "platform/unicode.h"
 #include "powershell/json_record.h"
 #include "powershell/runner.h"
+#include "run/app.h"
 
 namespace kv {
 namespace {

@@ -12,13 +12,13 @@
 #include <utility>
 #include <vector>
 
-#include "app/app.h"
 #include "checks/checks.h"
 #include "fake_powershell.h"
 #include "platform/clock.h"
 #include "powershell/json_record.h"
 #include "results/readiness.h"
 #include "results/results.h"
+#include "run/app.h"
 #include "simulated_pc/scripts.h"
 
 namespace kv {
@@ -274,13 +274,12 @@ TEST(ReadinessFromAnswers, RowsFactsAndVerdictsAgree) {
     SCOPED_TRACE(c.name);
     const App app = scanWith(c);
     for (const auto& [id, status] : c.rows) {
-      bool found = false;
-      for (const CheckResult& r : app.results) {
-        if (r.ID != id) continue;
-        found = true;
-        EXPECT_EQ(statusText(r), status) << id;
+      const CheckResult* r = findResult(app.results, id);
+      if (r == nullptr) {
+        ADD_FAILURE() << "no result for " << id;
+        continue;
       }
-      EXPECT_TRUE(found) << id;
+      EXPECT_EQ(statusText(*r), status) << id;
     }
     const std::vector<std::string> lines = readinessLines(app);
     for (const std::string& line : c.lines) {

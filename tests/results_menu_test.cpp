@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/catalogue.h"
+#include "checks/catalogue.h"
 #include "platform/paths.h"
 #include "results/results.h"
 #include "results_test_support.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
 #include "results/readiness.h"
+#include "run/app.h"
 
 namespace kv {
 namespace {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app.h"
 #include "platform/input.h"
+#include "run/app.h"
 #include "test_support.h"
 
 namespace kv::test {

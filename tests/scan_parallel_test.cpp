@@ -20,16 +20,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app.h"
-#include "app/catalogue.h"
 #include "app/entry.h"
 #include "app/scan.h"
 #include "app/scan_queue.h"
+#include "checks/catalogue.h"
 #include "fake_powershell.h"
 #include "fault_support.h"
 #include "platform/input.h"
 #include "powershell/call_gate.h"
 #include "powershell/runner.h"
+#include "run/app.h"
 #include "test_support.h"
 
 namespace kv {

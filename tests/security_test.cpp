@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
 #include "checks/checks.h"
 #include "fault_support.h"
 #include "platform/elevation.h"
 #include "powershell/runner.h"
 #include "results/results.h"
+#include "run/app.h"
 #include "test_support.h"
 
 namespace kv {

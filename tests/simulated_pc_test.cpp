@@ -29,9 +29,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::string_view kPrefix =
-    "[Console]::OutputEncoding=[System.Text.Encoding]::UTF8; $OutputEncoding=[System.Text.Encoding]::UTF8; "
-    "$ProgressPreference='SilentlyContinue'; ";
+using kv::kScriptPrefix;
 constexpr std::string_view kHypervisorScript = "(Get-CimInstance Win32_ComputerSystem).HypervisorPresent";
 constexpr std::string_view kWindowsVersionScript =
     R"(Get-ItemProperty 'HKLM:\SOFTWARE\Microsoft\Windows NT\CurrentVersion' | Select-Object ProductName,DisplayVersion,CurrentBuild,UBR,EditionID)";
@@ -657,21 +655,32 @@ TEST_F(SimulatedPcTest, TheFirmwareFallbackIsTheHypervisorQuery) {
   EXPECT_NE(r.output.find("unknown script id \"cpu-hypervisor-fallback\""), std::string::npos) << r.output;
 }
 
+// The simulated PC keeps its own copy of the prefix, as it keeps its own copies of
+// the scripts: a prefix changed on one side only (an encoding lost, a character
+// slipped) fails here by name before every run fails with status 64.
+TEST(SimulatedPcPrefix, IsTheRunnersPrefix) {
+  EXPECT_EQ(kv::simpc::kPrefix, kScriptPrefix);
+  EXPECT_EQ(kv::powerShellArguments("$x").back(), std::string(kv::simpc::kPrefix) + "$x");
+}
+
 // Started any other way than the runner starts PowerShell: a message and status 64.
 TEST_F(SimulatedPcTest, RejectsAnyOtherCommandLine) {
-  const std::string full = std::string(kPrefix) + std::string(kHypervisorScript);
-  const std::string noSpace = std::string(kPrefix.substr(0, kPrefix.size() - 1)) + std::string(kHypervisorScript);
+  const std::vector<std::string> runners = kv::powerShellArguments(kHypervisorScript);
+  const std::string full = std::string(kScriptPrefix) + std::string(kHypervisorScript);
+  const std::string noSpace =
+      std::string(kScriptPrefix.substr(0, kScriptPrefix.size() - 1)) + std::string(kHypervisorScript);
   const struct {
     const char* name;
     std::vector<std::string> args;
     std::string error;
   } cases[] = {
-      {"the runner's form", {"-NoProfile", "-NonInteractive", "-Command", full}, ""},
+      {"the runner's form", runners, ""},
+      {"the runner's form spelt out", {"-NoProfile", "-NonInteractive", "-Command", full}, ""},
       {"three arguments", {"-NoProfile", "-Command", full}, "exit status 64"},
       {"swapped switches", {"-NonInteractive", "-NoProfile", "-Command", full}, "exit status 64"},
       {"prefix without its last space", {"-NoProfile", "-NonInteractive", "-Command", noSpace}, "exit status 64"},
       {"script split in two",
-       {"-NoProfile", "-NonInteractive", "-Command", std::string(kPrefix), "x"},
+       {"-NoProfile", "-NonInteractive", "-Command", std::string(kScriptPrefix), "x"},
        "exit status 64"},
   };
   for (const auto& c : cases) {
@@ -682,6 +691,50 @@ TEST_F(SimulatedPcTest, RejectsAnyOtherCommandLine) {
       EXPECT_EQ(r.output, "False\n");
     } else {
       EXPECT_NE(r.output.find("simulated-pc: "), std::string::npos) << r.output;
+    }
+  }
+}
+
+// A profile's keys: the required ones must be there, the optional ones may be left
+// out, any other is refused, and each value is read by its key's own rules.
+TEST_F(SimulatedPcTest, ProfileKeysAreCheckedOneByOne) {
+  const struct {
+    const char* name;
+    nlohmann::json changes;  // merged over the healthy machine; null removes a key
+    std::string error;       // in the output of a refused profile; "": accepted
+  } cases[] = {
+      {"the healthy machine", nlohmann::json::object(), ""},
+      {"optional keys left out",
+       {{"description", nullptr},
+        {"timing", nullptr},
+        {"faults", nullptr},
+        {"firmware", nullptr},
+        {"installedMemoryBytes", nullptr},
+        {"bootOptions", nullptr},
+        {"tpmDevices", nullptr},
+        {"decimalComma", nullptr},
+        {"decimalSymbol", nullptr}},
+       ""},
+      {"a misspelt key", {{"hypervisorPresentt", true}}, "profile: unknown key \"hypervisorPresentt\""},
+      {"admin left out", {{"admin", nullptr}}, "profile: missing key \"admin\""},
+      {"processes left out", {{"processes", nullptr}}, "profile: missing key \"processes\""},
+      {"a wrong kind of value", {{"admin", "yes"}}, "admin: expected true or false"},
+      {"a value its key refuses", {{"firmware", "EFI"}}, "firmware: expected UEFI or BIOS"},
+      {"a nested key left out",
+       {{"antivirusProducts", {{{"displayName", "X"}}}}},
+       "antivirusProducts[]: missing key \"productState\""},
+      {"a nested key misspelt", {{"dism", {{"exitcode", 0}}}}, "dism: unknown key \"exitcode\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    useProfile(writeProfile(c.changes));
+    const kv::PowerShellResult r = kv::runPowerShell(kHypervisorScript, 20s);
+    if (c.error.empty()) {
+      EXPECT_EQ(r.error, "");
+      EXPECT_EQ(r.output, "False");
+    } else {
+      EXPECT_EQ(r.error, "exit status 66");
+      EXPECT_NE(r.output.find(c.error), std::string::npos) << r.output;
     }
   }
 }

@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app.h"
 #include "app/banner.h"
 #include "app/entry.h"
 #include "app/language.h"
@@ -19,6 +18,7 @@
 #include "platform/unicode.h"
 #include "powershell/runner.h"
 #include "results_test_support.h"
+#include "run/app.h"
 
 namespace kv {
 namespace {

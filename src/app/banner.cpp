@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/app.h"
 #include "console/console.h"
 #include "platform/format.h"
 #include "platform/unicode.h"
+#include "run/app.h"
 
 namespace kv {
 

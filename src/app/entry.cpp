@@ -4,7 +4,6 @@
 #include <memory>
 #include <utility>
 
-#include "app/app.h"
 #include "app/banner.h"
 #include "app/language.h"
 #include "app/options.h"
@@ -16,6 +15,7 @@
 #include "platform/unicode.h"
 #include "powershell/runner.h"
 #include "results/results.h"
+#include "run/app.h"
 
 namespace kv {
 

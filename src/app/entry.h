@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
 #include "platform/input.h"
+#include "run/app.h"
 
 namespace kv {
 

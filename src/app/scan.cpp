@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/app.h"
 #include "app/scan_queue.h"
 #include "checks/checks.h"
 #include "console/console.h"
 #include "powershell/call_gate.h"
+#include "run/app.h"
 
 namespace kv {
 namespace {

@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "app/catalogue.h"
+#include "core/check_spec.h"
 
 namespace kv {
 

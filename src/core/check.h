@@ -1,6 +1,7 @@
 // What a check reads and what it returns.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,17 @@ struct CheckResult {
   // Unknown. The readiness block, the paste line and the JSON report read only these.
   kv::Facts facts;
 };
+
+// The result of the check `id` among `results`, or nullptr when none has it. A scan
+// gives one result per row; when several results share an ID (rows handed in twice,
+// a test's own list) the last one counts, as a later reading of the same check
+// replaces an earlier one.
+inline const CheckResult* findResult(std::span<const CheckResult> results, std::string_view id) {
+  for (auto it = results.rbegin(); it != results.rend(); ++it) {
+    if (it->ID == id) return &*it;
+  }
+  return nullptr;
+}
 
 // The run as a check sees it: the language and the elevation, both settled before
 // the scan starts and never changed while it runs.

@@ -41,6 +41,12 @@ PowerShellResult settle(std::string_view output, std::string error, RunError kin
 
 void setPowerShellHook(PowerShellHook hook) { hookSlot() = std::move(hook); }
 
+std::vector<std::string> powerShellArguments(std::string_view script) {
+  std::string command(kScriptPrefix);
+  command += script;
+  return {"-NoProfile", "-NonInteractive", "-Command", std::move(command)};
+}
+
 // One attempt: the test hook when one is set, otherwise a PowerShell process.
 static PowerShellResult runPowerShellOnce(std::string_view script, std::chrono::seconds limit) {
   if (const PowerShellHook& hook = hookSlot()) {
@@ -48,15 +54,11 @@ static PowerShellResult runPowerShellOnce(std::string_view script, std::chrono::
     return settle(answer.output, std::move(answer.error), answer.kind);
   }
 
-  std::string command(kScriptPrefix);
-  command += script;
-  const std::vector<std::string> args = {"-NoProfile", "-NonInteractive", "-Command", command};
-
   // runProcess starts its clock on entry, so the limit covers the start, the run and
   // the collection of output. Its error already follows the order we need (process.h:
   // "timeout", a start error, the 64 KiB cap, the exit status), and the output comes
   // back in every case.
-  ProcessOutcome outcome = runProcess("powershell.exe", args, limit);
+  ProcessOutcome outcome = runProcess("powershell.exe", powerShellArguments(script), limit);
   return settle(outcome.output, std::move(outcome.error), outcome.kind);
 }
 

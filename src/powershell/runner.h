@@ -5,12 +5,16 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/process.h"
 
 namespace kv {
 
-// Put in front of every script: UTF-8 output, no progress records.
+// Put in front of every script: UTF-8 output, no progress records. The one
+// definition for the program, its tests and its benchmarks; the simulated PC keeps
+// its own copy as the text it expects (testbed/simulated_pc/scripts.h), and a test
+// holds the two equal.
 inline constexpr std::string_view kScriptPrefix =
     "[Console]::OutputEncoding=[System.Text.Encoding]::UTF8; "
     "$OutputEncoding=[System.Text.Encoding]::UTF8; "
@@ -26,7 +30,11 @@ struct PowerShellResult {
 // space (kind NoOutput): such an answer is no evidence of anything.
 inline constexpr std::string_view kNoOutput = "no output";
 
-// Runs powershell.exe -NoProfile -NonInteractive -Command <prefix + script>. The
+// The arguments powershell.exe is started with for `script`: -NoProfile,
+// -NonInteractive, -Command, then kScriptPrefix and the script as one argument.
+std::vector<std::string> powerShellArguments(std::string_view script);
+
+// Runs powershell.exe with powerShellArguments(script). The
 // output is cleaned where it enters the program: invalid UTF-8 and control
 // characters other than tab, CR and LF become U+FFFD.
 PowerShellResult runPowerShell(std::string_view script, std::chrono::seconds limit);

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app.h"
-#include "app/catalogue.h"
+#include "core/check_spec.h"
 #include "platform/clock.h"
+#include "run/app.h"
 
 namespace kv {
 

@@ -1,7 +1,6 @@
 // The results screen: the results grouped by category, the counts, the verdict and
 // the key facts. The problem list that ends the screen lives in problems.cpp.
 #include <algorithm>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,9 +103,6 @@ void printResults(const App& app) {
 }
 
 void printKeyInfo(const App& app) {
-  std::map<std::string_view, const CheckResult*> byID;
-  for (const CheckResult& r : app.results) byID[r.ID] = &r;
-
   consolePrintln("\n" + app.color("36;1", app.t("КЛЮЧЕВАЯ ИНФОРМАЦИЯ", "KEY INFORMATION")));
   // The rows with a key information place, by place.
   std::vector<const CheckSpec*> keyRows;
@@ -116,10 +112,9 @@ void printKeyInfo(const App& app) {
   std::stable_sort(keyRows.begin(), keyRows.end(),
                    [](const CheckSpec* a, const CheckSpec* b) { return a->KeyInfoPlace < b->KeyInfoPlace; });
   for (const CheckSpec* row : keyRows) {
-    auto it = byID.find(row->ID);
-    if (it == byID.end()) continue;
-    const CheckResult& r = *it->second;
-    consolePrintf("  • %-30s %s\n", r.Title + ":", oneLine(r.DetectedValue));
+    const CheckResult* r = findResult(app.results, row->ID);
+    if (r == nullptr) continue;
+    consolePrintf("  • %-30s %s\n", r->Title + ":", oneLine(r->DetectedValue));
   }
 }
 

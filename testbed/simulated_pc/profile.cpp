@@ -227,203 +227,225 @@ Fault getFault(const json& v, const std::string& where) {
   return f;
 }
 
-void readProfile(const json& root, Profile& p) {
-  const std::set<std::string> known = {"description",
-                                       "admin",
-                                       "windowsVersion",
-                                       "memoryBytes",
-                                       "decimalComma",
-                                       "decimalSymbol",
-                                       "bootDiskPartitionStyle",
-                                       "dism",
-                                       "serviceStartModes",
-                                       "policies",
-                                       "secureBoot",
-                                       "secureBootRegistry",
-                                       "tpm",
-                                       "tpmRegistry",
-                                       "defender",
-                                       "smartScreen",
-                                       "tamperProtection",
-                                       "antivirusProducts",
-                                       "processor",
-                                       "hypervisorPresent",
-                                       "deviceGuard",
-                                       "vbsRegistry",
-                                       "hvciRegistry",
-                                       "optionalFeatures",
-                                       "services",
-                                       "processes",
-                                       "faults",
-                                       "firmware",
-                                       "installedMemoryBytes",
-                                       "bootOptions",
-                                       "tpmDevices",
-                                       "kernelDmaProtection",
-                                       "baseBoard",
-                                       "bios",
-                                       "win32Tpm",
-                                       "timing"};
-  std::set<std::string> required = known;
-  required.erase("description");
-  required.erase("decimalComma");
-  required.erase("decimalSymbol");
-  required.erase("faults");
-  required.erase("timing");
-  required.erase("firmware");
-  required.erase("installedMemoryBytes");
-  required.erase("bootOptions");
-  required.erase("tpmDevices");
-  required.erase("kernelDmaProtection");
-  required.erase("baseBoard");
-  required.erase("bios");
-  required.erase("win32Tpm");
-  bool kernelDmaGiven = false;
+// One AntiVirusProduct instance: its display name alone, or an object.
+AntivirusProduct getAntivirusProduct(const json& item, const std::string& where) {
+  AntivirusProduct product;
+  if (item.is_string()) {
+    product.displayName = item.get<std::string>();
+    return product;
+  }
+  forEachKey(item, where, {"displayName", "productState", "path", "fileExists"}, {"displayName", "productState"},
+             [&](const std::string& k, const json& x) {
+               const std::string at = where + "." + k;
+               if (k == "displayName") {
+                 product.displayName = getString(x, at);
+               } else if (k == "path") {
+                 product.path = getString(x, at);
+               } else if (k == "fileExists") {
+                 product.fileExists = getBool(x, at);
+               } else {
+                 const std::int64_t state = getInteger(x, at);
+                 if (state < 0 || state > 0xFFFFFFFF) fail(at, "expected a 32-bit productState");
+                 product.productState = static_cast<std::uint32_t>(state);
+               }
+             });
+  return product;
+}
+
+// What the handlers of the profile's keys fill: the profile, and whether the keys
+// whose default is worked out from others were given.
+struct Reading {
+  Profile& p;
   bool installedGiven = false;
   bool tpmDevicesGiven = false;
+  bool kernelDmaGiven = false;
+};
 
-  forEachKey(root, "profile", known, required, [&](const std::string& key, const json& v) {
-    const std::string at = key;
-    if (key == "description") {
-      p.description = getString(v, at);
-    } else if (key == "admin") {
-      p.admin = getBool(v, at);
-    } else if (key == "windowsVersion") {
-      p.windowsVersion = getRecord(v, at, {"ProductName", "DisplayVersion", "CurrentBuild", "UBR", "EditionID"});
-    } else if (key == "memoryBytes") {
-      if (!v.is_number_unsigned()) fail(at, "expected a byte count");
-      p.memoryBytes = v.get<std::uint64_t>();
-    } else if (key == "installedMemoryBytes") {
-      if (!v.is_number_unsigned()) fail(at, "expected a byte count");
-      p.installedMemoryBytes = v.get<std::uint64_t>();
-      installedGiven = true;
-    } else if (key == "firmware") {
-      const std::string firmware = getString(v, at);
-      if (firmware != "UEFI" && firmware != "BIOS") fail(at, "expected UEFI or BIOS");
-      p.legacyBios = firmware == "BIOS";
-    } else if (key == "decimalComma") {
-      p.decimalComma = getBool(v, at);
-    } else if (key == "decimalSymbol") {
-      p.decimalSymbol = getString(v, at);
-      if (p.decimalSymbol.empty() || p.decimalSymbol.find_first_of("0123456789") != std::string::npos) {
-        fail(at, "expected a decimal symbol without digits");
-      }
-    } else if (key == "bootDiskPartitionStyle") {
-      if (!v.is_null()) p.bootDiskPartitionStyle = getString(v, at);
-    } else if (key == "dism") {
-      forEachKey(v, at, {"exitCode", "output"}, {"exitCode", "output"}, [&](const std::string& k, const json& x) {
-        if (k == "exitCode") {
-          p.dismExitCode = static_cast<int>(getInteger(x, at + "." + k));
-        } else {
-          p.dismOutput = getString(x, at + "." + k);
-        }
-      });
-    } else if (key == "serviceStartModes") {
-      forEachKey(v, at, {kSystemServices.begin(), kSystemServices.end()}, {}, [&](const std::string& k, const json& x) {
-        if (!x.is_null()) p.serviceStartModes[k] = getString(x, at + "." + k);
-      });
-    } else if (key == "policies") {
-      forEachKey(v, at, {kPolicyLabels.begin(), kPolicyLabels.end()}, {}, [&](const std::string& k, const json& x) {
-        if (auto value = getPrintable(x, at + "." + k)) p.policies[k] = *value;
-      });
-    } else if (key == "secureBoot") {
-      p.secureBoot = getString(v, at);
-      if (!oneOf(kSecureBootAnswers, p.secureBoot)) {
-        fail(at, "expected Enabled, Disabled, NotSupported or Unavailable");
-      }
-    } else if (key == "secureBootRegistry") {
-      p.secureBootRegistry = getPrintable(v, at);
-    } else if (key == "tpm") {
-      p.tpm = getRecord(v, at, {"TpmPresent", "TpmReady", "TpmEnabled", "TpmActivated", "ManufacturerIdTxt"});
-    } else if (key == "tpmRegistry") {
-      forEachKey(v, at, {"EnumCount", "TaskReadyForStorage"}, {}, [&](const std::string& k, const json& x) {
-        (k == "EnumCount" ? p.tpmEnumCount : p.tpmTaskReadyForStorage) = getPrintable(x, at + "." + k);
-      });
-    } else if (key == "defender") {
-      if (v.is_null()) {
-        p.defender.reset();
-      } else {
-        p.defender = getRecord(v, at, {"RealTimeProtectionEnabled", "AntivirusEnabled", "AMEngineVersion"});
-      }
-    } else if (key == "smartScreen") {
-      forEachKey(v, at, {"Explorer", "AppHost"}, {}, [&](const std::string& k, const json& x) {
-        (k == "Explorer" ? p.smartScreenExplorer : p.smartScreenAppHost) = getPrintable(x, at + "." + k);
-      });
-    } else if (key == "tamperProtection") {
-      p.tamperProtection = getPrintable(v, at);
-    } else if (key == "antivirusProducts") {
-      if (!v.is_array()) fail(at, "expected an array");
-      for (const json& item : v) {
-        AntivirusProduct product;
-        if (item.is_string()) {
-          product.displayName = item.get<std::string>();
-        } else {
-          forEachKey(item, at + "[]", {"displayName", "productState", "path", "fileExists"},
-                     {"displayName", "productState"}, [&](const std::string& k, const json& x) {
-                       if (k == "displayName") {
-                         product.displayName = getString(x, at + "[]." + k);
-                       } else if (k == "path") {
-                         product.path = getString(x, at + "[]." + k);
-                       } else if (k == "fileExists") {
-                         product.fileExists = getBool(x, at + "[]." + k);
-                       } else {
-                         const std::int64_t state = getInteger(x, at + "[]." + k);
-                         if (state < 0 || state > 0xFFFFFFFF) fail(at + "[]." + k, "expected a 32-bit productState");
-                         product.productState = static_cast<std::uint32_t>(state);
-                       }
-                     });
-        }
-        p.antivirusProducts.push_back(std::move(product));
-      }
-    } else if (key == "processor") {
-      p.processor =
-          getRecord(v, at, {"Name", "VirtualizationFirmwareEnabled", "SecondLevelAddressTranslationExtensions"});
-    } else if (key == "hypervisorPresent") {
-      p.hypervisorPresent = getBool(v, at);
-    } else if (key == "deviceGuard") {
-      p.deviceGuard = getDeviceGuard(v, at, p);
-    } else if (key == "bootOptions") {
-      p.bootOptions = v.is_null() ? std::nullopt : std::optional<std::string>(getString(v, at));
-    } else if (key == "tpmDevices") {
-      if (!v.is_array()) fail(at, "expected an array of devices");
-      for (const json& item : v) p.tpmDevices.push_back(getPnpDevice(item, at + "[]"));
-      tpmDevicesGiven = true;
-    } else if (key == "kernelDmaProtection") {
-      // true or false; "invalid-class" for a build that does not know the class.
-      kernelDmaGiven = true;
-      if (v.is_string() && v == "invalid-class") {
-        p.kernelDmaProtection.reset();
-      } else {
-        p.kernelDmaProtection = getBool(v, at);
-      }
-    } else if (key == "baseBoard") {
-      p.baseBoard = getRecord(v, at, {"Manufacturer", "Product"});
-    } else if (key == "bios") {
-      p.bios = getRecord(v, at, {"SMBIOSBIOSVersion", "ReleaseDate"});
-    } else if (key == "win32Tpm") {
-      p.win32Tpm = getRecord(v, at, {"ManufacturerId", "ManufacturerVersion"});
-    } else if (key == "vbsRegistry") {
-      p.vbsRegistry = getPrintable(v, at);
-    } else if (key == "hvciRegistry") {
-      p.hvciRegistry = getPrintable(v, at);
-    } else if (key == "optionalFeatures") {
-      p.optionalFeatures = getStringMap(v, at);
-    } else if (key == "services") {
-      p.services = getStringMap(v, at);
-    } else if (key == "processes") {
-      p.processes = getStringList(v, at);
-    } else if (key == "timing") {
-      if (const std::string error = parseTiming(v, p.timing); !error.empty()) fail(at, error);
-    } else if (key == "faults") {
-      requireObject(v, at);
-      for (auto it = v.begin(); it != v.end(); ++it) {
-        if (!validFaultKey(it.key())) fail(at, "unknown script id \"" + it.key() + "\"");
-        p.faults[it.key()] = getFault(it.value(), at + "." + it.key());
-      }
+// One key of a profile: whether every profile must give it, and its handler, which
+// reads the value (`at` names the key in an error) into the profile.
+struct ProfileKey {
+  std::string_view name;
+  bool required;
+  void (*read)(const json& v, const std::string& at, Reading& r);
+};
+
+std::uint64_t getByteCount(const json& v, const std::string& at) {
+  if (!v.is_number_unsigned()) fail(at, "expected a byte count");
+  return v.get<std::uint64_t>();
+}
+
+// Every key a profile may hold, and nothing else: a key not here is an error.
+constexpr auto kProfileKeys = std::to_array<ProfileKey>({
+    {"description", false, [](const json& v, const std::string& at, Reading& r) { r.p.description = getString(v, at); }},
+    {"admin", true, [](const json& v, const std::string& at, Reading& r) { r.p.admin = getBool(v, at); }},
+    {"windowsVersion", true,
+     [](const json& v, const std::string& at, Reading& r) {
+       r.p.windowsVersion = getRecord(v, at, {"ProductName", "DisplayVersion", "CurrentBuild", "UBR", "EditionID"});
+     }},
+    {"memoryBytes", true,
+     [](const json& v, const std::string& at, Reading& r) { r.p.memoryBytes = getByteCount(v, at); }},
+    {"installedMemoryBytes", false,
+     [](const json& v, const std::string& at, Reading& r) {
+       r.p.installedMemoryBytes = getByteCount(v, at);
+       r.installedGiven = true;
+     }},
+    {"firmware", false,
+     [](const json& v, const std::string& at, Reading& r) {
+       const std::string firmware = getString(v, at);
+       if (firmware != "UEFI" && firmware != "BIOS") fail(at, "expected UEFI or BIOS");
+       r.p.legacyBios = firmware == "BIOS";
+     }},
+    {"decimalComma", false,
+     [](const json& v, const std::string& at, Reading& r) { r.p.decimalComma = getBool(v, at); }},
+    {"decimalSymbol", false,
+     [](const json& v, const std::string& at, Reading& r) {
+       r.p.decimalSymbol = getString(v, at);
+       if (r.p.decimalSymbol.empty() || r.p.decimalSymbol.find_first_of("0123456789") != std::string::npos) {
+         fail(at, "expected a decimal symbol without digits");
+       }
+     }},
+    {"bootDiskPartitionStyle", true,
+     [](const json& v, const std::string& at, Reading& r) {
+       if (!v.is_null()) r.p.bootDiskPartitionStyle = getString(v, at);
+     }},
+    {"dism", true,
+     [](const json& v, const std::string& at, Reading& r) {
+       forEachKey(v, at, {"exitCode", "output"}, {"exitCode", "output"}, [&](const std::string& k, const json& x) {
+         if (k == "exitCode") {
+           r.p.dismExitCode = static_cast<int>(getInteger(x, at + "." + k));
+         } else {
+           r.p.dismOutput = getString(x, at + "." + k);
+         }
+       });
+     }},
+    {"serviceStartModes", true,
+     [](const json& v, const std::string& at, Reading& r) {
+       forEachKey(v, at, {kSystemServices.begin(), kSystemServices.end()}, {}, [&](const std::string& k, const json& x) {
+         if (!x.is_null()) r.p.serviceStartModes[k] = getString(x, at + "." + k);
+       });
+     }},
+    {"policies", true,
+     [](const json& v, const std::string& at, Reading& r) {
+       forEachKey(v, at, {kPolicyLabels.begin(), kPolicyLabels.end()}, {}, [&](const std::string& k, const json& x) {
+         if (auto value = getPrintable(x, at + "." + k)) r.p.policies[k] = *value;
+       });
+     }},
+    {"secureBoot", true,
+     [](const json& v, const std::string& at, Reading& r) {
+       r.p.secureBoot = getString(v, at);
+       if (!oneOf(kSecureBootAnswers, r.p.secureBoot)) fail(at, "expected Enabled, Disabled, NotSupported or Unavailable");
+     }},
+    {"secureBootRegistry", true,
+     [](const json& v, const std::string& at, Reading& r) { r.p.secureBootRegistry = getPrintable(v, at); }},
+    {"tpm", true,
+     [](const json& v, const std::string& at, Reading& r) {
+       r.p.tpm = getRecord(v, at, {"TpmPresent", "TpmReady", "TpmEnabled", "TpmActivated", "ManufacturerIdTxt"});
+     }},
+    {"tpmRegistry", true,
+     [](const json& v, const std::string& at, Reading& r) {
+       forEachKey(v, at, {"EnumCount", "TaskReadyForStorage"}, {}, [&](const std::string& k, const json& x) {
+         (k == "EnumCount" ? r.p.tpmEnumCount : r.p.tpmTaskReadyForStorage) = getPrintable(x, at + "." + k);
+       });
+     }},
+    {"defender", true,
+     [](const json& v, const std::string& at, Reading& r) {
+       if (v.is_null()) {
+         r.p.defender.reset();
+       } else {
+         r.p.defender = getRecord(v, at, {"RealTimeProtectionEnabled", "AntivirusEnabled", "AMEngineVersion"});
+       }
+     }},
+    {"smartScreen", true,
+     [](const json& v, const std::string& at, Reading& r) {
+       forEachKey(v, at, {"Explorer", "AppHost"}, {}, [&](const std::string& k, const json& x) {
+         (k == "Explorer" ? r.p.smartScreenExplorer : r.p.smartScreenAppHost) = getPrintable(x, at + "." + k);
+       });
+     }},
+    {"tamperProtection", true,
+     [](const json& v, const std::string& at, Reading& r) { r.p.tamperProtection = getPrintable(v, at); }},
+    {"antivirusProducts", true,
+     [](const json& v, const std::string& at, Reading& r) {
+       if (!v.is_array()) fail(at, "expected an array");
+       for (const json& item : v) r.p.antivirusProducts.push_back(getAntivirusProduct(item, at + "[]"));
+     }},
+    {"processor", true,
+     [](const json& v, const std::string& at, Reading& r) {
+       r.p.processor =
+           getRecord(v, at, {"Name", "VirtualizationFirmwareEnabled", "SecondLevelAddressTranslationExtensions"});
+     }},
+    {"hypervisorPresent", true,
+     [](const json& v, const std::string& at, Reading& r) { r.p.hypervisorPresent = getBool(v, at); }},
+    {"deviceGuard", true,
+     [](const json& v, const std::string& at, Reading& r) { r.p.deviceGuard = getDeviceGuard(v, at, r.p); }},
+    {"vbsRegistry", true,
+     [](const json& v, const std::string& at, Reading& r) { r.p.vbsRegistry = getPrintable(v, at); }},
+    {"hvciRegistry", true,
+     [](const json& v, const std::string& at, Reading& r) { r.p.hvciRegistry = getPrintable(v, at); }},
+    {"bootOptions", false,
+     [](const json& v, const std::string& at, Reading& r) {
+       r.p.bootOptions = v.is_null() ? std::nullopt : std::optional<std::string>(getString(v, at));
+     }},
+    {"tpmDevices", false,
+     [](const json& v, const std::string& at, Reading& r) {
+       if (!v.is_array()) fail(at, "expected an array of devices");
+       for (const json& item : v) r.p.tpmDevices.push_back(getPnpDevice(item, at + "[]"));
+       r.tpmDevicesGiven = true;
+     }},
+    {"kernelDmaProtection", false,
+     [](const json& v, const std::string& at, Reading& r) {
+       // true or false; "invalid-class" for a build that does not know the class.
+       r.kernelDmaGiven = true;
+       if (v.is_string() && v == "invalid-class") {
+         r.p.kernelDmaProtection.reset();
+       } else {
+         r.p.kernelDmaProtection = getBool(v, at);
+       }
+     }},
+    {"baseBoard", false,
+     [](const json& v, const std::string& at, Reading& r) { r.p.baseBoard = getRecord(v, at, {"Manufacturer", "Product"}); }},
+    {"bios", false,
+     [](const json& v, const std::string& at, Reading& r) {
+       r.p.bios = getRecord(v, at, {"SMBIOSBIOSVersion", "ReleaseDate"});
+     }},
+    {"win32Tpm", false,
+     [](const json& v, const std::string& at, Reading& r) {
+       r.p.win32Tpm = getRecord(v, at, {"ManufacturerId", "ManufacturerVersion"});
+     }},
+    {"optionalFeatures", true,
+     [](const json& v, const std::string& at, Reading& r) { r.p.optionalFeatures = getStringMap(v, at); }},
+    {"services", true, [](const json& v, const std::string& at, Reading& r) { r.p.services = getStringMap(v, at); }},
+    {"processes", true,
+     [](const json& v, const std::string& at, Reading& r) { r.p.processes = getStringList(v, at); }},
+    {"timing", false,
+     [](const json& v, const std::string& at, Reading& r) {
+       if (const std::string error = parseTiming(v, r.p.timing); !error.empty()) fail(at, error);
+     }},
+    {"faults", false,
+     [](const json& v, const std::string& at, Reading& r) {
+       requireObject(v, at);
+       for (auto it = v.begin(); it != v.end(); ++it) {
+         if (!validFaultKey(it.key())) fail(at, "unknown script id \"" + it.key() + "\"");
+         r.p.faults[it.key()] = getFault(it.value(), at + "." + it.key());
+       }
+     }},
+});
+
+void readProfile(const json& root, Profile& p) {
+  requireObject(root, "profile");
+  for (const ProfileKey& key : kProfileKeys) {
+    if (key.required && !root.contains(std::string(key.name))) {
+      fail("profile", "missing key \"" + std::string(key.name) + "\"");
     }
-  });
+  }
+  Reading reading{p};
+  for (auto it = root.begin(); it != root.end(); ++it) {
+    const auto key =
+        std::find_if(kProfileKeys.begin(), kProfileKeys.end(), [&](const ProfileKey& k) { return k.name == it.key(); });
+    if (key == kProfileKeys.end()) fail("profile", "unknown key \"" + it.key() + "\"");
+    key->read(it.value(), it.key(), reading);
+  }
   // Not given: one TPM 2.0 device when Get-Tpm or the TPM service sees a TPM.
-  if (!tpmDevicesGiven) {
+  if (!reading.tpmDevicesGiven) {
     bool present = p.tpmEnumCount.has_value() && *p.tpmEnumCount != "0";
     for (const auto& [name, value] : p.tpm) {
       if (name == "TpmPresent" && value.is_boolean() && value.get<bool>()) present = true;
@@ -431,13 +453,13 @@ void readProfile(const json& root, Profile& p) {
     if (present) p.tpmDevices = {firmwareTpm()};
   }
   // Not given: on exactly when the hardware can protect.
-  if (!kernelDmaGiven) {
+  if (!reading.kernelDmaGiven) {
     p.kernelDmaProtection = p.deviceGuard == DeviceGuardAnswer::Instance &&
                             std::find(p.availableSecurityProperties.begin(), p.availableSecurityProperties.end(), 3) !=
                                 p.availableSecurityProperties.end();
   }
   // Not given: the usable amount rounded up to whole GiB, as modules are sized.
-  if (!installedGiven) {
+  if (!reading.installedGiven) {
     constexpr std::uint64_t kGiB = 1073741824;
     p.installedMemoryBytes = (p.memoryBytes / kGiB + (p.memoryBytes % kGiB != 0 ? 1 : 0)) * kGiB;
   }

@@ -14,7 +14,8 @@
 
 namespace kv::simpc {
 
-// Every fourth argument starts with this (142 bytes).
+// Every fourth argument starts with this (142 bytes): the program's kScriptPrefix
+// (src/powershell/runner.h), copied like the scripts; a test holds the two equal.
 inline constexpr std::string_view kPrefix =
     R"ps([Console]::OutputEncoding=[System.Text.Encoding]::UTF8; $OutputEncoding=[System.Text.Encoding]::UTF8; $ProgressPreference='SilentlyContinue'; )ps";
 

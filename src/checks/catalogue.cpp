@@ -1,4 +1,4 @@
-#include "app/catalogue.h"
+#include "checks/catalogue.h"
 
 #include <array>
 
@@ -346,21 +346,5 @@ static_assert(rowsProblem(kRows).empty(), "the catalogue rows are inconsistent: 
 }  // namespace
 
 constinit const std::span<const CheckSpec> catalogue = kRows;
-
-const CheckSpec* findRow(std::span<const CheckSpec> rows, std::string_view id) {
-  for (const CheckSpec& row : rows) {
-    if (row.ID == id) return &row;
-  }
-  return nullptr;
-}
-
-bool infoIsProblem(const CheckSpec& row, const CheckResult& result, std::string_view lang) {
-  switch (row.InfoIsProblem) {
-    case InfoProblem::Never: return false;
-    case InfoProblem::WhenOn: return result.StateOn;
-    case InfoProblem::WhenOnInRussian: return result.StateOn && lang != "en";
-  }
-  return false;
-}
 
 }  // namespace kv

@@ -1,5 +1,6 @@
-// The catalogue: one row per check, holding everything the program knows about it.
-// The scan that runs the rows is app/scan.h; the screens read the rows by ID.
+// A catalogue row: one check and everything the program knows about it. The
+// program's rows are checks/catalogue.h; the scan that runs them is app/scan.h; the
+// screens read them by ID.
 #pragma once
 
 #include <cstddef>
@@ -39,20 +40,28 @@ struct CheckSpec {
   std::string_view SystemPage;
 };
 
-// The rows, in the order of the scan, the results and every listing. Constant
-// initialised: usable from any other static's initialiser.
-extern const std::span<const CheckSpec> catalogue;
-
 // The row of `id` among `rows`, or nullptr.
-const CheckSpec* findRow(std::span<const CheckSpec> rows, std::string_view id);
+constexpr const CheckSpec* findRow(std::span<const CheckSpec> rows, std::string_view id) {
+  for (const CheckSpec& row : rows) {
+    if (row.ID == id) return &row;
+  }
+  return nullptr;
+}
 
 // Whether an INFO result of `row` in a run in `lang` is a problem.
-bool infoIsProblem(const CheckSpec& row, const CheckResult& result, std::string_view lang);
+constexpr bool infoIsProblem(const CheckSpec& row, const CheckResult& result, std::string_view lang) {
+  switch (row.InfoIsProblem) {
+    case InfoProblem::Never: return false;
+    case InfoProblem::WhenOn: return result.StateOn;
+    case InfoProblem::WhenOnInRussian: return result.StateOn && lang != "en";
+  }
+  return false;
+}
 
 // What is wrong with a set of rows, or an empty text when nothing is: a row without
 // ID, title, category or function, an ID used twice, key information places that
 // are not 1, 2, ... each once, or a system page that cmd.exe's start would act on.
-// The catalogue is checked at compile time (catalogue.cpp) and the scan checks the
+// The catalogue is checked at compile time (checks/catalogue.cpp) and the scan checks the
 // rows it is given.
 struct RowsProblem {
   std::size_t row = 0;  // 0-based index of the first row concerned

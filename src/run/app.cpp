@@ -1,4 +1,4 @@
-#include "app/app.h"
+#include "run/app.h"
 
 namespace kv {
 

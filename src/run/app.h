@@ -1,4 +1,5 @@
-// The application state that lives for the whole run and reaches every stage.
+// The application state that lives for the whole run and reaches every stage: the
+// scan (app/) fills it, the screens and the report (results/) read it.
 #pragma once
 
 #include <memory>
@@ -7,8 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/catalogue.h"
+#include "checks/catalogue.h"
 #include "core/check.h"
+#include "core/check_spec.h"
 #include "kv_version.h"  // kProductName, kVersionText (generated)
 #include "platform/clock.h"
 #include "platform/input.h"
