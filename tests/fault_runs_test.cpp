@@ -32,6 +32,7 @@
 #include "powershell/runner.h"
 #include "powershell/text.h"
 #include "results/results.h"
+#include "row_expect.h"
 #include "test_support.h"
 
 namespace kv {
@@ -49,7 +50,6 @@ using test::ScratchDir;
 using test::SimulatedPc;
 using test::splitLines;
 using test::statusOfLabel;
-using test::statusOfLetter;
 using test::writeFile;
 
 #ifdef _WIN32
@@ -115,9 +115,8 @@ std::vector<std::string> progressStatuses(const std::string& screen, const std::
 // A complete screen: a progress line per row with the expected statuses, then the
 // results heading, the counts line over those statuses and the key information, in
 // that order.
-void expectCompleteScreen(const std::string& screen, const std::string& lang, const std::string& letters) {
-  std::vector<std::string> expected;
-  for (char c : letters) expected.push_back(statusOfLetter(c));
+void expectCompleteScreen(const std::string& screen, const std::string& lang, const test::RowStatuses& statuses) {
+  const std::vector<std::string> expected = test::expectedStatuses(catalogue, statuses);
   EXPECT_EQ(progressStatuses(screen, lang), expected) << screen;
 
   const auto number = [&](const char* status) {
@@ -141,70 +140,77 @@ std::string menuHeading(const std::string& lang) { return lang == "en" ? "Choose
 // The hint of a menu offering a problem's solution and the report (no -save-report).
 std::string menuHint(const std::string& lang) { return lang == "en" ? "Enter 1, 2 or 0." : "Введите 1, 2 или 0."; }
 
-// Every check as it fails without PowerShell, in catalogue order: the status letter
-// and the state shown on the results screen (English). The elevation query fails
-// too, so the administrator row warns and the component store is skipped.
+// Every check as it fails without PowerShell, by ID: its status and the state shown
+// on the results screen (English). The elevation query fails too, so the
+// administrator row warns and the component store is skipped. A row not named here
+// (one added since) must still fail without a finding: INFO. The processor's AES-NI
+// is read without PowerShell (test::hostStatuses).
 struct Failure {
-  char letter;
-  const char* state;  // nullptr: not from PowerShell (the processor's AES-NI)
+  std::string status;
+  std::string state;
 };
-const auto kWithoutPowerShell = std::to_array<Failure>({
-    {'E', "Could not detect Windows version"},
-    {'W', "Administrator rights are not available"},
-    {'E', "Could not detect RAM amount"},
-    {'A', nullptr},
-    {'I', "Could not detect"},
-    {'I', "Skipped — administrator rights required"},
-    {'I', "Windows services and policies could not be fully checked"},
-    {'I', "Status unavailable"},
-    {'W', "TPM was not detected or its status is unavailable"},
-    {'I', "Microsoft Defender status is unavailable"},
-    {'I', "SmartScreen status is unavailable"},
-    {'I', "Tamper Protection status is unavailable"},
-    {'I', "Installed antivirus products could not be checked"},
-    {'I', "Could not determine"},
-    {'I', "Could not determine"},
-    {'I', "VBS status is unavailable"},
-    {'I', "Memory Integrity status is unavailable"},
-    {'I', "Feature could not be checked"},
-    {'I', "Feature could not be checked"},
-    {'I', "Feature could not be checked"},
-    {'I', "Feature could not be checked"},
-    {'I', "Feature could not be checked"},
-    {'I', "Could not check"},
-    {'I', "Could not check"},
-    {'I', "Could not check"},
-    {'I', "Could not check"},
-    {'I', "Could not check"},
-    {'I', "Could not check"},
-    {'I', "Could not check"},
-    {'I', "Could not check"},
-    {'I', "Could not check"},
-    {'I', "Could not check"},
-    {'I', "Could not determine"},
-    {'I', "Could not determine"},
-    {'I', "Could not determine"},
-    {'I', "Could not determine"},
-});
-
-// One entry per row: a row added without one fails here rather than reading past the end.
-TEST(FaultRuns, EveryRowHasItsFailureWithoutPowerShell) { EXPECT_EQ(kWithoutPowerShell.size(), catalogue.size()); }
+const std::map<std::string, Failure, std::less<>>& failuresWithoutPowerShell() {
+  static const std::map<std::string, Failure, std::less<>> failures = {
+      {"system.windows-version", {"ERROR", "Could not detect Windows version"}},
+      {"system.admin", {"WARN", "Administrator rights are not available"}},
+      {"system.ram", {"ERROR", "Could not detect RAM amount"}},
+      {"system.disk-partition", {"INFO", "Could not detect"}},
+      {"system.windows-integrity", {"INFO", "Skipped — administrator rights required"}},
+      {"system.windows-environment", {"INFO", "Windows services and policies could not be fully checked"}},
+      {"security.secure-boot", {"INFO", "Status unavailable"}},
+      {"security.tpm", {"WARN", "TPM was not detected or its status is unavailable"}},
+      {"security.defender-realtime", {"INFO", "Microsoft Defender status is unavailable"}},
+      {"security.smartscreen", {"INFO", "SmartScreen status is unavailable"}},
+      {"security.tamper-protection", {"INFO", "Tamper Protection status is unavailable"}},
+      {"security.third-party-av", {"INFO", "Installed antivirus products could not be checked"}},
+      {"virt.bios-virtualization", {"INFO", "Could not determine"}},
+      {"virt.hypervisor-present", {"INFO", "Could not determine"}},
+      {"virt.vbs", {"INFO", "VBS status is unavailable"}},
+      {"virt.memory-integrity", {"INFO", "Memory Integrity status is unavailable"}},
+      {"virt.hyperv-all", {"INFO", "Feature could not be checked"}},
+      {"virt.virtual-machine-platform", {"INFO", "Feature could not be checked"}},
+      {"virt.wsl", {"INFO", "Feature could not be checked"}},
+      {"virt.sandbox", {"INFO", "Feature could not be checked"}},
+      {"virt.hypervisor-platform", {"INFO", "Feature could not be checked"}},
+      {"anticheat.faceit", {"INFO", "Could not check"}},
+      {"anticheat.vanguard", {"INFO", "Could not check"}},
+      {"anticheat.eac-battleye", {"INFO", "Could not check"}},
+      {"overlay.discord", {"INFO", "Could not check"}},
+      {"overlay.steam", {"INFO", "Could not check"}},
+      {"overlay.medal", {"INFO", "Could not check"}},
+      {"overlay.xbox", {"INFO", "Could not check"}},
+      {"overlay.ea", {"INFO", "Could not check"}},
+      {"overlay.gpu", {"INFO", "Could not check"}},
+      {"overlay.rtss", {"INFO", "Could not check"}},
+      {"boot.options", {"INFO", "Could not determine"}},
+      {"boot.tpm20", {"INFO", "Could not determine"}},
+      {"boot.dma-protection", {"INFO", "Could not determine"}},
+      {"boot.kernel-stack-protection", {"INFO", "Could not determine"}},
+  };
+  return failures;
+}
 
 // A failed elevation query is answered by the process token: never elevated on
 // POSIX, while under Wine CheckTokenMembership says yes, so there the administrator
 // row is OK and the component store check runs (and fails) instead of being skipped.
-Failure withoutPowerShell(std::size_t row) {
+std::map<std::string, Failure, std::less<>> withoutPowerShell() {
+  std::map<std::string, Failure, std::less<>> failures = failuresWithoutPowerShell();
   if (tokenIsAdministrator()) {
-    if (row == 1) return {'O', "Running as administrator"};
-    if (row == 5) return {'I', "DISM check is unavailable"};
+    failures["system.admin"] = {"OK", "Running as administrator"};
+    failures["system.windows-integrity"] = {"INFO", "DISM check is unavailable"};
   }
-  return kWithoutPowerShell[row];
+  return failures;
 }
 
-std::string lettersWithoutPowerShell() {
-  std::string letters;
-  for (std::size_t row = 0; row < catalogue.size(); ++row) letters += withoutPowerShell(row).letter;
-  return letters;
+test::RowStatuses statusesWithoutPowerShell() {
+  test::RowStatuses statuses{"INFO"};
+  for (const auto& [id, failure] : withoutPowerShell()) statuses.except[id] = failure.status;
+  return statuses;
+}
+
+// The table names rows of the catalogue only.
+TEST(FaultRuns, TheFailuresWithoutPowerShellNameCatalogueRows) {
+  test::expectNamesOnlyRows(catalogue, statusesWithoutPowerShell());
 }
 
 #ifdef _WIN32
@@ -265,16 +271,14 @@ TEST_F(WithoutPowerShell, AWindowOfItsOwnWaitsForEnterAtTheEnd) {
 TEST_F(WithoutPowerShell, EveryCheckGivesItsFailureOutcome) {
   const ProgramRun run = runInProcess({"-lang", "en", "-no-color"}, "");
   EXPECT_EQ(run.status, 0);
-  expectCompleteScreen(run.screen, "en", lettersWithoutPowerShell());
-  const char* const shortLabels[] = {"[ERR ]", "[ !! ]", "[INFO]", "[ OK ]"};
-  for (std::size_t row = 0; row < catalogue.size(); ++row) {
-    const Failure f = withoutPowerShell(row);
-    if (f.state == nullptr) continue;
-    const char* label = f.letter == 'E'   ? shortLabels[0]
-                        : f.letter == 'W' ? shortLabels[1]
-                        : f.letter == 'I' ? shortLabels[2]
-                                          : shortLabels[3];
-    const std::string line = formatText("  %s  %-34s %s\n", label, titleOf(row, "en"), f.state);
+  expectCompleteScreen(run.screen, "en", statusesWithoutPowerShell());
+  const std::map<std::string, std::string> shortLabels = {
+      {"ERROR", "[ERR ]"}, {"WARN", "[ !! ]"}, {"INFO", "[INFO]"}, {"OK", "[ OK ]"}};
+  for (const auto& [id, f] : withoutPowerShell()) {
+    const CheckSpec* row = findRow(catalogue, id);
+    ASSERT_NE(row, nullptr) << id;
+    const std::string line =
+        formatText("  %s  %-34s %s\n", shortLabels.at(f.status), std::string(row->TitleEn), f.state);
     EXPECT_NE(run.screen.find(line), std::string::npos) << line;
   }
   EXPECT_EQ(run.screen.find("Important: the program is NOT running as administrator.") != std::string::npos,
@@ -303,12 +307,8 @@ TEST_F(WithSilentSystemPowerShell, EveryCheckGivesItsFailureOutcome) {
   ASSERT_FALSE(findExecutable("powershell.exe", error).empty()) << error;
   const ProgramRun run = runInProcess({"-lang", "en", "-no-color"}, "");
   EXPECT_EQ(run.status, 0);
-  expectCompleteScreen(run.screen, "en", lettersWithoutPowerShell());
-  for (std::size_t row = 0; row < catalogue.size(); ++row) {
-    const Failure f = withoutPowerShell(row);
-    if (f.state == nullptr) continue;
-    EXPECT_NE(run.screen.find(f.state), std::string::npos) << f.state;
-  }
+  expectCompleteScreen(run.screen, "en", statusesWithoutPowerShell());
+  for (const auto& [id, f] : withoutPowerShell()) EXPECT_NE(run.screen.find(f.state), std::string::npos) << f.state;
   EXPECT_EQ(run.screen.find("Detected"), std::string::npos);
   EXPECT_EQ(run.screen.find("Running:"), std::string::npos);
 }
@@ -362,7 +362,7 @@ TEST_P(InputEnds, RunEndsWithACompleteScreen) {
   std::cout << "[ measured ] " << c.name << ": "
             << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count() << " ms\n";
   EXPECT_EQ(run.status, 0);
-  expectCompleteScreen(run.screen, c.lang, lettersWithoutPowerShell());
+  expectCompleteScreen(run.screen, c.lang, statusesWithoutPowerShell());
   EXPECT_EQ(countOf(run.screen, menuHeading(c.lang)), c.menus);
   EXPECT_EQ(countOf(run.screen, menuHint(c.lang)), c.hints);
   if (!c.mustShow.empty()) {
@@ -416,13 +416,12 @@ TEST(FaultProfile, WholeRunEndsWithEveryFaultInItsResult) {
   EXPECT_EQ(run.error, "");  // exit status 0
   // As on the healthy machine, except the three faulted rows.
   expectCompleteScreen(run.output, "en",
-                       "EOOAOOO"
-                       "OOIOIO"
-                       "OOOO"
-                       "OOOOO"
-                       "OOO"
-                       "IIOOOOO"
-                       "OOOO");
+                       {"OK",
+                        {{"system.windows-version", "ERROR"},
+                         {"security.defender-realtime", "INFO"},
+                         {"security.tamper-protection", "INFO"},
+                         {"overlay.discord", "INFO"},
+                         {"overlay.steam", "INFO"}}});
 
   // The two hangs timed out while other calls ran; the first asked once more alone
   // timed out again, which shows that the calls hang, so the other is not repeated.
@@ -434,7 +433,8 @@ TEST(FaultProfile, WholeRunEndsWithEveryFaultInItsResult) {
   EXPECT_EQ(count("windows-version") + count("tamper"), 3);
   EXPECT_EQ(count("defender"), 1);
   EXPECT_EQ(count("antivirus-active"), 1);
-  EXPECT_EQ(calls.size(), 37u);
+  // Every other call as on the healthy PC.
+  EXPECT_EQ(calls.size(), test::healthyCalls().size() + 2);
 
   // The report holds each result's technical data unshortened, so it shows what the
   // runner handed each check.
@@ -538,7 +538,7 @@ TEST(ReportBlocked, RunGoesOnWithTheFirstError) {
     outcome = program.run({"-lang", "en", "-no-color", "-save-report"});
   }
   EXPECT_EQ(outcome.error, "");  // exit status 0
-  expectCompleteScreen(outcome.output, "en", lettersWithoutPowerShell());
+  expectCompleteScreen(outcome.output, "en", statusesWithoutPowerShell());
   const std::string message = "\nCould not save report: " + firstError + "\n";
   const std::size_t at = outcome.output.find(message);
   ASSERT_NE(at, std::string::npos) << outcome.output;

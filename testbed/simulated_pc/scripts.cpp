@@ -13,7 +13,7 @@ struct FixedScript {
   std::string_view id;
 };
 
-constexpr std::array<FixedScript, 23> kFixedScripts = {{
+constexpr auto kFixedScripts = std::to_array<FixedScript>({
     {kAdminScript, false, ScriptKind::Admin, "admin"},
     {kWindowsVersionScript, true, ScriptKind::WindowsVersion, "windows-version"},
     {kRamScript, false, ScriptKind::Ram, "ram"},
@@ -37,7 +37,7 @@ constexpr std::array<FixedScript, 23> kFixedScripts = {{
     {kBootOptionsScript, false, ScriptKind::BootOptions, "boot-options"},
     {kTpmDeviceScript, false, ScriptKind::TpmDevice, "tpm-device"},
     {kDeviceGuardScript, false, ScriptKind::DeviceGuard, "deviceguard"},
-}};
+});
 
 bool consume(std::string_view s, std::size_t& pos, std::string_view expected) {
   if (s.substr(pos, expected.size()) != expected) return false;
