@@ -498,10 +498,7 @@ TEST(HangingPowerShell, StoppedAtTheLimit) {
   const std::chrono::milliseconds allowed(kUnderWine ? 500 : 100);
 
   const Clock::time_point start = Clock::now();
-  const PowerShellResult r = runPowerShell(
-      "$p=[Security.Principal.WindowsPrincipal][Security.Principal.WindowsIdentity]::GetCurrent(); "
-      "$p.IsInRole([Security.Principal.WindowsBuiltInRole]::Administrator)",
-      limit);
+  const PowerShellResult r = runPowerShell(simpc::kAdminScript, limit);
   const auto overshoot = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start - limit);
   std::cout << "[ measured ] return after the limit: " << overshoot.count() << " ms\n";
   EXPECT_EQ(r.error, "timeout");
