@@ -22,6 +22,7 @@
 #include "app/catalogue.h"
 #include "app/entry.h"
 #include "checks/checks.h"
+#include "failed_queries.h"
 #include "fault_support.h"
 #include "platform/console_window.h"
 #include "platform/elevation.h"
@@ -140,73 +141,12 @@ std::string menuHeading(const std::string& lang) { return lang == "en" ? "Choose
 // The hint of a menu offering a problem's solution and the report (no -save-report).
 std::string menuHint(const std::string& lang) { return lang == "en" ? "Enter 1, 2 or 0." : "Введите 1, 2 или 0."; }
 
-// Every check as it fails without PowerShell, by ID: its status and the state shown
-// on the results screen (English). The elevation query fails too, so the
-// administrator row warns and the component store is skipped. A row not named here
-// (one added since) must still fail without a finding: INFO. The processor's AES-NI
-// is read without PowerShell (test::hostStatuses).
-struct Failure {
-  std::string status;
-  std::string state;
-};
-const std::map<std::string, Failure, std::less<>>& failuresWithoutPowerShell() {
-  static const std::map<std::string, Failure, std::less<>> failures = {
-      {"system.windows-version", {"ERROR", "Could not detect Windows version"}},
-      {"system.admin", {"WARN", "Administrator rights are not available"}},
-      {"system.ram", {"ERROR", "Could not detect RAM amount"}},
-      {"system.disk-partition", {"INFO", "Could not detect"}},
-      {"system.windows-integrity", {"INFO", "Skipped — administrator rights required"}},
-      {"system.windows-environment", {"INFO", "Windows services and policies could not be fully checked"}},
-      {"security.secure-boot", {"INFO", "Status unavailable"}},
-      {"security.tpm", {"WARN", "TPM was not detected or its status is unavailable"}},
-      {"security.defender-realtime", {"INFO", "Microsoft Defender status is unavailable"}},
-      {"security.smartscreen", {"INFO", "SmartScreen status is unavailable"}},
-      {"security.tamper-protection", {"INFO", "Tamper Protection status is unavailable"}},
-      {"security.third-party-av", {"INFO", "Installed antivirus products could not be checked"}},
-      {"virt.bios-virtualization", {"INFO", "Could not determine"}},
-      {"virt.hypervisor-present", {"INFO", "Could not determine"}},
-      {"virt.vbs", {"INFO", "VBS status is unavailable"}},
-      {"virt.memory-integrity", {"INFO", "Memory Integrity status is unavailable"}},
-      {"virt.hyperv-all", {"INFO", "Feature could not be checked"}},
-      {"virt.virtual-machine-platform", {"INFO", "Feature could not be checked"}},
-      {"virt.wsl", {"INFO", "Feature could not be checked"}},
-      {"virt.sandbox", {"INFO", "Feature could not be checked"}},
-      {"virt.hypervisor-platform", {"INFO", "Feature could not be checked"}},
-      {"anticheat.faceit", {"INFO", "Could not check"}},
-      {"anticheat.vanguard", {"INFO", "Could not check"}},
-      {"anticheat.eac-battleye", {"INFO", "Could not check"}},
-      {"overlay.discord", {"INFO", "Could not check"}},
-      {"overlay.steam", {"INFO", "Could not check"}},
-      {"overlay.medal", {"INFO", "Could not check"}},
-      {"overlay.xbox", {"INFO", "Could not check"}},
-      {"overlay.ea", {"INFO", "Could not check"}},
-      {"overlay.gpu", {"INFO", "Could not check"}},
-      {"overlay.rtss", {"INFO", "Could not check"}},
-      {"boot.options", {"INFO", "Could not determine"}},
-      {"boot.tpm20", {"INFO", "Could not determine"}},
-      {"boot.dma-protection", {"INFO", "Could not determine"}},
-      {"boot.kernel-stack-protection", {"INFO", "Could not determine"}},
-  };
-  return failures;
-}
-
 // A failed elevation query is answered by the process token: never elevated on
-// POSIX, while under Wine CheckTokenMembership says yes, so there the administrator
-// row is OK and the component store check runs (and fails) instead of being skipped.
-std::map<std::string, Failure, std::less<>> withoutPowerShell() {
-  std::map<std::string, Failure, std::less<>> failures = failuresWithoutPowerShell();
-  if (tokenIsAdministrator()) {
-    failures["system.admin"] = {"OK", "Running as administrator"};
-    failures["system.windows-integrity"] = {"INFO", "DISM check is unavailable"};
-  }
-  return failures;
+// POSIX, while under Wine CheckTokenMembership says yes.
+std::map<std::string, test::Failure, std::less<>> withoutPowerShell() {
+  return test::withoutPowerShell(tokenIsAdministrator());
 }
-
-test::RowStatuses statusesWithoutPowerShell() {
-  test::RowStatuses statuses{"INFO"};
-  for (const auto& [id, failure] : withoutPowerShell()) statuses.except[id] = failure.status;
-  return statuses;
-}
+test::RowStatuses statusesWithoutPowerShell() { return test::statusesWithoutPowerShell(tokenIsAdministrator()); }
 
 // The table names rows of the catalogue only.
 TEST(FaultRuns, TheFailuresWithoutPowerShellNameCatalogueRows) {
