@@ -4,6 +4,7 @@
 // says. It also shows how a set of rows that could not run is refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -15,13 +16,17 @@
 #include "checks/catalogue.h"
 #include "checks/outcome.h"
 #include "core/check.h"
+#include "failed_queries.h"
 #include "fake_powershell.h"
+#include "platform/clock.h"
 #include "platform/format.h"
 #include "platform/input.h"
 #include "platform/unicode.h"
 #include "powershell/runner.h"
 #include "powershell/text.h"
+#include "report_json_support.h"
 #include "results/results.h"
+#include "row_expect.h"
 #include "run/app.h"
 #include "test_support.h"
 
@@ -218,6 +223,64 @@ TEST(AddedCheck, OtherRowsAreUnchanged) {
     EXPECT_EQ(a.ID, b.ID);
     EXPECT_EQ(a.Status, b.Status) << a.ID;
     EXPECT_EQ(a.DetectedValue, b.DetectedValue) << a.ID;
+  }
+}
+
+// Every query but the widget's fails, so every other row must end as the tests of
+// whole runs without PowerShell expect it (tests/failed_queries.h, keyed by check
+// ID), and the widget's row with its own INFO: on its progress line, in the
+// results, in the text report and in its JSON twin. No expectation but the one line
+// below names the widget's row; the rest hold for it as they hold for the
+// catalogue alone.
+TEST(AddedCheck, TheReportsCarryItAndTheOtherRowsKeepTheirExpectations) {
+  const std::vector<CheckSpec> rows = rowsWithWidget();
+  const test::RowStatuses expected =
+      test::withChanges(test::statusesWithoutPowerShell(false), {{"test.widget", "INFO"}});
+  for (std::string_view lang : test::kLanguages) {
+    SCOPED_TRACE(lang);
+    const std::unique_ptr<Pass> pass = runPass(rows, lang, "On");
+    const App& app = pass->app;
+    const std::vector<std::string> statuses = test::expectedStatuses(rows, expected);
+    const auto title = [&](std::size_t i) { return std::string(lang == "en" ? rows[i].TitleEn : rows[i].TitleRu); };
+
+    // The results and the progress lines, row by row.
+    ASSERT_EQ(app.results.size(), rows.size());
+    std::vector<std::string> progress;
+    for (const std::string& line : test::splitLines(pass->scanText)) {
+      if (line.starts_with('[') && line.find("] ") == 6) progress.push_back(line);
+    }
+    ASSERT_EQ(progress.size(), rows.size()) << pass->scanText;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      SCOPED_TRACE(rows[i].ID);
+      EXPECT_EQ(app.results[i].ID, rows[i].ID);
+      EXPECT_EQ(statusText(app.results[i]), statuses[i]);
+      EXPECT_EQ(test::statusOfLabel(progress[i].substr(8 + test::padRight(title(i), 38).size() + 1)), statuses[i]);
+    }
+    if (lang == "en") {
+      for (const auto& [id, failure] : test::withoutPowerShell(false)) {
+        const auto it =
+            std::find_if(app.results.begin(), app.results.end(), [&](const CheckResult& r) { return r.ID == id; });
+        ASSERT_NE(it, app.results.end()) << id;
+        EXPECT_EQ(it->DetectedValue, failure.state) << id;
+      }
+    }
+
+    // The text report and its JSON twin: every row under its status, the widget's too.
+    const LocalTime time{2026, 3, 14, 9, 26, 53, 180};
+    const std::string report = buildReport(app, time);
+    const test::OrderedJson json = test::parseJson(buildReportJson(app, time, readinessEntries(app)));
+    test::expectSchemaV1(json);
+    test::expectMatchesTextReport(json, report);
+    ASSERT_EQ(json["checks"].size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      SCOPED_TRACE(rows[i].ID);
+      const std::string line = "[" + statuses[i] + "] " + title(i) + " (" + std::string(rows[i].ID) + ")\n";
+      EXPECT_NE(report.find(line), std::string::npos) << line;
+      EXPECT_EQ(json["checks"][i]["id"], rows[i].ID);
+      EXPECT_EQ(json["checks"][i]["status"], statuses[i]);
+    }
+    EXPECT_EQ(json["checks"].back()["state"], lang == "en" ? "Switched on" : "Включён");
+    EXPECT_EQ(json["checks"].back()["category"], lang == "en" ? "Test checks" : "Проверочные");
   }
 }
 

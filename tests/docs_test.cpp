@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
-#include "checks/catalogue.h"
 #include "app/language.h"
 #include "app/options.h"
 #include "app/scan.h"
+#include "checks/catalogue.h"
 #include "platform/input.h"
 #include "platform/unicode.h"
 #include "report_json_support.h"

@@ -17,10 +17,12 @@
 
 #include "app/entry.h"
 #include "checks/catalogue.h"
+#include "fault_support.h"
 #include "platform/cpuid.h"
 #include "platform/input.h"
 #include "report_json_support.h"
 #include "results/readiness.h"
+#include "row_expect.h"
 #include "test_support.h"
 
 namespace kv {
@@ -36,16 +38,15 @@ using test::ScopedPathPrefix;
 using test::ScratchDir;
 using test::splitLines;
 using test::statusOfLabel;
-using test::statusOfLetter;
 using test::waitForLogLine;
 
 struct ProfileCase {
   std::string profile;
-  // One letter per catalogue row: O=OK W=WARN E=ERROR I=INFO, A=OK when the CPU has AES-NI.
-  std::string statuses;
-  // The simulated PC's log: one script id per PowerShell call. The elevation query
-  // comes first; the scan's calls overlap, so their order is not compared. The
-  // firmware check's fallback sends the hypervisor query's text: "hypervisor" twice.
+  test::RowStatuses statuses;
+  // The simulated PC's log: one script id per PowerShell call (calls(): the healthy
+  // PC's with some added or missing). The elevation query comes first; the scan's
+  // calls overlap, so their order is not compared. The firmware check's fallback
+  // sends the hypervisor query's text: "hypervisor" twice.
   std::vector<std::string> calls;
   // Problems listed in English and in Russian (IDs, in order; the AES row is left out).
   std::vector<std::string> problemsEn, problemsRu;
@@ -63,27 +64,27 @@ struct ProfileCase {
   std::size_t hungRepeats = 0;
 };
 
-// These tables keep their hand-made layout: the calls every run ends with, and each
-// profile's statuses in catalogue order as one string per category.
-// clang-format off
-const std::vector<std::string> kTail = {
-    "feature:Microsoft-Hyper-V-All", "feature:VirtualMachinePlatform", "feature:Microsoft-Windows-Subsystem-Linux",
-    "feature:Containers-DisposableClientVM", "feature:HypervisorPlatform", "anticheat:FACEIT", "anticheat:vgc",
-    "anticheat:EasyAntiCheat", "overlay:Discord", "overlay:steam", "overlay:Medal", "overlay:GameBar",
-    "overlay:EADesktop", "overlay:NVIDIA Share", "overlay:MSIAfterburner", "boot-options", "tpm-device",
-    "deviceguard", "deviceguard"};
-
-std::vector<std::string> calls(std::vector<std::string> head) {
-  head.insert(head.end(), kTail.begin(), kTail.end());
-  return head;
+// A profile's calls: the healthy PC's with `added` made as well and `missing` not made.
+std::vector<std::string> calls(const std::vector<std::string>& added, const std::vector<std::string>& missing) {
+  std::vector<std::string> out = test::healthyCalls();
+  out.insert(out.end(), added.begin(), added.end());
+  for (const std::string& id : missing) {
+    const auto it = std::find(out.begin(), out.end(), id);
+    EXPECT_NE(it, out.end()) << id << " is not made on the healthy PC";
+    if (it != out.end()) out.erase(it);
+  }
+  return out;
 }
 
+// Each profile's statuses: every row OK but those named, and the AES row as the
+// processor running the tests has it (test::hostStatuses). The table keeps its
+// hand-made layout.
+// clang-format off
 const std::vector<ProfileCase>& profileCases() {
   static const std::vector<ProfileCase> cases = {
       {"healthy",
-       "OOOAOOO" "OOOOOO" "OOOO" "OOOOO" "OOO" "IIOOOOO" "OOOO",
-       calls({"admin", "windows-version", "ram", "disk", "dism", "services", "secureboot", "tpm", "defender",
-              "smartscreen", "tamper", "antivirus", "cpu", "hypervisor", "vbs", "hvci"}),
+       {"OK", {{"overlay.discord", "INFO"}, {"overlay.steam", "INFO"}}},
+       calls({}, {}),
        {},
        {},
        "",
@@ -99,11 +100,14 @@ const std::vector<ProfileCase>& profileCases() {
         "  • BattlEye       готов",
         "  • EasyAntiCheat  готов (игра может добавить свои требования)"}},
       {"tweaked-build",
-       "WOOAOWW" "WOWWWO" "WOOO" "OOOII" "OOW" "OIOOOOI" "OOIO",
+       {"OK", {{"system.windows-version", "WARN"}, {"system.windows-integrity", "WARN"},
+        {"system.windows-environment", "WARN"}, {"security.secure-boot", "WARN"},
+        {"security.defender-realtime", "WARN"}, {"security.smartscreen", "WARN"},
+        {"security.tamper-protection", "WARN"}, {"virt.bios-virtualization", "WARN"}, {"virt.sandbox", "INFO"},
+        {"virt.hypervisor-platform", "INFO"}, {"anticheat.eac-battleye", "WARN"}, {"overlay.steam", "INFO"},
+        {"overlay.rtss", "INFO"}, {"boot.dma-protection", "INFO"}}},
        // Defender is off, so the check asks whether another antivirus is on; none is.
-       calls({"admin", "windows-version", "ram", "disk", "dism", "services", "secureboot", "tpm", "defender",
-              "antivirus-active", "smartscreen", "tamper", "antivirus", "cpu", "hypervisor",
-              "hypervisor", "vbs", "hvci"}),
+       calls({"antivirus-active", "hypervisor"}, {}),
        {"system.windows-version", "system.windows-integrity", "system.windows-environment", "security.secure-boot",
         "security.defender-realtime", "security.smartscreen", "security.tamper-protection",
         "virt.bios-virtualization", "anticheat.eac-battleye"},
@@ -113,11 +117,15 @@ const std::vector<ProfileCase>& profileCases() {
        "security.tamper-protection",
        "windowsdefender://devicesecurity"},
       {"hyperv-dev",
-       "OOOAOOO" "OOWOOI" "OIII" "IIIWI" "WWW" "IIIIIIO" "OOII",
+       {"OK", {{"security.defender-realtime", "WARN"}, {"security.third-party-av", "INFO"},
+        {"virt.hypervisor-present", "INFO"}, {"virt.vbs", "INFO"}, {"virt.memory-integrity", "INFO"},
+        {"virt.hyperv-all", "INFO"}, {"virt.virtual-machine-platform", "INFO"}, {"virt.wsl", "INFO"},
+        {"virt.sandbox", "WARN"}, {"virt.hypervisor-platform", "INFO"}, {"anticheat.faceit", "WARN"},
+        {"anticheat.vanguard", "WARN"}, {"anticheat.eac-battleye", "WARN"}, {"overlay.discord", "INFO"},
+        {"overlay.steam", "INFO"}, {"overlay.medal", "INFO"}, {"overlay.xbox", "INFO"}, {"overlay.ea", "INFO"},
+        {"overlay.gpu", "INFO"}, {"boot.dma-protection", "INFO"}, {"boot.kernel-stack-protection", "INFO"}}},
        // Defender is off, so the check asks whether another antivirus is on; none is.
-       calls({"admin", "windows-version", "ram", "disk", "dism", "services", "secureboot", "tpm", "defender",
-              "antivirus-active", "smartscreen", "tamper", "antivirus", "cpu", "hypervisor",
-              "hypervisor", "vbs", "hvci"}),
+       calls({"antivirus-active", "hypervisor"}, {}),
        {"security.defender-realtime", "security.third-party-av", "virt.vbs", "virt.memory-integrity",
         "virt.hyperv-all", "virt.virtual-machine-platform", "virt.wsl", "virt.sandbox", "virt.hypervisor-platform",
         "anticheat.faceit", "anticheat.vanguard", "anticheat.eac-battleye", "boot.kernel-stack-protection"},
@@ -138,13 +146,15 @@ const std::vector<ProfileCase>& profileCases() {
         "  • BattlEye       не готов: включена аппаратная защита стека ядра",
         "  • EasyAntiCheat  готов (игра может добавить свои требования)"}},
       {"old-laptop",
-       "OWWAIIO" "IWOOOO" "WOOO" "IIIII" "OOO" "OOOOOOO" "OWIO",
+       {"OK", {{"system.admin", "WARN"}, {"system.ram", "WARN"}, {"system.disk-partition", "INFO"},
+        {"system.windows-integrity", "INFO"}, {"security.secure-boot", "INFO"}, {"security.tpm", "WARN"},
+        {"virt.bios-virtualization", "WARN"}, {"virt.hyperv-all", "INFO"},
+        {"virt.virtual-machine-platform", "INFO"}, {"virt.wsl", "INFO"}, {"virt.sandbox", "INFO"},
+        {"virt.hypervisor-platform", "INFO"}, {"boot.tpm20", "WARN"}, {"boot.dma-protection", "INFO"}}},
        // Not elevated: no DISM; WaaSMedicSvc is hidden from Win32_Service, so the
        // registry is asked; Confirm-SecureBootUEFI and Get-Tpm fail, so their registry
        // fallbacks run. 3.8 GB usable asks what is installed: 4 GB, still a warning.
-       calls({"admin", "windows-version", "ram", "ram-installed", "disk", "services", "services-registry",
-              "secureboot", "secureboot-registry", "tpm", "tpm-registry", "defender", "smartscreen", "tamper",
-              "antivirus", "cpu", "hypervisor", "hypervisor", "vbs", "hvci"}),
+       calls({"hypervisor", "ram-installed", "secureboot-registry", "services-registry", "tpm-registry"}, {"dism"}),
        {"system.admin", "system.ram", "security.tpm", "virt.bios-virtualization", "boot.tpm20"},
        {"system.admin", "system.ram", "security.tpm", "virt.bios-virtualization", "boot.tpm20"},
        "security.tpm",
@@ -163,7 +173,13 @@ const std::vector<ProfileCase>& profileCases() {
         "  • BattlEye       готов, но нет TPM 2.0",
         "  • EasyAntiCheat  нельзя сказать: зависит от игры (не удалось прочитать состояние Secure Boot, нет TPM 2.0)"}},
       {"broken",
-       "EOEAIII" "OWIOII" "IIOI" "IWOOO" "IOO" "IOOOOOO" "OOII",
+       {"OK", {{"system.windows-version", "ERROR"}, {"system.ram", "ERROR"}, {"system.disk-partition", "INFO"},
+        {"system.windows-integrity", "INFO"}, {"system.windows-environment", "INFO"}, {"security.tpm", "WARN"},
+        {"security.defender-realtime", "INFO"}, {"security.tamper-protection", "INFO"},
+        {"security.third-party-av", "INFO"}, {"virt.bios-virtualization", "INFO"},
+        {"virt.hypervisor-present", "INFO"}, {"virt.memory-integrity", "INFO"}, {"virt.hyperv-all", "INFO"},
+        {"virt.virtual-machine-platform", "WARN"}, {"anticheat.faceit", "INFO"}, {"overlay.discord", "INFO"},
+        {"boot.dma-protection", "INFO"}, {"boot.kernel-stack-protection", "INFO"}}},
        // The three hangs time out while other calls run; the first one asked again alone
        // times out again, which shows that they hang, so the other two are not repeated.
        // Win32_DeviceGuard answers with no instance: the Device Guard script throws (DMA
@@ -171,9 +187,7 @@ const std::vector<ProfileCase>& profileCases() {
        // Defender's query fails, so the check asks whether another antivirus is on. DISM
        // itself failed (RPC error 1726): no finding about the store. The Memory Integrity
        // answer "Running=" with an error after it is none the script prints: unavailable.
-       calls({"admin", "windows-version", "ram", "disk", "dism", "services", "secureboot", "secureboot-registry",
-              "tpm", "tpm-registry", "defender", "antivirus-active", "smartscreen", "tamper", "antivirus", "cpu",
-              "hypervisor", "vbs", "hvci"}),
+       calls({"antivirus-active", "secureboot-registry", "tpm-registry"}, {}),
        {"system.windows-version", "system.ram", "security.tpm", "virt.virtual-machine-platform"},
        {"system.windows-version", "system.ram", "security.tpm", "virt.virtual-machine-platform"},
        "system.windows-version",
@@ -188,10 +202,13 @@ const std::vector<ProfileCase>& profileCases() {
       // not a problem; the services hidden from a standard user are read from the
       // registry; nothing here is a false problem.
       {"budget-laptop",
-       "OWOAIIO" "IIIOOI" "OOOO" "IIIII" "OOO" "OIOOOOO" "OOIO",
-       calls({"admin", "windows-version", "ram", "ram-installed", "disk", "services", "services-registry",
-              "secureboot", "secureboot-registry", "tpm", "tpm-registry", "defender", "antivirus-active",
-              "smartscreen", "tamper", "antivirus", "cpu", "hypervisor", "vbs", "hvci"}),
+       {"OK", {{"system.admin", "WARN"}, {"system.disk-partition", "INFO"}, {"system.windows-integrity", "INFO"},
+        {"security.secure-boot", "INFO"}, {"security.tpm", "INFO"}, {"security.defender-realtime", "INFO"},
+        {"security.third-party-av", "INFO"}, {"virt.hyperv-all", "INFO"},
+        {"virt.virtual-machine-platform", "INFO"}, {"virt.wsl", "INFO"}, {"virt.sandbox", "INFO"},
+        {"virt.hypervisor-platform", "INFO"}, {"overlay.steam", "INFO"}, {"boot.dma-protection", "INFO"}}},
+       calls({"antivirus-active", "ram-installed", "secureboot-registry", "services-registry", "tpm-registry"},
+             {"dism"}),
        {"system.admin", "security.third-party-av"},
        {"system.admin", "security.third-party-av"},
        "security.third-party-av",
@@ -205,9 +222,9 @@ const std::vector<ProfileCase>& profileCases() {
       // but not active, and Norton's leftover entry and Defender's own (by its path) are
       // not products at all.
       {"third-party-av",
-       "OOOAOOO" "OOIOOI" "OOOO" "OOOOO" "OOO" "IIOOOOO" "OOIO",
-       calls({"admin", "windows-version", "ram", "disk", "dism", "services", "secureboot", "tpm", "defender",
-              "antivirus-active", "smartscreen", "tamper", "antivirus", "cpu", "hypervisor", "vbs", "hvci"}),
+       {"OK", {{"security.defender-realtime", "INFO"}, {"security.third-party-av", "INFO"}, {"overlay.discord", "INFO"},
+        {"overlay.steam", "INFO"}, {"boot.dma-protection", "INFO"}}},
+       calls({"antivirus-active"}, {}),
        {"security.third-party-av"},
        {"security.third-party-av"},
        "security.third-party-av",
@@ -218,9 +235,9 @@ const std::vector<ProfileCase>& profileCases() {
         "Обнаружен: Kaspersky Total Security, Avast Free Antivirus"}},
       // DISM's "cannot be repaired" is a warning, not a healthy store.
       {"repair-needed",
-       "OOOAOWI" "OOOOOO" "OOOO" "OOOOO" "OOO" "OOOOOOO" "OOIO",
-       calls({"admin", "windows-version", "ram", "disk", "dism", "services", "secureboot", "tpm", "defender",
-              "smartscreen", "tamper", "antivirus", "cpu", "hypervisor", "vbs", "hvci"}),
+       {"OK", {{"system.windows-integrity", "WARN"}, {"system.windows-environment", "INFO"},
+        {"boot.dma-protection", "INFO"}}},
+       calls({}, {}),
        {"system.windows-integrity"},
        {"system.windows-integrity"},
        "system.windows-integrity",
@@ -230,9 +247,9 @@ const std::vector<ProfileCase>& profileCases() {
         "Найдено одно нестандартное изменение службы/политики"}},
       // Secure Boot off and the firmware TPM switched off on Windows 11.
       {"no-tpm",
-       "OOOAOOO" "WWOOOO" "OOOO" "OOOOO" "OOO" "IIOOOOO" "OWOO",
-       calls({"admin", "windows-version", "ram", "disk", "dism", "services", "secureboot", "tpm", "defender",
-              "smartscreen", "tamper", "antivirus", "cpu", "hypervisor", "vbs", "hvci"}),
+       {"OK", {{"security.secure-boot", "WARN"}, {"security.tpm", "WARN"}, {"overlay.discord", "INFO"},
+        {"overlay.steam", "INFO"}, {"boot.tpm20", "WARN"}}},
+       calls({}, {}),
        {"security.secure-boot", "security.tpm", "boot.tpm20"},
        {"security.secure-boot", "security.tpm", "boot.tpm20"},
        "boot.tpm20",
@@ -250,9 +267,9 @@ const std::vector<ProfileCase>& profileCases() {
         "  • EasyAntiCheat  нельзя сказать: зависит от игры (Secure Boot выключен, нет TPM 2.0)"}},
       // Test signing and kernel debugging on, Secure Boot off as test signing needs.
       {"test-signing",
-       "OOOAOOO" "WOOOOO" "OOOO" "OOOOO" "OOO" "IIOOOOO" "WOOO",
-       calls({"admin", "windows-version", "ram", "disk", "dism", "services", "secureboot", "tpm", "defender",
-              "smartscreen", "tamper", "antivirus", "cpu", "hypervisor", "vbs", "hvci"}),
+       {"OK", {{"security.secure-boot", "WARN"}, {"overlay.discord", "INFO"}, {"overlay.steam", "INFO"},
+        {"boot.options", "WARN"}}},
+       calls({}, {}),
        {"security.secure-boot", "boot.options"},
        {"security.secure-boot", "boot.options"},
        "security.secure-boot",
@@ -270,9 +287,8 @@ const std::vector<ProfileCase>& profileCases() {
       // A discrete Nuvoton TPM 2.0: its hardware IDs name the maker (NTC0702), MSFT0101
       // is only its compatible ID; a TPM 2.0 all the same.
       {"discrete-tpm",
-       "OOOAOOO" "OOOOOO" "OOOO" "OOOOO" "OOO" "IIOOOOO" "OOOO",
-       calls({"admin", "windows-version", "ram", "disk", "dism", "services", "secureboot", "tpm", "defender",
-              "smartscreen", "tamper", "antivirus", "cpu", "hypervisor", "vbs", "hvci"}),
+       {"OK", {{"overlay.discord", "INFO"}, {"overlay.steam", "INFO"}}},
+       calls({}, {}),
        {},
        {},
        "",
@@ -290,9 +306,9 @@ const std::vector<ProfileCase>& profileCases() {
       // Windows 10 with a TPM 1.2 (compatible ID PNP0C31): Get-Tpm is content, the TPM
       // 2.0 row warns; Vanguard asks nothing on Windows 10, FACEIT asks TPM 2.0.
       {"tpm-12",
-       "OOOAOOO" "OOOOOO" "OOOO" "OOOOO" "OOO" "IIOOOOO" "OWIO",
-       calls({"admin", "windows-version", "ram", "disk", "dism", "services", "secureboot", "tpm", "defender",
-              "smartscreen", "tamper", "antivirus", "cpu", "hypervisor", "vbs", "hvci"}),
+       {"OK", {{"overlay.discord", "INFO"}, {"overlay.steam", "INFO"}, {"boot.tpm20", "WARN"},
+        {"boot.dma-protection", "INFO"}}},
+       calls({}, {}),
        {"boot.tpm20"},
        {"boot.tpm20"},
        "boot.tpm20",
@@ -310,9 +326,9 @@ const std::vector<ProfileCase>& profileCases() {
       // The TPM switched off in the firmware on Windows 11 with Secure Boot on: the old
       // MSFT0101 entry is not present, so there is no TPM 2.0 device, and Get-Tpm agrees.
       {"tpm-off",
-       "OOOAOOO" "OWOOOO" "OOOO" "OOOOO" "OOO" "IIOOOOO" "OWOO",
-       calls({"admin", "windows-version", "ram", "disk", "dism", "services", "secureboot", "tpm", "defender",
-              "smartscreen", "tamper", "antivirus", "cpu", "hypervisor", "vbs", "hvci"}),
+       {"OK", {{"security.tpm", "WARN"}, {"overlay.discord", "INFO"}, {"overlay.steam", "INFO"},
+        {"boot.tpm20", "WARN"}}},
+       calls({}, {}),
        {"security.tpm", "boot.tpm20"},
        {"security.tpm", "boot.tpm20"},
        "security.tpm",
@@ -331,10 +347,12 @@ const std::vector<ProfileCase>& profileCases() {
       // protection cannot be read, so BattlEye cannot be told; none of them is a problem.
       // The registry fallbacks find Secure Boot on and the TPM.
       {"deviceguard-denied",
-       "OWOAOIO" "OIOOOO" "OOII" "IIIII" "OOO" "IIOOOOO" "OOII",
-       calls({"admin", "windows-version", "ram", "disk", "services", "services-registry", "secureboot",
-              "secureboot-registry", "tpm", "tpm-registry", "defender", "smartscreen", "tamper", "antivirus", "cpu",
-              "hypervisor", "vbs", "hvci"}),
+       {"OK", {{"system.admin", "WARN"}, {"system.windows-integrity", "INFO"}, {"security.tpm", "INFO"},
+        {"virt.vbs", "INFO"}, {"virt.memory-integrity", "INFO"}, {"virt.hyperv-all", "INFO"},
+        {"virt.virtual-machine-platform", "INFO"}, {"virt.wsl", "INFO"}, {"virt.sandbox", "INFO"},
+        {"virt.hypervisor-platform", "INFO"}, {"overlay.discord", "INFO"}, {"overlay.steam", "INFO"},
+        {"boot.dma-protection", "INFO"}, {"boot.kernel-stack-protection", "INFO"}}},
+       calls({"secureboot-registry", "services-registry", "tpm-registry"}, {"dism"}),
        {"system.admin"},
        {"system.admin"},
        "system.admin",
@@ -349,9 +367,9 @@ const std::vector<ProfileCase>& profileCases() {
         "  • EasyAntiCheat  готов (игра может добавить свои требования)"}},
       // Win32_DeviceGuard with empty lists: no evidence about DMA or stack protection.
       {"deviceguard-empty",
-       "OOOAOOO" "OOOOOO" "OOOO" "OOOOO" "OOO" "IIOOOOO" "OOII",
-       calls({"admin", "windows-version", "ram", "disk", "dism", "services", "secureboot", "tpm", "defender",
-              "smartscreen", "tamper", "antivirus", "cpu", "hypervisor", "vbs", "hvci"}),
+       {"OK", {{"overlay.discord", "INFO"}, {"overlay.steam", "INFO"}, {"boot.dma-protection", "INFO"},
+        {"boot.kernel-stack-protection", "INFO"}}},
+       calls({}, {}),
        {},
        {},
        "",
@@ -472,7 +490,7 @@ void checkRun(const ProfileCase& c, const std::string& lang) {
   for (const std::string& line : splitLines(run.screen)) {
     if (line.size() > 8 && line[0] == '[' && line[3] == '/' && line.substr(6, 2) == "] ") progress.push_back(line);
   }
-  ASSERT_EQ(c.statuses.size(), catalogue.size());
+  const std::vector<std::string> statuses = test::expectedStatuses(catalogue, c.statuses);
   ASSERT_EQ(progress.size(), catalogue.size()) << run.screen;
   for (std::size_t i = 0; i < catalogue.size(); ++i) {
     const std::string& line = progress[i];
@@ -481,8 +499,8 @@ void checkRun(const ProfileCase& c, const std::string& lang) {
               formatText("[%02d/%02d] ", static_cast<int>(i + 1), static_cast<int>(catalogue.size())));
     EXPECT_EQ(line.substr(8, padRight(title, 38).size()), padRight(title, 38));
     const std::string label = line.substr(8 + padRight(title, 38).size() + 1);
-    EXPECT_EQ(statusOfLabel(label), statusOfLetter(c.statuses[i])) << catalogue[i].ID << "; in the report:\n"
-                                                                   << reportBlock(catalogue[i].ID);
+    EXPECT_EQ(statusOfLabel(label), statuses[i]) << catalogue[i].ID << "; in the report:\n"
+                                                 << reportBlock(catalogue[i].ID);
   }
 
   // The problem list under the results screen.
@@ -524,8 +542,8 @@ void checkRun(const ProfileCase& c, const std::string& lang) {
   // The line to paste stands first after the title.
   EXPECT_EQ(splitLines(report).at(1), json["line"]);
   for (std::size_t i = 0; i < catalogue.size(); ++i) {
-    const std::string line = "[" + statusOfLetter(c.statuses[i]) + "] " + titleOf(std::string(catalogue[i].ID), lang) +
-                             " (" + std::string(catalogue[i].ID) + ")\n";
+    const std::string line = "[" + statuses[i] + "] " + titleOf(std::string(catalogue[i].ID), lang) + " (" +
+                             std::string(catalogue[i].ID) + ")\n";
     EXPECT_NE(report.find(line), std::string::npos) << line;
   }
   for (const std::string& state : lang == "en" ? c.statesEn : c.statesRu) {

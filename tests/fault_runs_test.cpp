@@ -21,6 +21,7 @@
 #include "app/entry.h"
 #include "checks/catalogue.h"
 #include "checks/checks.h"
+#include "failed_queries.h"
 #include "fault_support.h"
 #include "platform/console_window.h"
 #include "platform/elevation.h"
@@ -31,6 +32,7 @@
 #include "powershell/runner.h"
 #include "powershell/text.h"
 #include "results/results.h"
+#include "row_expect.h"
 #include "run/app.h"
 #include "test_support.h"
 
@@ -49,7 +51,6 @@ using test::ScratchDir;
 using test::SimulatedPc;
 using test::splitLines;
 using test::statusOfLabel;
-using test::statusOfLetter;
 using test::writeFile;
 
 #ifdef _WIN32
@@ -115,9 +116,8 @@ std::vector<std::string> progressStatuses(const std::string& screen, const std::
 // A complete screen: a progress line per row with the expected statuses, then the
 // results heading, the counts line over those statuses and the key information, in
 // that order.
-void expectCompleteScreen(const std::string& screen, const std::string& lang, const std::string& letters) {
-  std::vector<std::string> expected;
-  for (char c : letters) expected.push_back(statusOfLetter(c));
+void expectCompleteScreen(const std::string& screen, const std::string& lang, const test::RowStatuses& statuses) {
+  const std::vector<std::string> expected = test::expectedStatuses(catalogue, statuses);
   EXPECT_EQ(progressStatuses(screen, lang), expected) << screen;
 
   const auto number = [&](const char* status) {
@@ -141,70 +141,16 @@ std::string menuHeading(const std::string& lang) { return lang == "en" ? "Choose
 // The hint of a menu offering a problem's solution and the report (no -save-report).
 std::string menuHint(const std::string& lang) { return lang == "en" ? "Enter 1, 2 or 0." : "Введите 1, 2 или 0."; }
 
-// Every check as it fails without PowerShell, in catalogue order: the status letter
-// and the state shown on the results screen (English). The elevation query fails
-// too, so the administrator row warns and the component store is skipped.
-struct Failure {
-  char letter;
-  const char* state;  // nullptr: not from PowerShell (the processor's AES-NI)
-};
-const auto kWithoutPowerShell = std::to_array<Failure>({
-    {'E', "Could not detect Windows version"},
-    {'W', "Administrator rights are not available"},
-    {'E', "Could not detect RAM amount"},
-    {'A', nullptr},
-    {'I', "Could not detect"},
-    {'I', "Skipped — administrator rights required"},
-    {'I', "Windows services and policies could not be fully checked"},
-    {'I', "Status unavailable"},
-    {'W', "TPM was not detected or its status is unavailable"},
-    {'I', "Microsoft Defender status is unavailable"},
-    {'I', "SmartScreen status is unavailable"},
-    {'I', "Tamper Protection status is unavailable"},
-    {'I', "Installed antivirus products could not be checked"},
-    {'I', "Could not determine"},
-    {'I', "Could not determine"},
-    {'I', "VBS status is unavailable"},
-    {'I', "Memory Integrity status is unavailable"},
-    {'I', "Feature could not be checked"},
-    {'I', "Feature could not be checked"},
-    {'I', "Feature could not be checked"},
-    {'I', "Feature could not be checked"},
-    {'I', "Feature could not be checked"},
-    {'I', "Could not check"},
-    {'I', "Could not check"},
-    {'I', "Could not check"},
-    {'I', "Could not check"},
-    {'I', "Could not check"},
-    {'I', "Could not check"},
-    {'I', "Could not check"},
-    {'I', "Could not check"},
-    {'I', "Could not check"},
-    {'I', "Could not check"},
-    {'I', "Could not determine"},
-    {'I', "Could not determine"},
-    {'I', "Could not determine"},
-    {'I', "Could not determine"},
-});
-
-// One entry per row: a row added without one fails here rather than reading past the end.
-TEST(FaultRuns, EveryRowHasItsFailureWithoutPowerShell) { EXPECT_EQ(kWithoutPowerShell.size(), catalogue.size()); }
-
 // A failed elevation query is answered by the process token: never elevated on
-// POSIX, while under Wine CheckTokenMembership says yes, so there the administrator
-// row is OK and the component store check runs (and fails) instead of being skipped.
-Failure withoutPowerShell(std::size_t row) {
-  if (tokenIsAdministrator()) {
-    if (row == 1) return {'O', "Running as administrator"};
-    if (row == 5) return {'I', "DISM check is unavailable"};
-  }
-  return kWithoutPowerShell[row];
+// POSIX, while under Wine CheckTokenMembership says yes.
+std::map<std::string, test::Failure, std::less<>> withoutPowerShell() {
+  return test::withoutPowerShell(tokenIsAdministrator());
 }
+test::RowStatuses statusesWithoutPowerShell() { return test::statusesWithoutPowerShell(tokenIsAdministrator()); }
 
-std::string lettersWithoutPowerShell() {
-  std::string letters;
-  for (std::size_t row = 0; row < catalogue.size(); ++row) letters += withoutPowerShell(row).letter;
-  return letters;
+// The table names rows of the catalogue only.
+TEST(FaultRuns, TheFailuresWithoutPowerShellNameCatalogueRows) {
+  test::expectNamesOnlyRows(catalogue, statusesWithoutPowerShell());
 }
 
 #ifdef _WIN32
@@ -265,16 +211,14 @@ TEST_F(WithoutPowerShell, AWindowOfItsOwnWaitsForEnterAtTheEnd) {
 TEST_F(WithoutPowerShell, EveryCheckGivesItsFailureOutcome) {
   const ProgramRun run = runInProcess({"-lang", "en", "-no-color"}, "");
   EXPECT_EQ(run.status, 0);
-  expectCompleteScreen(run.screen, "en", lettersWithoutPowerShell());
-  const char* const shortLabels[] = {"[ERR ]", "[ !! ]", "[INFO]", "[ OK ]"};
-  for (std::size_t row = 0; row < catalogue.size(); ++row) {
-    const Failure f = withoutPowerShell(row);
-    if (f.state == nullptr) continue;
-    const char* label = f.letter == 'E'   ? shortLabels[0]
-                        : f.letter == 'W' ? shortLabels[1]
-                        : f.letter == 'I' ? shortLabels[2]
-                                          : shortLabels[3];
-    const std::string line = formatText("  %s  %-34s %s\n", label, titleOf(row, "en"), f.state);
+  expectCompleteScreen(run.screen, "en", statusesWithoutPowerShell());
+  const std::map<std::string, std::string> shortLabels = {
+      {"ERROR", "[ERR ]"}, {"WARN", "[ !! ]"}, {"INFO", "[INFO]"}, {"OK", "[ OK ]"}};
+  for (const auto& [id, f] : withoutPowerShell()) {
+    const CheckSpec* row = findRow(catalogue, id);
+    ASSERT_NE(row, nullptr) << id;
+    const std::string line =
+        formatText("  %s  %-34s %s\n", shortLabels.at(f.status), std::string(row->TitleEn), f.state);
     EXPECT_NE(run.screen.find(line), std::string::npos) << line;
   }
   EXPECT_EQ(run.screen.find("Important: the program is NOT running as administrator.") != std::string::npos,
@@ -303,12 +247,8 @@ TEST_F(WithSilentSystemPowerShell, EveryCheckGivesItsFailureOutcome) {
   ASSERT_FALSE(findExecutable("powershell.exe", error).empty()) << error;
   const ProgramRun run = runInProcess({"-lang", "en", "-no-color"}, "");
   EXPECT_EQ(run.status, 0);
-  expectCompleteScreen(run.screen, "en", lettersWithoutPowerShell());
-  for (std::size_t row = 0; row < catalogue.size(); ++row) {
-    const Failure f = withoutPowerShell(row);
-    if (f.state == nullptr) continue;
-    EXPECT_NE(run.screen.find(f.state), std::string::npos) << f.state;
-  }
+  expectCompleteScreen(run.screen, "en", statusesWithoutPowerShell());
+  for (const auto& [id, f] : withoutPowerShell()) EXPECT_NE(run.screen.find(f.state), std::string::npos) << f.state;
   EXPECT_EQ(run.screen.find("Detected"), std::string::npos);
   EXPECT_EQ(run.screen.find("Running:"), std::string::npos);
 }
@@ -362,7 +302,7 @@ TEST_P(InputEnds, RunEndsWithACompleteScreen) {
   std::cout << "[ measured ] " << c.name << ": "
             << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count() << " ms\n";
   EXPECT_EQ(run.status, 0);
-  expectCompleteScreen(run.screen, c.lang, lettersWithoutPowerShell());
+  expectCompleteScreen(run.screen, c.lang, statusesWithoutPowerShell());
   EXPECT_EQ(countOf(run.screen, menuHeading(c.lang)), c.menus);
   EXPECT_EQ(countOf(run.screen, menuHint(c.lang)), c.hints);
   if (!c.mustShow.empty()) {
@@ -416,13 +356,12 @@ TEST(FaultProfile, WholeRunEndsWithEveryFaultInItsResult) {
   EXPECT_EQ(run.error, "");  // exit status 0
   // As on the healthy machine, except the three faulted rows.
   expectCompleteScreen(run.output, "en",
-                       "EOOAOOO"
-                       "OOIOIO"
-                       "OOOO"
-                       "OOOOO"
-                       "OOO"
-                       "IIOOOOO"
-                       "OOOO");
+                       {"OK",
+                        {{"system.windows-version", "ERROR"},
+                         {"security.defender-realtime", "INFO"},
+                         {"security.tamper-protection", "INFO"},
+                         {"overlay.discord", "INFO"},
+                         {"overlay.steam", "INFO"}}});
 
   // The two hangs timed out while other calls ran; the first asked once more alone
   // timed out again, which shows that the calls hang, so the other is not repeated.
@@ -434,7 +373,8 @@ TEST(FaultProfile, WholeRunEndsWithEveryFaultInItsResult) {
   EXPECT_EQ(count("windows-version") + count("tamper"), 3);
   EXPECT_EQ(count("defender"), 1);
   EXPECT_EQ(count("antivirus-active"), 1);
-  EXPECT_EQ(calls.size(), 37u);
+  // Every other call as on the healthy PC.
+  EXPECT_EQ(calls.size(), test::healthyCalls().size() + 2);
 
   // The report holds each result's technical data unshortened, so it shows what the
   // runner handed each check.
@@ -498,10 +438,7 @@ TEST(HangingPowerShell, StoppedAtTheLimit) {
   const std::chrono::milliseconds allowed(kUnderWine ? 500 : 100);
 
   const Clock::time_point start = Clock::now();
-  const PowerShellResult r = runPowerShell(
-      "$p=[Security.Principal.WindowsPrincipal][Security.Principal.WindowsIdentity]::GetCurrent(); "
-      "$p.IsInRole([Security.Principal.WindowsBuiltInRole]::Administrator)",
-      limit);
+  const PowerShellResult r = runPowerShell(simpc::kAdminScript, limit);
   const auto overshoot = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start - limit);
   std::cout << "[ measured ] return after the limit: " << overshoot.count() << " ms\n";
   EXPECT_EQ(r.error, "timeout");
@@ -538,7 +475,7 @@ TEST(ReportBlocked, RunGoesOnWithTheFirstError) {
     outcome = program.run({"-lang", "en", "-no-color", "-save-report"});
   }
   EXPECT_EQ(outcome.error, "");  // exit status 0
-  expectCompleteScreen(outcome.output, "en", lettersWithoutPowerShell());
+  expectCompleteScreen(outcome.output, "en", statusesWithoutPowerShell());
   const std::string message = "\nCould not save report: " + firstError + "\n";
   const std::size_t at = outcome.output.find(message);
   ASSERT_NE(at, std::string::npos) << outcome.output;

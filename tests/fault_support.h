@@ -1,19 +1,21 @@
-// Helpers of the fault and security tests: a simulated PC whose profile is the
-// healthy machine with a few changes written at test time, and a bounded wait for a
-// detached child's log line.
+// Helpers of the whole-run tests: a simulated PC whose profile is the healthy
+// machine with a few changes written at test time, and the calls a run makes on it.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/paths.h"
+#include "simulated_pc/scripts.h"
 #include "test_support.h"
 
 namespace kv::test {
@@ -22,6 +24,33 @@ namespace kv::test {
 inline nlohmann::json healthyProfile() {
   const std::string text = readFile(joinPath(joinPath(binDir(), "profiles"), "healthy.json"));
   return nlohmann::json::parse(text, nullptr, false);
+}
+
+// The calls every run makes on the healthy PC: each script the simulated PC knows
+// once, but the follow-ups an answer has to call for; the script the DMA and the
+// stack protection checks share twice; and the generic scripts, one per feature,
+// anti-cheat and overlay row. A check with a script of its own (known to the
+// simulated PC) is in it without a word here.
+inline const std::vector<std::string>& healthyCalls() {
+  static const std::vector<std::string> calls = [] {
+    const std::vector<std::string_view> followUps = {"ram-installed", "services-registry", "secureboot-registry",
+                                                     "tpm-registry", "antivirus-active"};
+    std::vector<std::string> out;
+    for (const std::string_view id : simpc::fixedScriptIds()) {
+      if (std::find(followUps.begin(), followUps.end(), id) == followUps.end()) out.emplace_back(id);
+    }
+    out.emplace_back("deviceguard");
+    for (const char* generic :
+         {"feature:Microsoft-Hyper-V-All", "feature:VirtualMachinePlatform",
+          "feature:Microsoft-Windows-Subsystem-Linux", "feature:Containers-DisposableClientVM",
+          "feature:HypervisorPlatform", "anticheat:FACEIT", "anticheat:vgc", "anticheat:EasyAntiCheat",
+          "overlay:Discord", "overlay:steam", "overlay:Medal", "overlay:GameBar", "overlay:EADesktop",
+          "overlay:NVIDIA Share", "overlay:MSIAfterburner"}) {
+      out.emplace_back(generic);
+    }
+    return out;
+  }();
+  return calls;
 }
 
 // The simulated PC first on PATH, answering from `profile` (written into a scratch

@@ -58,10 +58,9 @@ const std::vector<HostileAnswer>& hostileAnswers() {
   return answers;
 }
 
-// One row per catalogue entry: the expected status for each answer, one letter per
-// column (O OK, W WARN, E ERROR, I INFO). A dash marks a check that asks PowerShell
-// nothing, so the answer cannot matter; an asterisk a cell this table does not
-// hold yet (see the RAM row).
+// The expected status of every check for each answer, one letter per column (O OK,
+// W WARN, E ERROR, I INFO): INFO for every answer, but for the checks named below. A
+// dash marks a check that asks PowerShell nothing, so the answer cannot matter.
 //
 // Empty and white-space answers take each check's runner-error outcome (checked
 // against a timeout below). A check whose answer has a fixed vocabulary (the values
@@ -69,7 +68,9 @@ const std::vector<HostileAnswer>& hostileAnswers() {
 // it; no hostile answer ends as OK. Other answers are read as the check reads any text:
 // a JSON check fails to decode them, a one-word check finds no known word (a word
 // behind ESC or before a NUL is not the word), and a check that shows what it
-// found shows them, cleaned, as its evidence.
+// found shows them, cleaned, as its evidence. A device list, or the two DeviceGuard
+// lists, must be in the answer before it counts for or against anything.
+constexpr std::string_view kNorm = "IIIIIIIIIIII";
 struct Row {
   std::string_view id;
   std::string_view statuses;
@@ -82,43 +83,21 @@ constexpr Row kRows[] = {
     // detect RAM amount".
     {"system.ram", "EEEEEEEEEEEE"},
     {"system.cpu-aes", "------------"},
-    {"system.disk-partition", "IIIIIIIIIIII"},
-    {"system.windows-integrity", "IIIIIIIIIIII"},
-    {"system.windows-environment", "IIIIIIIIIIII"},
-    {"security.secure-boot", "IIIIIIIIIIII"},
     // The registry fallback of the TPM check fails on an empty answer too, and a
     // missing TPM is this check's error outcome.
     {"security.tpm", "WWIIIIIIIIII"},
-    {"security.defender-realtime", "IIIIIIIIIIII"},
-    {"security.smartscreen", "IIIIIIIIIIII"},
-    {"security.tamper-protection", "IIIIIIIIIIII"},
-    {"security.third-party-av", "IIIIIIIIIIII"},
-    {"virt.bios-virtualization", "IIIIIIIIIIII"},
-    {"virt.hypervisor-present", "IIIIIIIIIIII"},
-    {"virt.vbs", "IIIIIIIIIIII"},
-    {"virt.memory-integrity", "IIIIIIIIIIII"},
-    {"virt.hyperv-all", "IIIIIIIIIIII"},
-    {"virt.virtual-machine-platform", "IIIIIIIIIIII"},
-    {"virt.wsl", "IIIIIIIIIIII"},
-    {"virt.sandbox", "IIIIIIIIIIII"},
-    {"virt.hypervisor-platform", "IIIIIIIIIIII"},
     {"anticheat.faceit", "IIWWWWWWWWWW"},
     {"anticheat.vanguard", "IIWWWWWWWWWW"},
     {"anticheat.eac-battleye", "IIWWWWWWWWWW"},
-    {"overlay.discord", "IIIIIIIIIIII"},
-    {"overlay.steam", "IIIIIIIIIIII"},
-    {"overlay.medal", "IIIIIIIIIIII"},
-    {"overlay.xbox", "IIIIIIIIIIII"},
-    {"overlay.ea", "IIIIIIIIIIII"},
-    {"overlay.gpu", "IIIIIIIIIIII"},
-    {"overlay.rtss", "IIIIIIIIIIII"},
-    // A device list, or the two DeviceGuard lists, must be in the answer before it
-    // counts for or against anything.
-    {"boot.options", "IIIIIIIIIIII"},
-    {"boot.tpm20", "IIIIIIIIIIII"},
-    {"boot.dma-protection", "IIIIIIIIIIII"},
-    {"boot.kernel-stack-protection", "IIIIIIIIIIII"},
 };
+
+// The statuses of a check: its row above, or the norm.
+std::string_view statusesOf(std::string_view id) {
+  for (const Row& row : kRows) {
+    if (row.id == id) return row.statuses;
+  }
+  return kNorm;
+}
 
 // The checks that decode a JSON record: the nested answer must be refused by the
 // depth limit, not by a crash or by the parser further on.
@@ -151,13 +130,16 @@ CheckResult runWith(const CheckSpec& spec, const std::string& output, const std:
 }
 
 TEST(HostileAnswers, EveryCheckKeepsItsOutcomeTable) {
-  ASSERT_EQ(std::size(kRows), catalogue.size());
   const std::vector<HostileAnswer>& answers = hostileAnswers();
-  for (std::size_t i = 0; i < catalogue.size(); ++i) {
-    const CheckSpec& spec = catalogue[i];
-    const Row& row = kRows[i];
-    ASSERT_EQ(row.id, spec.ID);
-    ASSERT_EQ(row.statuses.size(), answers.size()) << row.id;
+  // The table names catalogue rows only, each with a status per answer.
+  for (const Row& row : kRows) {
+    EXPECT_NE(findRow(catalogue, row.id), nullptr) << row.id;
+    EXPECT_EQ(row.statuses.size(), answers.size()) << row.id;
+  }
+  ASSERT_EQ(kNorm.size(), answers.size());
+  for (const CheckSpec& spec : catalogue) {
+    const std::string_view statuses = statusesOf(spec.ID);
+    ASSERT_EQ(statuses.size(), answers.size()) << spec.ID;
     const bool decodesJson =
         std::find(std::begin(kJsonChecks), std::end(kJsonChecks), spec.ID) != std::end(kJsonChecks);
 
@@ -169,7 +151,7 @@ TEST(HostileAnswers, EveryCheckKeepsItsOutcomeTable) {
       SCOPED_TRACE(std::string(spec.ID) + " / " + a.name);
       std::size_t calls = 0;
       const CheckResult r = runWith(spec, a.output, "", calls);
-      const char want = row.statuses[col];
+      const char want = statuses[col];
       if (want == '-') {
         EXPECT_EQ(calls, 0u);
         continue;

@@ -13,6 +13,7 @@
 #include "powershell/json_record.h"
 #include "powershell/runner.h"
 #include "powershell/text.h"
+#include "simulated_pc/scripts.h"
 
 namespace kv {
 namespace {
@@ -454,8 +455,7 @@ TEST(PsJSON, AppendsTheSuffixAndFillsTheRecord) {
 
 // ---------------------------------------------------------------- isAdministrator
 
-constexpr std::string_view kElevationScript =
-    R"($p=[Security.Principal.WindowsPrincipal][Security.Principal.WindowsIdentity]::GetCurrent(); $p.IsInRole([Security.Principal.WindowsBuiltInRole]::Administrator))";
+constexpr std::string_view kElevationScript = simpc::kAdminScript;
 
 // What a failed query falls back on. POSIX has no such answer; Wine runs its user
 // as a member of Administrators, so CheckTokenMembership must say yes there.

@@ -525,7 +525,7 @@ TEST_F(MenuTest, APageThatOpensPrintsNothingMore) {
             "/C | start | <empty> | tpm.msc\n");
 }
 
-// Every row's page, written out: the rows with none are absent here.
+// Every row's page, written out by ID: the rows with none (the norm) are absent here.
 TEST(SystemPages, EveryCatalogueRowHasItsTargetOrNone) {
   const std::map<std::string, std::string> targets = {
       {"system.windows-version", "ms-settings:windowsupdate"},
@@ -552,13 +552,12 @@ TEST(SystemPages, EveryCatalogueRowHasItsTargetOrNone) {
       {"boot.tpm20", "windowsdefender://devicesecurity"},
       {"boot.kernel-stack-protection", "windowsdefender://coreisolation"},
   };
-  int withTarget = 0;
   for (const CheckSpec& row : catalogue) {
     const auto it = targets.find(std::string(row.ID));
     EXPECT_EQ(systemPageTarget(catalogue, row.ID), it == targets.end() ? "" : it->second) << row.ID;
-    if (!systemPageTarget(catalogue, row.ID).empty()) ++withTarget;
   }
-  EXPECT_EQ(withTarget, 23);
+  // Each page written out belongs to a row of the catalogue.
+  for (const auto& [id, target] : targets) EXPECT_NE(findRow(catalogue, id), nullptr) << id;
   EXPECT_EQ(systemPageTarget(catalogue, "Security.TPM"), "");
   EXPECT_EQ(systemPageTarget(catalogue, "security.tpm "), "");
   EXPECT_EQ(systemPageTarget(catalogue, ""), "");

@@ -30,6 +30,7 @@
 #include "powershell/call_gate.h"
 #include "powershell/runner.h"
 #include "run/app.h"
+#include "simulated_pc/scripts.h"
 #include "test_support.h"
 
 namespace kv {
@@ -193,7 +194,7 @@ TEST_F(ScanWithHook, HeldFirstRowStillPrintsEverythingInOrder) {
     }
     std::atomic<bool> released{false};
     hold_ = [&](const std::string& s) {
-      if (s.find("CurrentVersion' | Select-Object ProductName") != std::string::npos) {
+      if (s.starts_with(simpc::kWindowsVersionScript)) {
         released = waitForCall("'MSIAfterburner'");
       }
     };
@@ -402,12 +403,8 @@ TEST(CallRepeatWithProcesses, AlwaysHangingScriptCostsTwiceItsLimit) {
   // The disk query is only slow: it answers after one limit's worth of time.
   profile["faults"] = {{"ram", {{"hangSeconds", 120}}}, {"disk", {{"hangSeconds", limit.count()}}}};
   test::SimulatedPc pc(profile);
-  constexpr std::string_view kRam =
-      "([math]::Round((Get-CimInstance Win32_ComputerSystem).TotalPhysicalMemory/1GB,1))"
-      ".ToString([Globalization.CultureInfo]::InvariantCulture)";
-  constexpr std::string_view kDisk =
-      "$d=Get-Disk | Where-Object {$_.IsBoot -or $_.IsSystem} | Select-Object -First 1; "
-      "if($d){$d.PartitionStyle}else{'Unknown'}";
+  constexpr std::string_view kRam = simpc::kRamScript;
+  constexpr std::string_view kDisk = simpc::kDiskScript;
 
   // The disk query is already running when the RAM query starts.
   PowerShellResult disk;
@@ -553,18 +550,11 @@ TEST(TimedProfile, CallCostsFollowTheProfile) {
     const std::string log = (pc.scratch() / "calls.log").string();
     isAdministrator();
     for (const char* name : {"Microsoft-Hyper-V-All", "HyperHyper", "HypervisorPlatform"}) {
-      runPowerShell(std::string("$f=Get-WindowsOptionalFeature -Online -FeatureName '") + name +
-                        "' -ErrorAction SilentlyContinue; if($f){$f.State}else{'Unavailable'}",
-                    20s);
+      std::string feature(simpc::kFeatureTemplate);
+      runPowerShell(feature.replace(feature.find("%s"), 2, name), 20s);
     }
-    runPowerShell(
-        "Get-Tpm | Select-Object TpmPresent,TpmReady,TpmEnabled,TpmActivated,ManufacturerIdTxt"
-        " | ConvertTo-Json -Compress -Depth 5",
-        20s);
-    runPowerShell(
-        "$n=@('steam'); $f=@(); foreach($x in $n){$p=Get-Process -Name $x -ErrorAction SilentlyContinue; "
-        "if($p){$f+=$x}}; if($f.Count){($f|Select-Object -Unique)-join ', '}else{'NOT RUNNING'}",
-        20s);
+    runPowerShell(std::string(simpc::kTpmScript) + std::string(simpc::kJsonSuffix), 20s);
+    runPowerShell(std::string(simpc::kOverlayHead) + "'steam'" + std::string(simpc::kOverlayTail), 20s);
     const std::vector<std::string> expected = admin ? std::vector<std::string>{"0.020 admin",
                                                                                "0.110 feature:Microsoft-Hyper-V-All",
                                                                                "0.210 feature:HyperHyper",
@@ -589,7 +579,7 @@ TEST(TimedProfile, InvalidTimingIsAProfileError) {
     nlohmann::json profile = test::healthyProfile();
     profile["timing"] = timing;
     test::SimulatedPc pc(profile);
-    const PowerShellResult r = runPowerShell("(Get-CimInstance Win32_ComputerSystem).HypervisorPresent", 20s);
+    const PowerShellResult r = runPowerShell(simpc::kHypervisorScript, 20s);
     EXPECT_EQ(r.error, "exit status 66");
     EXPECT_NE(r.output.find("timing"), std::string::npos) << r.output;
   }

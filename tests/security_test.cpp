@@ -16,6 +16,7 @@
 #include "powershell/runner.h"
 #include "results/results.h"
 #include "run/app.h"
+#include "simulated_pc/scripts.h"
 #include "test_support.h"
 
 namespace kv {
@@ -37,9 +38,7 @@ App englishApp() {
   return app;
 }
 
-const std::string kAdminScript =
-    "$p=[Security.Principal.WindowsPrincipal][Security.Principal.WindowsIdentity]::GetCurrent(); "
-    "$p.IsInRole([Security.Principal.WindowsBuiltInRole]::Administrator)";
+using simpc::kAdminScript;
 
 // A working simulated PC copied into the current directory under PowerShell's name:
 // had the program run it, it would have answered and logged the call.

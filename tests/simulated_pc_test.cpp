@@ -30,59 +30,41 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 using kv::kScriptPrefix;
-constexpr std::string_view kHypervisorScript = "(Get-CimInstance Win32_ComputerSystem).HypervisorPresent";
-constexpr std::string_view kWindowsVersionScript =
-    R"(Get-ItemProperty 'HKLM:\SOFTWARE\Microsoft\Windows NT\CurrentVersion' | Select-Object ProductName,DisplayVersion,CurrentBuild,UBR,EditionID)";
-constexpr std::string_view kCpuScript =
-    "Get-CimInstance Win32_Processor | Select-Object -First 1 "
-    "Name,VirtualizationFirmwareEnabled,SecondLevelAddressTranslationExtensions";
-constexpr std::string_view kTpmScript =
-    "Get-Tpm | Select-Object TpmPresent,TpmReady,TpmEnabled,TpmActivated,ManufacturerIdTxt";
-constexpr std::string_view kRamScript =
-    "([math]::Round((Get-CimInstance Win32_ComputerSystem).TotalPhysicalMemory/1GB,1))"
-    ".ToString([Globalization.CultureInfo]::InvariantCulture)";
-constexpr std::string_view kBootOptionsScript =
-    R"($v=(Get-ItemProperty 'HKLM:\SYSTEM\CurrentControlSet\Control' -Name SystemStartOptions -ErrorAction SilentlyContinue).SystemStartOptions; if($null -eq $v){'Missing'}else{'Options='+$v})";
-// The boot-integrity and Device Guard scripts as the program now sends them.
-constexpr std::string_view kTpmDeviceScript = kv::simpc::kTpmDeviceScript;
-constexpr std::string_view kDeviceGuardScript = kv::simpc::kDeviceGuardScript;
-constexpr std::string_view kVbsScript = kv::simpc::kVbsScript;
-constexpr std::string_view kHvciScript = kv::simpc::kHvciScript;
-constexpr std::string_view kDefenderScript = kv::simpc::kDefenderScript;
+// The scripts from the simulated PC's copy (the check tests hold the program's copy
+// to it), so that this file holds no third one.
+using kv::simpc::kActiveAntivirusScript;
+using kv::simpc::kAntivirusScript;
+using kv::simpc::kBootOptionsScript;
+using kv::simpc::kCpuScript;
+using kv::simpc::kDefenderScript;
+using kv::simpc::kDeviceGuardScript;
+using kv::simpc::kHvciScript;
+using kv::simpc::kHypervisorScript;
+using kv::simpc::kInstalledRamScript;
+using kv::simpc::kPrefix;
+using kv::simpc::kRamScript;
+using kv::simpc::kSecureBootScript;
+using kv::simpc::kServicesScript;
+using kv::simpc::kTpmDeviceScript;
+using kv::simpc::kTpmScript;
+using kv::simpc::kVbsScript;
+using kv::simpc::kWindowsVersionScript;
 
-constexpr std::string_view kInstalledRamScript =
-    "(Get-CimInstance Win32_PhysicalMemory | Measure-Object -Property Capacity -Sum).Sum";
-constexpr std::string_view kActiveAntivirusScript =
-    R"($x=Get-CimInstance -Namespace root/SecurityCenter2 -ClassName AntiVirusProduct -ErrorAction SilentlyContinue | Where-Object {$e=[Environment]::ExpandEnvironmentVariables([string]$_.pathToSignedProductExe); $_.displayName -notmatch 'Windows Defender|Microsoft Defender' -and $e -notlike 'windowsdefender:*' -and (($_.productState -band 0xF000) -eq 0x1000) -and -not ($e -match '^[A-Za-z]:\\' -and -not [IO.File]::Exists($e))} | Select-Object -ExpandProperty displayName -Unique; if($x){$x -join ', '}else{'NOT FOUND'})";
-constexpr std::string_view kAntivirusScript =
-    R"($x=Get-CimInstance -Namespace root/SecurityCenter2 -ClassName AntiVirusProduct -ErrorAction SilentlyContinue | Where-Object {$e=[Environment]::ExpandEnvironmentVariables([string]$_.pathToSignedProductExe); $_.displayName -notmatch 'Windows Defender|Microsoft Defender' -and $e -notlike 'windowsdefender:*' -and -not ($e -match '^[A-Za-z]:\\' -and -not [IO.File]::Exists($e))} | Select-Object -ExpandProperty displayName -Unique; if($x){$x -join ', '}else{'NOT FOUND'})";
-constexpr std::string_view kSecureBootScript =
-    "try { if (Confirm-SecureBootUEFI) {'Enabled'} else {'Disabled'} } catch { if ($_.FullyQualifiedErrorId -like "
-    "'*NotSupported*') {'NotSupported'} else {'Unavailable'} }";
-constexpr std::string_view kServicesScript =
-    R"($svcNames=@('wuauserv','BITS','TrustedInstaller','WaaSMedicSvc','SecurityHealthService','mpssvc','WinDefend','WdNisSvc'); $svc=@(); foreach($n in $svcNames){$x=Get-CimInstance Win32_Service -Filter ("Name='"+$n+"'") -ErrorAction SilentlyContinue; if($x){$svc+=($n+'='+$x.StartMode)}else{$svc+=($n+'=Missing')}}; $pol=@(); $tests=@(@('WU.DisableAccess','HKLM:\SOFTWARE\Policies\Microsoft\Windows\WindowsUpdate','DisableWindowsUpdateAccess'),@('WU.NoAutoUpdate','HKLM:\SOFTWARE\Policies\Microsoft\Windows\WindowsUpdate\AU','NoAutoUpdate'),@('Defender.DisableAntiSpyware','HKLM:\SOFTWARE\Policies\Microsoft\Windows Defender','DisableAntiSpyware'),@('Defender.DisableRealtime','HKLM:\SOFTWARE\Policies\Microsoft\Windows Defender\Real-Time Protection','DisableRealtimeMonitoring'),@('Security.DisableNotifications','HKLM:\SOFTWARE\Policies\Microsoft\Windows Defender Security Center\Notifications','DisableNotifications')); foreach($t in $tests){$v=(Get-ItemProperty -LiteralPath $t[1] -Name $t[2] -ErrorAction SilentlyContinue).($t[2]); if($null -ne $v){$pol+=($t[0]+'='+$v)}}; 'Services=' + ($svc -join ',') + '; Policies=' + ($pol -join ','))";
-
-// The generic scripts, built the way the checks build them.
+// The generic scripts, built from the same copy's pieces the way the checks build them.
 std::string featureScript(std::string_view quotedName) {
-  return "$f=Get-WindowsOptionalFeature -Online -FeatureName '" + std::string(quotedName) +
-         "' -ErrorAction SilentlyContinue; if($f){$f.State}else{'Unavailable'}";
+  std::string script(kv::simpc::kFeatureTemplate);
+  return script.replace(script.find("%s"), 2, quotedName);
 }
 std::string antiCheatScript(std::string_view services, std::string_view processes) {
-  return "$sv=@(" + std::string(services) + "); $pr=@(" + std::string(processes) +
-         "); $fs=@(); foreach($n in $sv){$s=Get-Service -Name $n -ErrorAction SilentlyContinue; "
-         "if($s){$fs+=($s.Name+'['+$s.Status+']')}}; $fp=@(); foreach($n in $pr){$p=Get-Process -Name $n "
-         "-ErrorAction SilentlyContinue; if($p){$fp+=$n}}; if($fs.Count -eq 0 -and $fp.Count -eq 0){'NOT FOUND'}"
-         "else{'Services='+(($fs|Select-Object -Unique)-join ',')+'; Processes='+(($fp|Select-Object -Unique)-join "
-         "',')}";
+  return std::string(kv::simpc::kAntiCheatHead) + std::string(services) + std::string(kv::simpc::kAntiCheatMiddle) +
+         std::string(processes) + std::string(kv::simpc::kAntiCheatTail);
 }
 std::string overlayScript(std::string_view processes) {
-  return "$n=@(" + std::string(processes) +
-         "); $f=@(); foreach($x in $n){$p=Get-Process -Name $x -ErrorAction SilentlyContinue; if($p){$f+=$x}}; "
-         "if($f.Count){($f|Select-Object -Unique)-join ', '}else{'NOT RUNNING'}";
+  return std::string(kv::simpc::kOverlayHead) + std::string(processes) + std::string(kv::simpc::kOverlayTail);
 }
 std::string serviceStartScript(std::string_view quotedNames) {
-  return "$r=@(); foreach($n in @(" + std::string(quotedNames) +
-         R"()){$v=(Get-ItemProperty -LiteralPath ('HKLM:\SYSTEM\CurrentControlSet\Services\'+$n) -Name Start -ErrorAction SilentlyContinue).Start; if($null -eq $v){$r+=($n+'=Missing')}else{$r+=($n+'='+$v)}}; $r -join ',')";
+  return std::string(kv::simpc::kServiceStartHead) + std::string(quotedNames) +
+         std::string(kv::simpc::kServiceStartTail);
 }
 std::string json(std::string_view script) { return std::string(script) + std::string(kv::kJsonSuffix); }
 

@@ -401,16 +401,18 @@ TEST_F(ScanTest, ProgressLinesAndResultsFollowTheCatalogue) {
     app.admin = false;
     ConsoleCapture out;
     scan(app);
-    ASSERT_EQ(app.results.size(), 36u);
-    std::string expected = app.t("ПОЛНАЯ ПРОВЕРКА\nПроверок: 36. Подождите, это может занять несколько секунд.\n\n",
-                                 "FULL SCAN\nChecks: 36. Please wait, this may take a few seconds.\n\n");
+    const int rows = static_cast<int>(catalogue.size());
+    ASSERT_EQ(app.results.size(), catalogue.size());
+    std::string expected =
+        app.t("ПОЛНАЯ ПРОВЕРКА\nПроверок: ", "FULL SCAN\nChecks: ") + std::to_string(rows) +
+        app.t(". Подождите, это может занять несколько секунд.\n\n", ". Please wait, this may take a few seconds.\n\n");
     for (std::size_t i = 0; i < catalogue.size(); ++i) {
       const CheckResult& r = app.results[i];
       const std::string title(app.lang == "en" ? catalogue[i].TitleEn : catalogue[i].TitleRu);
       EXPECT_EQ(r.ID, catalogue[i].ID);
       EXPECT_EQ(r.Title, title);
       EXPECT_EQ(r.Category, app.lang == "en" ? catalogue[i].CategoryEn : catalogue[i].CategoryRu);
-      expected += formatText("[%02d/%02d] ", static_cast<int>(i + 1), 36) + padRight(title, 38) + " " +
+      expected += formatText("[%02d/%02d] ", static_cast<int>(i + 1), rows) + padRight(title, 38) + " " +
                   statusLabel(app, r.Status) + "\n";
     }
     EXPECT_EQ(out.text(), expected);
@@ -423,7 +425,11 @@ TEST_F(ScanTest, RussianTitlesArePaddedByCharacters) {
   app.noColor = true;
   ConsoleCapture out;
   scan(app);
-  EXPECT_NE(out.text().find("[03/36] Оперативная память" + std::string(20, ' ') + " [ "), std::string::npos);
+  const CheckSpec* ram = findRow(catalogue, "system.ram");
+  ASSERT_NE(ram, nullptr);
+  const std::string number =
+      formatText("[%02d/%02d] ", static_cast<int>(ram - catalogue.data()) + 1, static_cast<int>(catalogue.size()));
+  EXPECT_NE(out.text().find(number + "Оперативная память" + std::string(20, ' ') + " [ "), std::string::npos);
 }
 
 TEST(Catalogue, IdsAreUniqueLowerCaseDottedAndCategoriesInOrder) {

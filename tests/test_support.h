@@ -24,7 +24,6 @@
 #endif
 
 #include "console/console.h"
-#include "platform/cpuid.h"
 #include "platform/paths.h"
 #include "platform/unicode.h"
 
@@ -206,18 +205,6 @@ class ConsoleCapture {
  private:
   std::string text_;
 };
-
-// The status of a catalogue row as the whole-run tables write it, one letter per
-// row: O=OK W=WARN E=ERROR I=INFO, A=OK when the CPU has AES-NI (else WARN).
-inline std::string statusOfLetter(char c) {
-  switch (c) {
-    case 'O': return "OK";
-    case 'W': return "WARN";
-    case 'E': return "ERROR";
-    case 'I': return "INFO";
-    default: return cpuSupportsAES() ? "OK" : "WARN";
-  }
-}
 
 // The status a progress line's label shows, in either language; "?" and the label
 // for any other text.

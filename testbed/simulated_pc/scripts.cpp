@@ -13,7 +13,7 @@ struct FixedScript {
   std::string_view id;
 };
 
-constexpr std::array<FixedScript, 26> kFixedScripts = {{
+constexpr auto kFixedScripts = std::to_array<FixedScript>({
     {kAdminScript, false, ScriptKind::Admin, "admin"},
     {kWindowsVersionScript, true, ScriptKind::WindowsVersion, "windows-version"},
     {kRamScript, false, ScriptKind::Ram, "ram"},
@@ -40,7 +40,7 @@ constexpr std::array<FixedScript, 26> kFixedScripts = {{
     {kKernelDmaScript, false, ScriptKind::KernelDma, "kernel-dma"},
     {kSupportScript, false, ScriptKind::Support, "support"},
     {kSupportTpmScript, true, ScriptKind::SupportTpm, "support-tpm"},
-}};
+});
 
 bool consume(std::string_view s, std::size_t& pos, std::string_view expected) {
   if (s.substr(pos, expected.size()) != expected) return false;
