@@ -62,6 +62,9 @@ struct ProfileCase {
   // all: which of them is repeated depends on which times out first.
   std::vector<std::string> hung = {};
   std::size_t hungRepeats = 0;
+  // The JSON's "support" object, key by key (empty: not compared); each value that is
+  // not "unknown" also stands in the report's support block after its label.
+  std::map<std::string, std::string> support = {};
 };
 
 // A profile's calls: the healthy PC's with `added` made as well and `missing` not made.
@@ -91,11 +94,42 @@ const std::vector<ProfileCase>& profileCases() {
        "",
        {},
        {},
-       {"  • FACEIT         ready",
+       {"  • FACEIT         cannot tell: for players with compatible hardware (VBS is not running)",
         "  • Riot Vanguard  ready; on VAN: RESTRICTION: 5, turn on Memory Integrity",
         "  • BattlEye       ready",
         "  • EasyAntiCheat  ready (the game may add its own requirements)"},
-       {"  • FACEIT         готов",
+       {"  • FACEIT         нельзя сказать: для игроков с совместимым оборудованием (VBS не работает)",
+        "  • Riot Vanguard  готов; при VAN: RESTRICTION: 5 включите Memory Integrity",
+        "  • BattlEye       готов",
+        "  • EasyAntiCheat  готов (игра может добавить свои требования)"},
+       {},
+       0,
+       {{"bios_mode", "UEFI"},
+        {"board_maker", "ASUSTeK COMPUTER INC."},
+        {"board_model", "ROG STRIX B550-F GAMING"},
+        {"bios_version", "3607"},
+        {"bios_date", "2024-01-12"},
+        {"tpm_manufacturer", "AMD"},
+        {"tpm_firmware_version", "3.87.0.5"}}},
+      // The healthy PC whose firmware can protect against DMA while the kernel has not
+      // turned the protection on: the row tells "available" from "on", and FACEIT asks
+      // it of such hardware.
+      {"dma-off",
+       {"OK", {{"overlay.discord", "INFO"}, {"overlay.steam", "INFO"}, {"boot.dma-protection", "INFO"}}},
+       calls({}, {}),
+       {},
+       {},
+       "",
+       "",
+       {"DMA protection is available, but Kernel DMA Protection is off"},
+       {"Защита DMA доступна, но Kernel DMA Protection выключена"},
+       {"  • FACEIT         cannot tell: for players with compatible hardware (Kernel DMA Protection is off, VBS is "
+        "not running)",
+        "  • Riot Vanguard  ready; on VAN: RESTRICTION: 5, turn on Memory Integrity",
+        "  • BattlEye       ready",
+        "  • EasyAntiCheat  ready (the game may add its own requirements)"},
+       {"  • FACEIT         нельзя сказать: для игроков с совместимым оборудованием (Kernel DMA Protection выключена, "
+        "VBS не работает)",
         "  • Riot Vanguard  готов; при VAN: RESTRICTION: 5 включите Memory Integrity",
         "  • BattlEye       готов",
         "  • EasyAntiCheat  готов (игра может добавить свои требования)"}},
@@ -154,7 +188,9 @@ const std::vector<ProfileCase>& profileCases() {
        // Not elevated: no DISM; WaaSMedicSvc is hidden from Win32_Service, so the
        // registry is asked; Confirm-SecureBootUEFI and Get-Tpm fail, so their registry
        // fallbacks run. 3.8 GB usable asks what is installed: 4 GB, still a warning.
-       calls({"hypervisor", "ram-installed", "secureboot-registry", "services-registry", "tpm-registry"}, {"dism"}),
+       // Not elevated: no DISM, and the TPM's firmware is not asked.
+       calls({"hypervisor", "ram-installed", "secureboot-registry", "services-registry", "tpm-registry"},
+             {"dism", "support-tpm"}),
        {"system.admin", "system.ram", "security.tpm", "virt.bios-virtualization", "boot.tpm20"},
        {"system.admin", "system.ram", "security.tpm", "virt.bios-virtualization", "boot.tpm20"},
        "security.tpm",
@@ -208,7 +244,7 @@ const std::vector<ProfileCase>& profileCases() {
         {"virt.virtual-machine-platform", "INFO"}, {"virt.wsl", "INFO"}, {"virt.sandbox", "INFO"},
         {"virt.hypervisor-platform", "INFO"}, {"overlay.steam", "INFO"}, {"boot.dma-protection", "INFO"}}},
        calls({"antivirus-active", "ram-installed", "secureboot-registry", "services-registry", "tpm-registry"},
-             {"dism"}),
+             {"dism", "support-tpm"}),
        {"system.admin", "security.third-party-av"},
        {"system.admin", "security.third-party-av"},
        "security.third-party-av",
@@ -216,7 +252,19 @@ const std::vector<ProfileCase>& profileCases() {
        {"7.8 GB (installed: 8 GB)", "Turned off: Kaspersky Free is the active antivirus",
         "No significant modifications detected"},
        {"7.8 ГБ (установлено: 8 ГБ)", "Отключён: активен антивирус Kaspersky Free",
-        "Критичных изменений не обнаружено"}},
+        "Критичных изменений не обнаружено"},
+       {},
+       {},
+       {},
+       0,
+       // A standard user: the board and the BIOS, never the TPM's firmware.
+       {{"bios_mode", "legacy"},
+        {"board_maker", "LENOVO"},
+        {"board_model", "LNVNB161216"},
+        {"bios_version", "DKCN51WW"},
+        {"bios_date", "2020-07-15"},
+        {"tpm_manufacturer", "unknown"},
+        {"tpm_firmware_version", "unknown"}}},
       // Get-MpComputerStatus fails beside Kaspersky: the active-antivirus query explains
       // it. The duplicate Kaspersky entry is listed once, the expired Avast is installed
       // but not active, and Norton's leftover entry and Defender's own (by its path) are
@@ -295,11 +343,11 @@ const std::vector<ProfileCase>& profileCases() {
        "",
        {"TPM is present and ready · NTC", "TPM 2.0 device present"},
        {"TPM обнаружен и готов · NTC", "Устройство TPM 2.0 обнаружено"},
-       {"  • FACEIT         ready",
+       {"  • FACEIT         cannot tell: for players with compatible hardware (VBS is not running)",
         "  • Riot Vanguard  ready; on VAN: RESTRICTION: 5, turn on Memory Integrity",
         "  • BattlEye       ready",
         "  • EasyAntiCheat  ready (the game may add its own requirements)"},
-       {"  • FACEIT         готов",
+       {"  • FACEIT         нельзя сказать: для игроков с совместимым оборудованием (VBS не работает)",
         "  • Riot Vanguard  готов; при VAN: RESTRICTION: 5 включите Memory Integrity",
         "  • BattlEye       готов",
         "  • EasyAntiCheat  готов (игра может добавить свои требования)"}},
@@ -351,18 +399,19 @@ const std::vector<ProfileCase>& profileCases() {
         {"virt.vbs", "INFO"}, {"virt.memory-integrity", "INFO"}, {"virt.hyperv-all", "INFO"},
         {"virt.virtual-machine-platform", "INFO"}, {"virt.wsl", "INFO"}, {"virt.sandbox", "INFO"},
         {"virt.hypervisor-platform", "INFO"}, {"overlay.discord", "INFO"}, {"overlay.steam", "INFO"},
-        {"boot.dma-protection", "INFO"}, {"boot.kernel-stack-protection", "INFO"}}},
-       calls({"secureboot-registry", "services-registry", "tpm-registry"}, {"dism"}),
+        // The kernel's own answer still shows DMA protection on.
+        {"boot.kernel-stack-protection", "INFO"}}},
+       calls({"secureboot-registry", "services-registry", "tpm-registry"}, {"dism", "support-tpm"}),
        {"system.admin"},
        {"system.admin"},
        "system.admin",
        "",
        {"VBS status is unavailable", "Memory Integrity status is unavailable", "Could not determine"},
        {"Статус VBS недоступен", "Статус Memory Integrity недоступен", "Не удалось определить"},
-       {"  • FACEIT         ready", "  • Riot Vanguard  ready",
+       {"  • FACEIT         cannot tell: for players with compatible hardware (VBS state could not be read)", "  • Riot Vanguard  ready",
         "  • BattlEye       cannot tell: kernel stack protection state could not be read",
         "  • EasyAntiCheat  ready (the game may add its own requirements)"},
-       {"  • FACEIT         готов", "  • Riot Vanguard  готов",
+       {"  • FACEIT         нельзя сказать: для игроков с совместимым оборудованием (не удалось прочитать состояние VBS)", "  • Riot Vanguard  готов",
         "  • BattlEye       нельзя сказать: не удалось прочитать состояние защиты стека ядра",
         "  • EasyAntiCheat  готов (игра может добавить свои требования)"}},
       // Win32_DeviceGuard with empty lists: no evidence about DMA or stack protection.
@@ -376,11 +425,11 @@ const std::vector<ProfileCase>& profileCases() {
        "",
        {"Could not determine", "Not enabled"},
        {"Не удалось определить", "Не включена"},
-       {"  • FACEIT         ready",
+       {"  • FACEIT         cannot tell: for players with compatible hardware (Kernel DMA Protection is off, VBS is not running)",
         "  • Riot Vanguard  ready; on VAN: RESTRICTION: 5, turn on Memory Integrity",
         "  • BattlEye       cannot tell: kernel stack protection state could not be read",
         "  • EasyAntiCheat  ready (the game may add its own requirements)"},
-       {"  • FACEIT         готов",
+       {"  • FACEIT         нельзя сказать: для игроков с совместимым оборудованием (Kernel DMA Protection выключена, VBS не работает)",
         "  • Riot Vanguard  готов; при VAN: RESTRICTION: 5 включите Memory Integrity",
         "  • BattlEye       нельзя сказать: не удалось прочитать состояние защиты стека ядра",
         "  • EasyAntiCheat  готов (игра может добавить свои требования)"}},
@@ -541,6 +590,17 @@ void checkRun(const ProfileCase& c, const std::string& lang) {
   EXPECT_EQ(json["problems"].size(), listed.size());
   // The line to paste stands first after the title.
   EXPECT_EQ(splitLines(report).at(1), json["line"]);
+  if (!c.support.empty()) {
+    std::map<std::string, std::string> written;
+    for (const auto& item : json["support"].items()) written[item.key()] = item.value().get<std::string>();
+    EXPECT_EQ(written, c.support);
+    for (const SupportField& field : kSupportFields) {
+      const std::string& value = c.support.at(std::string(field.key));
+      if (value == "unknown") continue;
+      const std::string line = std::string(lang == "en" ? field.labelEn : field.labelRu) + ": " + value + "\n";
+      EXPECT_NE(report.find(line), std::string::npos) << line;
+    }
+  }
   for (std::size_t i = 0; i < catalogue.size(); ++i) {
     const std::string line = "[" + statuses[i] + "] " + titleOf(std::string(catalogue[i].ID), lang) + " (" +
                              std::string(catalogue[i].ID) + ")\n";
@@ -623,7 +683,8 @@ INSTANTIATE_TEST_SUITE_P(
                       std::make_tuple("no-tpm", "en"), std::make_tuple("test-signing", "ru"),
                       std::make_tuple("third-party-av", "ru"), std::make_tuple("discrete-tpm", "en"),
                       std::make_tuple("tpm-12", "ru"), std::make_tuple("tpm-off", "en"),
-                      std::make_tuple("deviceguard-denied", "ru"), std::make_tuple("deviceguard-empty", "en")),
+                      std::make_tuple("deviceguard-denied", "ru"), std::make_tuple("deviceguard-empty", "en"),
+                      std::make_tuple("dma-off", "ru")),
     caseName);
 #else
 INSTANTIATE_TEST_SUITE_P(Profiles, ProfileRun,
@@ -631,7 +692,7 @@ INSTANTIATE_TEST_SUITE_P(Profiles, ProfileRun,
                                                               "broken", "budget-laptop", "repair-needed", "no-tpm",
                                                               "test-signing", "third-party-av", "discrete-tpm",
                                                               "tpm-12", "tpm-off", "deviceguard-denied",
-                                                              "deviceguard-empty"),
+                                                              "deviceguard-empty", "dma-off"),
                                             ::testing::Values("en", "ru")),
                          caseName);
 #endif
