@@ -35,10 +35,11 @@ struct CheckResult {
 // a test's own list) the last one counts, as a later reading of the same check
 // replaces an earlier one.
 inline const CheckResult* findResult(std::span<const CheckResult> results, std::string_view id) {
-  for (auto it = results.rbegin(); it != results.rend(); ++it) {
-    if (it->ID == id) return &*it;
+  const CheckResult* found = nullptr;
+  for (const CheckResult& r : results) {
+    if (r.ID == id) found = &r;
   }
-  return nullptr;
+  return found;
 }
 
 // The run as a check sees it: the language and the elevation, both settled before

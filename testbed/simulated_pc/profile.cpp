@@ -439,7 +439,7 @@ void readProfile(const json& root, Profile& p) {
   }
   Reading reading{p};
   for (auto it = root.begin(); it != root.end(); ++it) {
-    const auto key =
+    const auto* const key =
         std::find_if(kProfileKeys.begin(), kProfileKeys.end(), [&](const ProfileKey& k) { return k.name == it.key(); });
     if (key == kProfileKeys.end()) fail("profile", "unknown key \"" + it.key() + "\"");
     key->read(it.value(), it.key(), reading);
