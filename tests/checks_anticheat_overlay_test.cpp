@@ -22,7 +22,7 @@ using test::Row;
 // ---------------------------------------------------------------- anti-cheats
 
 // The request for two list bodies written as PowerShell must receive them (names
-// quoted and their quotes doubled), around the simulated PC's copy of the script.
+// quoted and their quotes doubled), around the script's parts.
 std::string detectScript(std::string_view servicesBody, std::string_view processesBody) {
   return std::string(simpc::kAntiCheatHead) + std::string(servicesBody) + std::string(simpc::kAntiCheatMiddle) +
          std::string(processesBody) + std::string(simpc::kAntiCheatTail);
@@ -109,7 +109,7 @@ TEST(AntiCheatCheck, Outcomes) {
 // ------------------------------------------------------------------- overlays
 
 // The request for a list body written as PowerShell must receive it, around the
-// simulated PC's copy of the script.
+// script's parts.
 std::string overlayScript(std::string_view namesBody) {
   return std::string(simpc::kOverlayHead) + std::string(namesBody) + std::string(simpc::kOverlayTail);
 }

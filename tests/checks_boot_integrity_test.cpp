@@ -1,6 +1,5 @@
 // Boot options, the TPM 2.0 device, DMA protection and kernel-mode stack
-// protection, driven by canned PowerShell answers to the simulated PC's copies of
-// the scripts.
+// protection, driven by canned PowerShell answers to their scripts.
 #include <gtest/gtest.h>
 
 #include <cctype>

@@ -20,7 +20,7 @@ using test::Expected;
 using test::Row;
 
 // The request as Windows should receive it for a feature name already quote-doubled:
-// the simulated PC's copy of the script with the name in place of its %s.
+// the script with the name in place of its %s.
 std::string featureScript(std::string_view quotedName) {
   std::string script(simpc::kFeatureTemplate);
   const std::size_t hole = script.find("%s");

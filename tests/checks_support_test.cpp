@@ -1,6 +1,6 @@
 // The support facts: the board, the BIOS and the firmware mode without elevation, the
-// TPM's maker and firmware only elevated, from canned answers to the simulated PC's
-// copies of the scripts. A part that fails or answers nonsense stays unknown (empty).
+// TPM's maker and firmware only elevated, from canned answers to the scripts. A part that fails or answers nonsense
+// stays unknown (empty).
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -30,8 +30,8 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 using kv::kScriptPrefix;
-// The scripts from the simulated PC's copy (the check tests hold the program's copy
-// to it), so that this file holds no third one.
+// The scripts by the simulated PC's names (the program's registry), so that this file
+// holds no copy of its own.
 using kv::simpc::kActiveAntivirusScript;
 using kv::simpc::kAntivirusScript;
 using kv::simpc::kBootOptionsScript;
@@ -637,8 +637,8 @@ TEST_F(SimulatedPcTest, TheFirmwareFallbackIsTheHypervisorQuery) {
   EXPECT_NE(r.output.find("unknown script id \"cpu-hypervisor-fallback\""), std::string::npos) << r.output;
 }
 
-// The simulated PC keeps its own copy of the prefix, as it keeps its own copies of
-// the scripts: a prefix changed on one side only (an encoding lost, a character
+// The simulated PC keeps its own copy of the runner's prefix (the runner is below the
+// checks' script registry it shares): a prefix changed on one side only (an encoding lost, a character
 // slipped) fails here by name before every run fails with status 64.
 TEST(SimulatedPcPrefix, IsTheRunnersPrefix) {
   EXPECT_EQ(kv::simpc::kPrefix, kScriptPrefix);

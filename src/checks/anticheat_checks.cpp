@@ -7,6 +7,7 @@
 
 #include "checks/checks.h"
 #include "checks/outcome.h"
+#include "checks/scripts.h"
 #include "platform/unicode.h"
 #include "powershell/runner.h"
 #include "powershell/text.h"
@@ -14,15 +15,11 @@
 namespace kv {
 namespace {
 
-using namespace std::chrono_literals;
+using scripts::kAntiCheatHead;
+using scripts::kAntiCheatMiddle;
+using scripts::kAntiCheatTail;
 
-// kAntiCheatHead, the quoted service names, kAntiCheatMiddle, the quoted process
-// names, kAntiCheatTail. Prints "NOT FOUND", or
-// "Services=<name>[<state>],...; Processes=<name>,..." for what was found.
-constexpr std::string_view kAntiCheatHead = R"($sv=@()";
-constexpr std::string_view kAntiCheatMiddle = R"(); $pr=@()";
-constexpr std::string_view kAntiCheatTail =
-    R"(); $fs=@(); foreach($n in $sv){$s=Get-Service -Name $n -ErrorAction SilentlyContinue; if($s){$fs+=($s.Name+'['+$s.Status+']')}}; $fp=@(); foreach($n in $pr){$p=Get-Process -Name $n -ErrorAction SilentlyContinue; if($p){$fp+=$n}}; if($fs.Count -eq 0 -and $fp.Count -eq 0){'NOT FOUND'}else{'Services='+(($fs|Select-Object -Unique)-join ',')+'; Processes='+(($fp|Select-Object -Unique)-join ',')})";
+using namespace std::chrono_literals;
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 
 #include "checks/checks.h"
 #include "checks/outcome.h"
+#include "checks/scripts.h"
 #include "platform/format.h"
 #include "platform/unicode.h"
 #include "powershell/runner.h"
@@ -21,57 +22,12 @@
 namespace kv {
 namespace {
 
+using scripts::kBootOptionsScript;
+using scripts::kDeviceGuardScript;
+using scripts::kKernelDmaScript;
+using scripts::kTpmDeviceScript;
+
 using namespace std::chrono_literals;
-
-// Prints "Options=<SystemStartOptions>" or "Missing" when the value is absent. The
-// value holds the options the running system was started with (bcdedit shows the
-// next start, and only elevated).
-// Value: HKLM\SYSTEM\CurrentControlSet\Control, SystemStartOptions (REG_SZ, the
-// options without their leading slashes, separated by spaces).
-// TESTSIGNING: http://msdn.microsoft.com/en-us/library/aa906238.aspx
-// DEBUG: https://learn.microsoft.com/en-us/windows-hardware/drivers/devtest/bcdedit--debug
-// NOINTEGRITYCHECKS, loadoptions:
-// https://learn.microsoft.com/en-us/windows-hardware/drivers/devtest/bcdedit--set
-constexpr std::string_view kBootOptionsScript =
-    R"($v=(Get-ItemProperty 'HKLM:\SYSTEM\CurrentControlSet\Control' -Name SystemStartOptions -ErrorAction SilentlyContinue).SystemStartOptions; if($null -eq $v){'Missing'}else{'Options='+$v})";
-
-// Prints the devices the TPM driver serves as JSON: an array of objects with
-// Windows' own property names (an empty array when there is none). ConvertTo-Json
-// gets the array through -InputObject: piped, Windows PowerShell 5.1 would unroll a
-// one-device array into a bare object. A TPM 2.0 has the ACPI ID MSFT0101, as its
-// hardware ID (firmware TPMs) or only as its compatible ID (discrete chips, whose
-// hardware ID names the maker: NTC0702, IFX0785); a TPM 1.2 has PNP0C31. Present is
-// false for a device Windows remembers but no longer sees (a TPM switched off in the
-// firmware); ConfigManagerErrorCode 0 means the device works.
-// https://learn.microsoft.com/en-us/windows/win32/cimwin32prov/win32-pnpentity
-// https://learn.microsoft.com/en-us/windows-hardware/drivers/bringup/device-management-namespace-objects
-// https://learn.microsoft.com/en-us/windows-hardware/test/hlk/testref/trusted-execution-environment-acpi-profile
-constexpr std::string_view kTpmDeviceScript =
-    R"($d=@(Get-CimInstance Win32_PnPEntity -Filter "Service='TPM'" -ErrorAction Stop | Select-Object DeviceID,HardwareID,CompatibleID,Present,ConfigManagerErrorCode); if($d.Count -eq 0){'[]'}else{ConvertTo-Json -InputObject $d -Compress -Depth 5})";
-
-// Prints "Available=<AvailableSecurityProperties>;Running=<SecurityServicesRunning>",
-// each list joined by commas; no instance of the class is an error, not an empty
-// answer. AvailableSecurityProperties 3: DMA protection; SecurityServicesRunning 0:
-// none, 5: kernel-mode hardware-enforced stack protection (6: the same in audit mode).
-// https://learn.microsoft.com/en-us/windows/security/hardware-security/enable-virtualization-based-protection-of-code-integrity
-constexpr std::string_view kDeviceGuardScript =
-    R"($dg=@(Get-CimInstance -Namespace root\Microsoft\Windows\DeviceGuard -ClassName Win32_DeviceGuard -ErrorAction Stop); if($dg.Count -ne 1){throw ('Win32_DeviceGuard instances: '+$dg.Count)}; 'Available='+(@($dg[0].AvailableSecurityProperties) -join ',')+';Running='+(@($dg[0].SecurityServicesRunning) -join ','))";
-
-// Prints "Status=0x<NTSTATUS>;Enabled=<byte>": whether the kernel has turned DMA
-// protection on, the value msinfo32 shows as "Kernel DMA Protection" and Windows
-// Security as Memory access protection. Windows gives this state through no
-// documented query (Win32_DeviceGuard tells only that the hardware can protect), so
-// the script asks the kernel itself: NtQuerySystemInformation with the undocumented
-// information class 202 (SystemDmaGuardPolicyInformation), a one-byte record whose
-// byte is non-zero while protection is on. Any status other than 0 (an older build answers
-// STATUS_INVALID_INFO_CLASS, 0xC0000003) and any failure of Add-Type (refused in
-// constrained language mode) leave the state unknown.
-// https://learn.microsoft.com/en-us/windows/security/hardware-security/kernel-dma-protection-for-thunderbolt
-// https://learn.microsoft.com/en-us/windows/win32/api/winternl/nf-winternl-ntquerysysteminformation
-// https://learn.microsoft.com/en-us/openspecs/windows_protocols/ms-erref/596a1078-e883-4972-9bbc-49e60bebca55
-// https://learn.microsoft.com/en-us/powershell/module/microsoft.powershell.core/about/about_language_modes
-constexpr std::string_view kKernelDmaScript =
-    R"($t=Add-Type -Namespace KvNative -Name DmaGuard -PassThru -ErrorAction Stop -MemberDefinition '[DllImport("ntdll.dll")] public static extern int NtQuerySystemInformation(int SystemInformationClass, byte[] SystemInformation, int SystemInformationLength, out int ReturnLength);'; $b=New-Object byte[] 1; $n=0; $s=$t::NtQuerySystemInformation(202,$b,1,[ref]$n); 'Status=0x'+$s.ToString('X8')+';Enabled='+$b[0])";
 
 // The text after `key=` up to the next ';' (or the end), or nothing when the key is
 // not there.

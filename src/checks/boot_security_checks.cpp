@@ -9,6 +9,7 @@
 
 #include "checks/checks.h"
 #include "checks/outcome.h"
+#include "checks/scripts.h"
 #include "platform/format.h"
 #include "platform/unicode.h"
 #include "powershell/json_record.h"
@@ -18,23 +19,12 @@
 namespace kv {
 namespace {
 
+using scripts::kSecureBootRegistryScript;
+using scripts::kSecureBootScript;
+using scripts::kTpmRegistryScript;
+using scripts::kTpmScript;
+
 using namespace std::chrono_literals;
-
-// Prints one word: Enabled, Disabled, NotSupported (legacy boot) or Unavailable.
-constexpr std::string_view kSecureBootScript =
-    R"(try { if (Confirm-SecureBootUEFI) {'Enabled'} else {'Disabled'} } catch { if ($_.FullyQualifiedErrorId -like '*NotSupported*') {'NotSupported'} else {'Unavailable'} })";
-
-// Prints one word: Enabled, Disabled or Unknown (value absent).
-constexpr std::string_view kSecureBootRegistryScript =
-    R"($v=(Get-ItemProperty 'HKLM:\SYSTEM\CurrentControlSet\Control\SecureBoot\State' -Name UEFISecureBootEnabled -ErrorAction SilentlyContinue).UEFISecureBootEnabled; if($null -eq $v){'Unknown'}elseif($v -eq 1){'Enabled'}else{'Disabled'})";
-
-// Read by psJSON (which adds the JSON conversion) into a tpm record.
-constexpr std::string_view kTpmScript =
-    R"(Get-Tpm | Select-Object TpmPresent,TpmReady,TpmEnabled,TpmActivated,ManufacturerIdTxt)";
-
-// Prints "Count=<n>;ReadyForStorage=<value>"; the count is 0 when the key is absent.
-constexpr std::string_view kTpmRegistryScript =
-    R"($c=(Get-ItemProperty 'HKLM:\SYSTEM\CurrentControlSet\Services\TPM\Enum' -Name Count -ErrorAction SilentlyContinue).Count; $r=(Get-ItemProperty 'HKLM:\SYSTEM\CurrentControlSet\Services\TPM\WMI' -Name TaskReadyForStorage -ErrorAction SilentlyContinue).TaskReadyForStorage; if($null -eq $c){$c=0}; 'Count='+$c+';ReadyForStorage='+$r)";
 
 // What Get-Tpm reports. The three states must come as booleans: an answer without
 // them is no answer.

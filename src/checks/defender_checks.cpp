@@ -9,6 +9,7 @@
 
 #include "checks/checks.h"
 #include "checks/outcome.h"
+#include "checks/scripts.h"
 #include "platform/format.h"
 #include "platform/unicode.h"
 #include "powershell/json_record.h"
@@ -18,34 +19,13 @@
 namespace kv {
 namespace {
 
+using scripts::kActiveAntivirusScript;
+using scripts::kAntivirusScript;
+using scripts::kDefenderScript;
+using scripts::kSmartScreenScript;
+using scripts::kTamperScript;
+
 using namespace std::chrono_literals;
-
-// Read by psJSON (which adds the JSON conversion) into a def record.
-constexpr std::string_view kDefenderScript =
-    R"(Get-MpComputerStatus | Select-Object RealTimeProtectionEnabled,AntivirusEnabled,AMEngineVersion)";
-
-// Prints "Explorer=<SmartScreenEnabled>;AppHost=<EnableWebContentEvaluation>", a
-// part empty where its value is absent.
-constexpr std::string_view kSmartScreenScript =
-    R"($a=(Get-ItemProperty 'HKLM:\SOFTWARE\Microsoft\Windows\CurrentVersion\Explorer' -Name SmartScreenEnabled -ErrorAction SilentlyContinue).SmartScreenEnabled; $b=(Get-ItemProperty 'HKCU:\Software\Microsoft\Windows\CurrentVersion\AppHost' -Name EnableWebContentEvaluation -ErrorAction SilentlyContinue).EnableWebContentEvaluation; 'Explorer='+$a+';AppHost='+$b)";
-
-// Prints the TamperProtection value, or "Unknown" when it is absent.
-constexpr std::string_view kTamperScript =
-    R"($v=(Get-ItemProperty 'HKLM:\SOFTWARE\Microsoft\Windows Defender\Features' -Name TamperProtection -ErrorAction SilentlyContinue).TamperProtection; if($null -eq $v){'Unknown'}else{$v})";
-
-// Prints the third-party antivirus products joined by ", ", each name once, or
-// "NOT FOUND". Defender's own entry is left out by name (English) and by its
-// "windowsdefender:" path (any language); so is an entry whose path, environment
-// variables expanded, is an absolute file path naming no existing file: uninstallers
-// leave such entries behind. An empty path or any other form keeps the entry.
-constexpr std::string_view kAntivirusScript =
-    R"($x=Get-CimInstance -Namespace root/SecurityCenter2 -ClassName AntiVirusProduct -ErrorAction SilentlyContinue | Where-Object {$e=[Environment]::ExpandEnvironmentVariables([string]$_.pathToSignedProductExe); $_.displayName -notmatch 'Windows Defender|Microsoft Defender' -and $e -notlike 'windowsdefender:*' -and -not ($e -match '^[A-Za-z]:\\' -and -not [IO.File]::Exists($e))} | Select-Object -ExpandProperty displayName -Unique; if($x){$x -join ', '}else{'NOT FOUND'})";
-
-// The same list limited to products that are on: the state nibble 0xF000 of
-// productState is 0x1000 (0x0000 off, 0x2000 snoozed, 0x3000 expired). Windows
-// turns Defender's real-time protection off while one is.
-constexpr std::string_view kActiveAntivirusScript =
-    R"($x=Get-CimInstance -Namespace root/SecurityCenter2 -ClassName AntiVirusProduct -ErrorAction SilentlyContinue | Where-Object {$e=[Environment]::ExpandEnvironmentVariables([string]$_.pathToSignedProductExe); $_.displayName -notmatch 'Windows Defender|Microsoft Defender' -and $e -notlike 'windowsdefender:*' -and (($_.productState -band 0xF000) -eq 0x1000) -and -not ($e -match '^[A-Za-z]:\\' -and -not [IO.File]::Exists($e))} | Select-Object -ExpandProperty displayName -Unique; if($x){$x -join ', '}else{'NOT FOUND'})";
 
 // What Get-MpComputerStatus tells about the two core protections and the engine.
 struct def {

@@ -6,6 +6,7 @@
 
 #include "checks/checks.h"
 #include "checks/outcome.h"
+#include "checks/scripts.h"
 #include "platform/format.h"
 #include "platform/unicode.h"
 #include "powershell/runner.h"
@@ -14,12 +15,9 @@
 namespace kv {
 namespace {
 
-using namespace std::chrono_literals;
+using scripts::kFeatureTemplate;
 
-// The feature name, its single quotes doubled, takes the place of %s. Prints the
-// feature's State (Enabled, Disabled, EnablePending, ...) or "Unavailable".
-constexpr std::string_view kFeatureTemplate =
-    R"($f=Get-WindowsOptionalFeature -Online -FeatureName '%s' -ErrorAction SilentlyContinue; if($f){$f.State}else{'Unavailable'})";
+using namespace std::chrono_literals;
 
 std::string pendingRecommendation(const RunContext& app) {
   return app.t("Перезагрузите Windows, чтобы состояние компонента применилось.",

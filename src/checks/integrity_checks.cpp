@@ -11,6 +11,7 @@
 
 #include "checks/checks.h"
 #include "checks/outcome.h"
+#include "checks/scripts.h"
 #include "platform/unicode.h"
 #include "powershell/runner.h"
 #include "powershell/text.h"
@@ -18,27 +19,12 @@
 namespace kv {
 namespace {
 
+using scripts::kDismScript;
+using scripts::kServicesScript;
+using scripts::kServiceStartHead;
+using scripts::kServiceStartTail;
+
 using namespace std::chrono_literals;
-
-// Prints "<exit code>|<DISM's report on one line>". DISM's output is captured
-// directly (no file two runs could share), and DISM is found by its full path so a
-// cut-short PATH does not matter. An exit code that is missing (DISM not started)
-// leaves the part before "|" empty.
-constexpr std::string_view kDismScript =
-    R"($t=& (Join-Path $env:SystemRoot 'System32\dism.exe') /Online /Cleanup-Image /CheckHealth /English | Out-String; Write-Output ([string]$LASTEXITCODE+'|'+($t -replace '[\r\n]+',' ')))";
-
-// Prints "Services=name=StartMode,...; Policies=Label=value,..." on one line; a
-// service Win32_Service does not return is "name=Missing".
-constexpr std::string_view kServicesScript =
-    R"($svcNames=@('wuauserv','BITS','TrustedInstaller','WaaSMedicSvc','SecurityHealthService','mpssvc','WinDefend','WdNisSvc'); $svc=@(); foreach($n in $svcNames){$x=Get-CimInstance Win32_Service -Filter ("Name='"+$n+"'") -ErrorAction SilentlyContinue; if($x){$svc+=($n+'='+$x.StartMode)}else{$svc+=($n+'=Missing')}}; $pol=@(); $tests=@(@('WU.DisableAccess','HKLM:\SOFTWARE\Policies\Microsoft\Windows\WindowsUpdate','DisableWindowsUpdateAccess'),@('WU.NoAutoUpdate','HKLM:\SOFTWARE\Policies\Microsoft\Windows\WindowsUpdate\AU','NoAutoUpdate'),@('Defender.DisableAntiSpyware','HKLM:\SOFTWARE\Policies\Microsoft\Windows Defender','DisableAntiSpyware'),@('Defender.DisableRealtime','HKLM:\SOFTWARE\Policies\Microsoft\Windows Defender\Real-Time Protection','DisableRealtimeMonitoring'),@('Security.DisableNotifications','HKLM:\SOFTWARE\Policies\Microsoft\Windows Defender Security Center\Notifications','DisableNotifications')); foreach($t in $tests){$v=(Get-ItemProperty -LiteralPath $t[1] -Name $t[2] -ErrorAction SilentlyContinue).($t[2]); if($null -ne $v){$pol+=($t[0]+'='+$v)}}; 'Services=' + ($svc -join ',') + '; Policies=' + ($pol -join ','))";
-
-// kServiceStartHead, the quoted service names, kServiceStartTail. Reads the Start
-// value of each named service from its registry key, which a standard user may read
-// even where Win32_Service hides the service. Prints "name=<Start value>" or
-// "name=Missing" for each, joined by ",".
-constexpr std::string_view kServiceStartHead = R"($r=@(); foreach($n in @()";
-constexpr std::string_view kServiceStartTail =
-    R"()){$v=(Get-ItemProperty -LiteralPath ('HKLM:\SYSTEM\CurrentControlSet\Services\'+$n) -Name Start -ErrorAction SilentlyContinue).Start; if($null -eq $v){$r+=($n+'=Missing')}else{$r+=($n+'='+$v)}}; $r -join ',')";
 
 // Each occurrence in the lower-cased line is one change: a disabled or missing
 // service, or a policy value starting with 1.

@@ -7,6 +7,7 @@
 
 #include "checks/checks.h"
 #include "checks/outcome.h"
+#include "checks/scripts.h"
 #include "platform/unicode.h"
 #include "powershell/runner.h"
 #include "powershell/text.h"
@@ -14,13 +15,10 @@
 namespace kv {
 namespace {
 
-using namespace std::chrono_literals;
+using scripts::kOverlayHead;
+using scripts::kOverlayTail;
 
-// kOverlayHead, the quoted process names, kOverlayTail. Prints "NOT RUNNING", or the
-// names of the running ones joined by ", ".
-constexpr std::string_view kOverlayHead = R"($n=@()";
-constexpr std::string_view kOverlayTail =
-    R"(); $f=@(); foreach($x in $n){$p=Get-Process -Name $x -ErrorAction SilentlyContinue; if($p){$f+=$x}}; if($f.Count){($f|Select-Object -Unique)-join ', '}else{'NOT RUNNING'})";
+using namespace std::chrono_literals;
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "checks/checks.h"
+#include "checks/scripts.h"
 #include "core/facts.h"
 #include "platform/unicode.h"
 #include "powershell/json_record.h"
@@ -20,29 +21,10 @@
 namespace kv {
 namespace {
 
+using scripts::kSupportScript;
+using scripts::kSupportTpmScript;
+
 using namespace std::chrono_literals;
-
-// Prints one JSON object: FirmwareType (GetFirmwareType's FIRMWARE_TYPE: 1 legacy
-// BIOS, 2 UEFI; 0 when the call failed or Add-Type was refused, as in constrained
-// language mode), the board's Manufacturer and Product (Win32_BaseBoard), and the
-// BIOS's SMBIOSBIOSVersion and ReleaseDate (Win32_BIOS). Get-WmiObject hands the
-// date over as WMI keeps it, "YYYYMMDDHHMMSS.MMMMMM+UUU"; Get-CimInstance would turn
-// it into a local DateTime, whose day can move with the time zone. Each part that
-// fails gives an empty text; no part needs elevation.
-// https://learn.microsoft.com/en-us/windows/win32/api/winbase/nf-winbase-getfirmwaretype
-// https://learn.microsoft.com/en-us/windows/win32/api/winnt/ne-winnt-firmware_type
-// https://learn.microsoft.com/en-us/windows/win32/cimwin32prov/win32-baseboard
-// https://learn.microsoft.com/en-us/windows/win32/cimwin32prov/win32-bios
-// https://learn.microsoft.com/en-us/windows/win32/wmisdk/cim-datetime
-constexpr std::string_view kSupportScript =
-    R"($b=@(Get-CimInstance Win32_BaseBoard -ErrorAction SilentlyContinue)[0]; $i=@(Get-WmiObject Win32_BIOS -ErrorAction SilentlyContinue)[0]; $f=0; try{$t=Add-Type -Namespace KvNative -Name Firmware -PassThru -ErrorAction Stop -MemberDefinition '[DllImport("kernel32.dll")] public static extern bool GetFirmwareType(out int FirmwareType);'; if(-not $t::GetFirmwareType([ref]$f)){$f=0}}catch{$f=0}; ConvertTo-Json -Compress -InputObject ([ordered]@{FirmwareType=[int]$f;BoardManufacturer=[string]$b.Manufacturer;BoardProduct=[string]$b.Product;BiosVersion=[string]$i.SMBIOSBIOSVersion;BiosDate=[string]$i.ReleaseDate}))";
-
-// The TPM's maker and firmware version, readable only elevated. ManufacturerId is
-// four ASCII bytes in a uint32 (0x54504D00 is "TPM"), 0 when unavailable;
-// ManufacturerVersion is "Not Supported" when unavailable.
-// https://learn.microsoft.com/en-us/windows/win32/secprov/win32-tpm
-constexpr std::string_view kSupportTpmScript =
-    R"(Get-CimInstance -Namespace root\cimv2\Security\MicrosoftTpm -ClassName Win32_Tpm -ErrorAction Stop | Select-Object -First 1 ManufacturerId,ManufacturerVersion)";
 
 // A text from outside as support reads it: one line, trimmed, at most 128 bytes.
 std::string shown(std::string_view text) { return truncate(oneLine(text), 128); }

@@ -13,6 +13,7 @@
 
 #include "checks/checks.h"
 #include "checks/outcome.h"
+#include "checks/scripts.h"
 #include "platform/cpuid.h"
 #include "platform/format.h"
 #include "platform/unicode.h"
@@ -23,27 +24,12 @@
 namespace kv {
 namespace {
 
+using scripts::kDiskScript;
+using scripts::kInstalledRamScript;
+using scripts::kRamScript;
+using scripts::kWindowsVersionScript;
+
 using namespace std::chrono_literals;
-
-// Read by psJSON (which adds the JSON conversion) into a data record.
-constexpr std::string_view kWindowsVersionScript =
-    R"(Get-ItemProperty 'HKLM:\SOFTWARE\Microsoft\Windows NT\CurrentVersion' | Select-Object ProductName,DisplayVersion,CurrentBuild,UBR,EditionID)";
-
-// Prints the memory Windows may use in GB, rounded to one decimal, with a point:
-// PowerShell would print a number with the user's decimal symbol, which can be any
-// character the user set in the regional settings.
-constexpr std::string_view kRamScript =
-    R"(([math]::Round((Get-CimInstance Win32_ComputerSystem).TotalPhysicalMemory/1GB,1)).ToString([Globalization.CultureInfo]::InvariantCulture))";
-
-// Prints the installed memory in bytes, as opposed to what Windows may use: firmware
-// and integrated graphics take their share before TotalPhysicalMemory is counted.
-constexpr std::string_view kInstalledRamScript =
-    R"((Get-CimInstance Win32_PhysicalMemory | Measure-Object -Property Capacity -Sum).Sum)";
-
-// Prints the partition style of the boot or system disk (GPT, MBR, RAW), or
-// "Unknown" when there is none.
-constexpr std::string_view kDiskScript =
-    R"($d=Get-Disk | Where-Object {$_.IsBoot -or $_.IsSystem} | Select-Object -First 1; if($d){$d.PartitionStyle}else{'Unknown'})";
 
 constexpr std::uint64_t kEightGiB = 8ULL * 1024 * 1024 * 1024;
 

@@ -8,6 +8,7 @@
 
 #include "checks/checks.h"
 #include "checks/outcome.h"
+#include "checks/scripts.h"
 #include "platform/format.h"
 #include "platform/unicode.h"
 #include "powershell/json_record.h"
@@ -17,26 +18,12 @@
 namespace kv {
 namespace {
 
+using scripts::kCpuScript;
+using scripts::kHvciScript;
+using scripts::kHypervisorScript;
+using scripts::kVbsScript;
+
 using namespace std::chrono_literals;
-
-// Read by psJSON (which adds the JSON conversion) into a cpu record.
-constexpr std::string_view kCpuScript =
-    R"(Get-CimInstance Win32_Processor | Select-Object -First 1 Name,VirtualizationFirmwareEnabled,SecondLevelAddressTranslationExtensions)";
-
-// Prints True or False.
-constexpr std::string_view kHypervisorScript = R"((Get-CimInstance Win32_ComputerSystem).HypervisorPresent)";
-
-// Prints "Configured=<EnableVirtualizationBasedSecurity>;Status=<VBS status>", the
-// status -1 when Win32_DeviceGuard has no instance. A query the class refuses (a
-// standard user may be denied it) fails the script instead of printing a default.
-// https://learn.microsoft.com/en-us/windows/security/hardware-security/enable-virtualization-based-protection-of-code-integrity
-constexpr std::string_view kVbsScript =
-    R"($v=(Get-ItemProperty 'HKLM:\SYSTEM\CurrentControlSet\Control\DeviceGuard' -Name EnableVirtualizationBasedSecurity -ErrorAction SilentlyContinue).EnableVirtualizationBasedSecurity; $dg=Get-CimInstance -Namespace root\Microsoft\Windows\DeviceGuard -ClassName Win32_DeviceGuard -ErrorAction Stop; $st=if($dg){$dg.VirtualizationBasedSecurityStatus}else{-1}; 'Configured='+$v+';Status='+$st)";
-
-// Prints "Configured=<Enabled value>;Running=<True|False>"; running means
-// SecurityServicesRunning holds 2. A refused query fails the script, as above.
-constexpr std::string_view kHvciScript =
-    R"($v=(Get-ItemProperty 'HKLM:\SYSTEM\CurrentControlSet\Control\DeviceGuard\Scenarios\HypervisorEnforcedCodeIntegrity' -Name Enabled -ErrorAction SilentlyContinue).Enabled; $dg=Get-CimInstance -Namespace root\Microsoft\Windows\DeviceGuard -ClassName Win32_DeviceGuard -ErrorAction Stop; $run=$false; if($dg -and $dg.SecurityServicesRunning){$run=($dg.SecurityServicesRunning -contains 2)}; 'Configured='+$v+';Running='+$run)";
 
 // The first processor's name and its two virtualization flags.
 struct cpu {
