@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "core/check_spec.h"
+#include "core/catalogue_row.h"
 
 namespace kv {
 

@@ -1,9 +1,9 @@
-// The program's catalogue: every check it runs, one row each (the row: core/check_spec.h).
+// The program's catalogue: every check it runs, one row each (the row: core/catalogue_row.h).
 #pragma once
 
 #include <span>
 
-#include "core/check_spec.h"
+#include "core/catalogue_row.h"
 
 namespace kv {
 

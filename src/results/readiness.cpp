@@ -316,23 +316,32 @@ std::vector<ReadinessVerdict> antiCheatReadiness(const App& app) {
   return verdicts;
 }
 
+namespace {
+
+// The block's last line: the rules' date, and when the run started more than
+// kRulesTrustedDays after it, that they may be out of date.
+std::string rulesDateLine(const App& app) {
+  if (rulesMayBeOutOfDate(readinessRulesDate(), app.startedAt)) {
+    return formatText(
+        app.t("  Правила проверены %s по страницам и текстам ошибок самих античитов; они могли устареть: сверьтесь со "
+              "страницами поддержки самих античитов.",
+              "  Rules checked on %s against the anti-cheats' own pages and error texts; they may be out of date: "
+              "check the anti-cheats' own support pages."),
+        readinessRulesDate());
+  }
+  return formatText(app.t("  Правила проверены %s по страницам и текстам ошибок самих античитов.",
+                          "  Rules checked on %s against the anti-cheats' own pages and error texts."),
+                    readinessRulesDate());
+}
+
+}  // namespace
+
 std::vector<std::string> readinessLines(const App& app) {
   std::vector<std::string> lines;
   for (const ReadinessVerdict& v : antiCheatReadiness(app)) {
     lines.push_back(formatText("  • %-14s %s%s", v.name, verdictText(app, v.verdict), verdictTail(app, v)));
   }
-  if (rulesMayBeOutOfDate(readinessRulesDate(), app.startedAt)) {
-    lines.push_back(formatText(
-        app.t("  Правила проверены %s по страницам и текстам ошибок самих античитов; они могли устареть: сверьтесь со "
-              "страницами поддержки самих античитов.",
-              "  Rules checked on %s against the anti-cheats' own pages and error texts; they may be out of date: "
-              "check the anti-cheats' own support pages."),
-        readinessRulesDate()));
-  } else {
-    lines.push_back(formatText(app.t("  Правила проверены %s по страницам и текстам ошибок самих античитов.",
-                                     "  Rules checked on %s against the anti-cheats' own pages and error texts."),
-                               readinessRulesDate()));
-  }
+  lines.push_back(rulesDateLine(app));
   return lines;
 }
 
@@ -361,7 +370,7 @@ void printReadiness(const App& app) {
     }
     consolePrintln(out);
   }
-  consolePrintln(readinessLines(app).back());
+  consolePrintln(rulesDateLine(app));
 }
 
 std::string readinessReportText(const App& app) {

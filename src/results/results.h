@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/check_spec.h"
+#include "core/catalogue_row.h"
 #include "platform/clock.h"
 #include "run/app.h"
 

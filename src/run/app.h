@@ -10,7 +10,7 @@
 
 #include "checks/catalogue.h"
 #include "core/check.h"
-#include "core/check_spec.h"
+#include "core/catalogue_row.h"
 #include "kv_version.h"  // kProductName, kVersionText (generated)
 #include "platform/clock.h"
 #include "platform/input.h"
