@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "checks/catalogue.h"
-#include "core/check.h"
 #include "core/catalogue_row.h"
+#include "core/check.h"
 #include "kv_version.h"  // kProductName, kVersionText (generated)
 #include "platform/clock.h"
 #include "platform/input.h"
