@@ -20,6 +20,8 @@
 #include "fault_support.h"
 #include "platform/cpuid.h"
 #include "platform/input.h"
+#include "platform/process.h"
+#include "platform/unicode.h"
 #include "report_json_support.h"
 #include "results/readiness.h"
 #include "row_expect.h"
@@ -458,6 +460,11 @@ Run runProfile(const std::string& profile, const std::vector<std::string>& args,
   const std::string bin = binDir();
   ScopedPathPrefix path(joinPath(bin, "simpc") + test::kPathListSeparator + joinPath(bin, "fakecmd"));
   ScopedEnv profileEnv("SIMULATED_PC_PROFILE", joinPath(joinPath(bin, "profiles"), profile + ".json"));
+  // What the program reads from the firmware and the kernel itself, as this machine
+  // has it (asked before the call log starts).
+  const ProcessOutcome firmware = runProcess("powershell.exe", {"--firmware"}, std::chrono::seconds(60));
+  EXPECT_EQ(firmware.kind, RunError::None) << firmware.error;
+  ScopedEnv firmwareEnv("KV_SIMULATED_FIRMWARE", std::string(trimSpace(firmware.output)));
   ScopedEnv logEnv("SIMULATED_PC_LOG", (scratch.path() / "calls.log").string());
   ScopedEnv cmdEnv("RECORDING_CMD_LOG", (scratch.path() / "cmd.log").string());
   Run run;

@@ -677,6 +677,53 @@ TEST_F(SimulatedPcTest, RejectsAnyOtherCommandLine) {
   }
 }
 
+// The language mode a profile names, through the runner as the program asks: the
+// query's answer; the elevation query refused by Constrained Language Mode with only
+// error records, so the process token decides; the answers of the other scripts
+// unchanged. And the firmware readings the tests hand the program.
+TEST_F(SimulatedPcTest, LanguageModeAndFirmware) {
+  const struct {
+    const char* name;
+    nlohmann::json changes;
+    kv::LanguageMode mode;
+    bool admin;
+    std::string firmware;
+  } cases[] = {
+      {"full language, elevated", {{"admin", true}}, kv::LanguageMode::Full, true, "firmware=UEFI;kernelDma=on"},
+      {"constrained, elevated: the token decides",
+       {{"admin", true}, {"languageMode", "ConstrainedLanguage"}},
+       kv::LanguageMode::Restricted,
+       kv::tokenIsAdministrator(),
+       "firmware=UEFI;kernelDma=on"},
+      {"constrained, legacy BIOS, a build without the kernel's class",
+       {{"admin", false}, {"languageMode", "ConstrainedLanguage"}, {"firmware", "BIOS"},
+        {"kernelDmaProtection", "invalid-class"}},
+       kv::LanguageMode::Restricted,
+       kv::tokenIsAdministrator(),
+       "firmware=BIOS;kernelDma=unknown"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    useProfile(writeProfile(c.changes));
+    EXPECT_EQ(kv::queryLanguageMode(), c.mode);
+    EXPECT_EQ(kv::isAdministrator(), c.admin);
+    const kv::PowerShellResult elevation = kv::runPowerShell(kv::simpc::kAdminScript, 20s);
+    if (c.mode == kv::LanguageMode::Restricted) {
+      EXPECT_EQ(elevation.error, "exit status 1");
+      EXPECT_EQ(elevation.notes.rfind("Cannot invoke method. Method invocation is supported only on core types", 0),
+                0u)
+          << elevation.notes;
+    }
+    EXPECT_EQ(kv::runPowerShell(kHypervisorScript, 20s).output, "False");
+    const kv::ProcessOutcome firmware = kv::runProcess("powershell.exe", {"--firmware"}, 20s);
+    EXPECT_EQ(firmware.error, "");
+    EXPECT_EQ(firmware.output, c.firmware + "\n");
+  }
+  useProfile(writeProfile({{"languageMode", "Constrained"}}));
+  EXPECT_NE(kv::runPowerShell(kHypervisorScript, 20s).output.find("expected FullLanguage or ConstrainedLanguage"),
+            std::string::npos);
+}
+
 // A profile's keys: the required ones must be there, the optional ones may be left
 // out, any other is refused, and each value is read by its key's own rules.
 TEST_F(SimulatedPcTest, ProfileKeysAreCheckedOneByOne) {
