@@ -372,8 +372,8 @@ void runDmaRows(std::span<const DmaRow> rows) {
   test::runCases(
       rows,
       [](test::FakePowerShell& ps, const DmaRow& row) {
-        return std::vector<std::string>{test::answerScript(ps, {simpc::kDeviceGuardScript, 6s}, row.deviceGuard.output,
-                                                           row.deviceGuard.error)};
+        return std::vector<std::string>{
+            test::answerScript(ps, {simpc::kDeviceGuardScript, 6s}, row.deviceGuard.output, row.deviceGuard.error)};
       },
       [](const DmaRow& row, std::string_view lang) {
         const test::FakeFirmware firmware(row.kernel);
@@ -482,7 +482,10 @@ TEST(DmaProtectionCheck, KernelAnswers) {
        {available, ""},
        kernelReading(KernelDma::Unknown, "NtQuerySystemInformation: not available"),
        dmaAvailable(dmaTechnical(available, "NtQuerySystemInformation: not available"))},
-      {"both unreadable", {"", "timeout"}, kernelReading(KernelDma::Unknown, ""), kCouldNotDetermine(dmaTechnical("", ""))},
+      {"both unreadable",
+       {"", "timeout"},
+       kernelReading(KernelDma::Unknown, ""),
+       kCouldNotDetermine(dmaTechnical("", ""))},
   };
   runDmaRows(rows);
 }

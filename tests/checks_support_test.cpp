@@ -57,9 +57,8 @@ std::string supportJson(std::string_view boardMaker, std::string_view boardModel
          std::string(biosDate) + "}";
 }
 
-const std::string kBoard = supportJson(R"("ASUSTeK COMPUTER INC.")", R"("ROG STRIX B550-F GAMING")",
-                                       R"("ASUS")", R"("System Product Name")", R"("3607")",
-                                       R"("20240112000000.000000+000")");
+const std::string kBoard = supportJson(R"("ASUSTeK COMPUTER INC.")", R"("ROG STRIX B550-F GAMING")", R"("ASUS")",
+                                       R"("System Product Name")", R"("3607")", R"("20240112000000.000000+000")");
 
 TEST(SupportFacts, FromAnswers) {
   const SupportFacts board = facts(FirmwareMode::Uefi, "ASUS", std::string(kNotSetByMaker), "ASUSTeK COMPUTER INC.",
@@ -113,8 +112,8 @@ TEST(SupportFacts, FromAnswers) {
        facts(FirmwareMode::Unknown, "LENOVO", "82JW", "LENOVO", "LNVNB161216", "DKCN51WW", "2020-07-15")},
       {"placeholders in any letter case are not shown as values",
        FirmwareKind::Uefi,
-       {supportJson(R"("To Be Filled By O.E.M.")", R"(" Default String ")", R"("System manufacturer")",
-                    R"("O.E.M.")", R"("Not Applicable")"),
+       {supportJson(R"("To Be Filled By O.E.M.")", R"(" Default String ")", R"("System manufacturer")", R"("O.E.M.")",
+                    R"("Not Applicable")"),
         ""},
        std::nullopt,
        facts(FirmwareMode::Uefi, notSet, notSet, notSet, notSet, notSet)},
@@ -159,11 +158,17 @@ TEST(SupportFacts, FromAnswers) {
         "Get-CimInstance : Invalid class \"Win32_BaseBoard\""},
        std::nullopt,
        facts(FirmwareMode::Uefi, "Dell Inc.", "XPS 8960", "", "")},
-      {"the script failed", FirmwareKind::Uefi, {"Get-CimInstance : something", "exit status 1"}, std::nullopt,
+      {"the script failed",
+       FirmwareKind::Uefi,
+       {"Get-CimInstance : something", "exit status 1"},
+       std::nullopt,
        SupportFacts{FirmwareMode::Uefi}},
       {"the script timed out", FirmwareKind::Uefi, {kBoard, "timeout"}, std::nullopt, SupportFacts{FirmwareMode::Uefi}},
       {"not JSON", FirmwareKind::Uefi, {"BoardManufacturer=ASUS", ""}, std::nullopt, SupportFacts{FirmwareMode::Uefi}},
-      {"nested too deeply", FirmwareKind::Uefi, {std::string(100, '[') + std::string(100, ']'), ""}, std::nullopt,
+      {"nested too deeply",
+       FirmwareKind::Uefi,
+       {std::string(100, '[') + std::string(100, ']'), ""},
+       std::nullopt,
        SupportFacts{FirmwareMode::Uefi}},
   };
   for (const Case& c : cases) {

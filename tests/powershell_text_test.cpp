@@ -553,8 +553,9 @@ TEST(RunPowerShell, KeepsErrorRecordsApartFromTheAnswer) {
     std::string out, err, error;
     std::string wantOutput, wantNotes, wantError;
   };
-  const std::string record = "Cannot set property. Property setting is supported only on core types in this "
-                             "language mode.\r\nAt line:1 char:1";
+  const std::string record =
+      "Cannot set property. Property setting is supported only on core types in this "
+      "language mode.\r\nAt line:1 char:1";
   const std::string recordTrimmed =
       "Cannot set property. Property setting is supported only on core types in this language mode.\r\nAt line:1 "
       "char:1";

@@ -40,8 +40,8 @@ inline void expectSchemaV1(const OrderedJson& doc) {
   ASSERT_TRUE(doc.is_object());
   ASSERT_FALSE(doc.empty());
   EXPECT_EQ(doc.begin().key(), "line");
-  std::set<std::string> keys = {"line",     "schema",  "program", "time",  "language", "administrator",
-                                "summary",  "problems", "checks",  "facts", "support",  "powershell_restricted"};
+  std::set<std::string> keys = {"line",    "schema",   "program", "time",  "language", "administrator",
+                                "summary", "problems", "checks",  "facts", "support",  "powershell_restricted"};
   if (doc.contains("readiness")) keys.insert("readiness");
   ASSERT_EQ(keysOf(doc), keys);
 

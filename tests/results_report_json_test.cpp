@@ -66,8 +66,15 @@ TEST(ReportJson, EnglishSampleIsExact) {
   };
   App app = test::makeApp("en", false, rows);
   app.admin = true;
-  app.support = {FirmwareMode::Legacy, "", std::string(kNotSetByMaker), "Gigabyte Technology Co., Ltd.",
-                 "Z170X-Gaming 3", "F22f", "", "IFX", ""};
+  app.support = {FirmwareMode::Legacy,
+                 "",
+                 std::string(kNotSetByMaker),
+                 "Gigabyte Technology Co., Ltd.",
+                 "Z170X-Gaming 3",
+                 "F22f",
+                 "",
+                 "IFX",
+                 ""};
   EXPECT_EQ(buildReportJson(app, kMoscowMorning),
             R"({
   "line": "KVOR 1.2.3 FIX | ? | admin | SB off | TPM ? | VBS ? | HVCI ? | problems 1: Secure Boot",

@@ -249,8 +249,14 @@ TEST(Report, EnglishTextIsExact) {
   App app = test::makeApp("en", false, reportScan());
   app.admin = false;
   // Read without elevation: the board and the BIOS, not the TPM.
-  app.support = {FirmwareMode::Uefi,   "ASUS", std::string(kNotSetByMaker), "ASUSTeK COMPUTER INC.",
-                 "ROG STRIX B550-F GAMING", "3607", "2024-01-12",         "",
+  app.support = {FirmwareMode::Uefi,
+                 "ASUS",
+                 std::string(kNotSetByMaker),
+                 "ASUSTeK COMPUTER INC.",
+                 "ROG STRIX B550-F GAMING",
+                 "3607",
+                 "2024-01-12",
+                 "",
                  ""};
   EXPECT_EQ(buildReport(app, kMoscowMorning), kReportEnglish);
 }

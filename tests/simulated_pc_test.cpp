@@ -696,7 +696,9 @@ TEST_F(SimulatedPcTest, LanguageModeAndFirmware) {
        kv::tokenIsAdministrator(),
        "firmware=UEFI;kernelDma=on"},
       {"constrained, legacy BIOS, a build without the kernel's class",
-       {{"admin", false}, {"languageMode", "ConstrainedLanguage"}, {"firmware", "BIOS"},
+       {{"admin", false},
+        {"languageMode", "ConstrainedLanguage"},
+        {"firmware", "BIOS"},
         {"kernelDmaProtection", "invalid-class"}},
        kv::LanguageMode::Restricted,
        kv::tokenIsAdministrator(),
@@ -710,8 +712,7 @@ TEST_F(SimulatedPcTest, LanguageModeAndFirmware) {
     const kv::PowerShellResult elevation = kv::runPowerShell(kv::simpc::kAdminScript, 20s);
     if (c.mode == kv::LanguageMode::Restricted) {
       EXPECT_EQ(elevation.error, "exit status 1");
-      EXPECT_EQ(elevation.notes.rfind("Cannot invoke method. Method invocation is supported only on core types", 0),
-                0u)
+      EXPECT_EQ(elevation.notes.rfind("Cannot invoke method. Method invocation is supported only on core types", 0), 0u)
           << elevation.notes;
     }
     EXPECT_EQ(kv::runPowerShell(kHypervisorScript, 20s).output, "False");

@@ -426,8 +426,8 @@ CheckResult checkTPM20(const RunContext& app) {
 CheckResult checkDMAProtection(const RunContext& app) {
   const PowerShellResult ps = runPowerShell(kDeviceGuardScript, 6s);
   const FirmwareReading kernel = readFirmware();
-  std::string technical =
-      bounded(oneLine(ps.output), kOptionsLimit) + " | KernelDma: " + bounded(oneLine(kernel.kernelDmaDetail), kOptionsLimit);
+  std::string technical = bounded(oneLine(ps.output), kOptionsLimit) +
+                          " | KernelDma: " + bounded(oneLine(kernel.kernelDmaDetail), kOptionsLimit);
   const std::optional<std::vector<unsigned>> available = deviceGuardList(ps, "Available");
   const OnOff kernelDma = kernelDmaProtection(kernel);
   if (!available && kernelDma == OnOff::Unknown) return couldNotDetermine(app, std::move(technical));

@@ -35,9 +35,17 @@ std::string shown(std::string_view text) { return truncate(oneLine(text), 128); 
 // Texts board and system makers leave in the firmware's tables when they fill in
 // nothing, compared without letter case and without the spaces around them.
 constexpr std::array<std::string_view, 11> kPlaceholders = {
-    "To be filled by O.E.M.", "To be filled by O.E.M", "Default string", "System Product Name",
-    "System manufacturer",    "System Version",        "Not Applicable", "Not Specified",
-    "O.E.M.",                 "OEM",                   "None",
+    "To be filled by O.E.M.",
+    "To be filled by O.E.M",
+    "Default string",
+    "System Product Name",
+    "System manufacturer",
+    "System Version",
+    "Not Applicable",
+    "Not Specified",
+    "O.E.M.",
+    "OEM",
+    "None",
 };
 
 // What support is shown for one of the firmware's texts: the text, or kNotSetByMaker

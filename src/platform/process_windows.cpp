@@ -467,7 +467,8 @@ std::string spawnStep(const std::wstring& path, const std::vector<std::string>& 
 class Pump {
  public:
   Pump(RunningChild& child, CappedOutput& out, CappedOutput& errors) : process_(child.process.get()) {
-    readers_.push_back(Reader{std::make_unique<PipeReader>(std::move(child.output), std::move(child.outputEvent)), &out});
+    readers_.push_back(
+        Reader{std::make_unique<PipeReader>(std::move(child.output), std::move(child.outputEvent)), &out});
     if (child.errors.valid()) {
       readers_.push_back(
           Reader{std::make_unique<PipeReader>(std::move(child.errors), std::move(child.errorsEvent)), &errors});

@@ -301,8 +301,7 @@ int printFirmware() {
     writeErr("simulated-pc: " + error + "\n");
     return 66;
   }
-  const std::string dma =
-      !profile.kernelDmaProtection ? "unknown" : (*profile.kernelDmaProtection ? "on" : "off");
+  const std::string dma = !profile.kernelDmaProtection ? "unknown" : (*profile.kernelDmaProtection ? "on" : "off");
   writeOut(std::string("firmware=") + (profile.legacyBios ? "BIOS" : "UEFI") + ";kernelDma=" + dma + "\n");
   return 0;
 }
