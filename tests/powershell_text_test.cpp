@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fake_powershell.h"
+#include "platform/codepage.h"
 #include "platform/elevation.h"
 #include "platform/unicode.h"
 #include "powershell/json_record.h"
@@ -579,6 +580,36 @@ TEST(RunPowerShell, KeepsErrorRecordsApartFromTheAnswer) {
     EXPECT_EQ(r.error, c.wantError);
     EXPECT_EQ(r.kind == RunError::None, c.wantError.empty());
   }
+}
+
+// Constrained Language Mode keeps PowerShell from writing UTF-8: its output comes in
+// the console's code page, which the runner decodes. A Russian antivirus's name in
+// code page 866 (a Russian Windows) and a maker's name in 850 arrive whole; UTF-8
+// passes through. Outside Windows every console speaks UTF-8.
+TEST(ConsoleCodePage, TextArrivesWhole) {
+  struct Case {
+    std::string bytes;
+    unsigned codePage;
+    std::string want;
+  };
+#ifdef _WIN32
+  const Case cases[] = {
+      {"\x80\xAD\xE2\xA8\xA2\xA8\xE0\xE3\xE1\x20\x8A\xA0\xE1\xAF\xA5\xE0\xE1\xAA\xAE\xA3\xAE", 866,
+       "Антивирус Касперского"},
+      {"Gigabyte T\x82"
+       "cnica \x81",
+       850, "Gigabyte Técnica ü"},
+      {"NOT FOUND", 437, "NOT FOUND"},
+      {"Антивирус", 65001, "Антивирус"},
+  };
+#else
+  const Case cases[] = {
+      {"Антивирус Касперского", 866, "Антивирус Касперского"},
+      {"NOT FOUND", 437, "NOT FOUND"},
+  };
+  EXPECT_EQ(consoleCodePage(), 65001u);
+#endif
+  for (const Case& c : cases) EXPECT_EQ(fromCodePage(c.bytes, c.codePage), c.want) << c.codePage;
 }
 
 }  // namespace
