@@ -711,9 +711,9 @@ TEST(RestrictedRun, ShowsWhatTheSameMachineShowsInFullLanguage) {
     const std::vector<std::string> args = {"-lang", lang, "-no-color", "-save-report", "-non-interactive"};
     // Each report is read before the next run: two runs within one second save under
     // one name.
-    const Run locked = runProfileFile(restrictedFile, args, "", "");
+    const auto locked = runProfileFile(restrictedFile, args, "", "");
     nlohmann::json lockedJson = savedJson(locked, lang);
-    const Run open = runProfileFile(fullFile, args, "", "");
+    const auto open = runProfileFile(fullFile, args, "", "");
     nlohmann::json openJson = savedJson(open, lang);
     EXPECT_EQ(locked.status, 0);
     EXPECT_EQ(open.status, 0);

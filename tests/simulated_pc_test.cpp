@@ -144,17 +144,9 @@ TEST_F(SimulatedPcTest, AnswersAsWindowsPowerShellWouldOnEachMachine) {
       // Win32_DeviceGuard without an instance: the script's own -1 and False.
       {"broken", std::string(kVbsScript), "Configured=;Status=-1", ""},
       {"old-laptop", std::string(kVbsScript), "Configured=;Status=0", ""},
-      // Without elevation the feature query's terminating error comes first, then the
-      // script goes on and says Unavailable.
-      {"old-laptop", featureScript("VirtualMachinePlatform"),
-       "Get-WindowsOptionalFeature : The requested operation requires elevation.\n"
-       "At line:1 char:146\n"
-       "+ ... ntinue'; $f=Get-WindowsOptionalFeature -Online -FeatureName 'VirtualMachi ...\n"
-       "+                 ~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~\n"
-       "    + CategoryInfo          : NotSpecified: (:) [Get-WindowsOptionalFeature], COMException\n"
-       "    + FullyQualifiedErrorId : Microsoft.Dism.Commands.GetWindowsOptionalFeatureCommand\n"
-       "Unavailable",
-       ""},
+      // Without elevation the feature query's terminating error goes to standard error,
+      // then the script goes on and says Unavailable: the answer is that word alone.
+      {"old-laptop", featureScript("VirtualMachinePlatform"), "Unavailable", ""},
       {"healthy", featureScript("VirtualMachinePlatform"), "Disabled", ""},
       // Usable memory is below what is installed; Measure-Object's sum prints whole.
       {"budget-laptop", std::string(kRamScript), "7.8", ""},
@@ -196,7 +188,7 @@ TEST_F(SimulatedPcTest, AnswersAsWindowsPowerShellWouldOnEachMachine) {
       // HRESULT 0x800106ba.
       {"third-party-av", json(kDefenderScript),
        "Get-MpComputerStatus : A general error occurred that is not covered by a more specific error code.\n"
-       "At line:1 char:143\n"
+       "At line:1 char:194\n"
        "+ ... yContinue'; Get-MpComputerStatus | Select-Object RealTimeProtectionEnabled ...\n"
        "+                 ~~~~~~~~~~~~~~~~~~~~\n"
        "    + CategoryInfo          : NotSpecified: (MSFT_MpComputerStatus:ROOT\\Microsoft\\...pComputerStatus) "
