@@ -109,6 +109,8 @@ const std::vector<ProfileCase>& profileCases() {
        {},
        0,
        {{"bios_mode", "UEFI"},
+        {"system_maker", "unknown"},
+        {"system_model", "unknown"},
         {"board_maker", "ASUSTeK COMPUTER INC."},
         {"board_model", "ROG STRIX B550-F GAMING"},
         {"bios_version", "3607"},
@@ -263,6 +265,8 @@ const std::vector<ProfileCase>& profileCases() {
        0,
        // A standard user: the board and the BIOS, never the TPM's firmware.
        {{"bios_mode", "legacy"},
+        {"system_maker", "unknown"},
+        {"system_model", "unknown"},
         {"board_maker", "LENOVO"},
         {"board_model", "LNVNB161216"},
         {"bios_version", "DKCN51WW"},
