@@ -4,11 +4,13 @@
 
 #include <cctype>
 #include <chrono>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "check_expect.h"
 #include "checks/checks.h"
+#include "fake_firmware.h"
 #include "fake_powershell.h"
 #include "simulated_pc/scripts.h"
 
@@ -349,126 +351,143 @@ Expected dmaMissing(const std::string& technical) {
   return dmaInfo(technical, Availability::NotAvailable, OnOff::Unknown);
 }
 
+// One case of the DMA row: Device Guard's answer, the kernel's reading, the outcome.
+struct DmaRow {
+  const char* name;
+  Answer deviceGuard;
+  FirmwareReading kernel;
+  Expected want;
+};
+
+FirmwareReading kernelReading(KernelDma state, std::string detail) {
+  FirmwareReading r;
+  r.kernelDma = state;
+  r.kernelDmaDetail = std::move(detail);
+  return r;
+}
+
+// The DMA row sends the Device Guard script alone; the kernel answers through the
+// firmware seam.
+void runDmaRows(std::span<const DmaRow> rows) {
+  test::runCases(
+      rows,
+      [](test::FakePowerShell& ps, const DmaRow& row) {
+        return std::vector<std::string>{
+            test::answerScript(ps, {simpc::kDeviceGuardScript, 6s}, row.deviceGuard.output, row.deviceGuard.error)};
+      },
+      [](const DmaRow& row, std::string_view lang) {
+        const test::FakeFirmware firmware(row.kernel);
+        return checkDMAProtection(test::appFor(lang, false));
+      });
+}
+
 // Win32_DeviceGuard's list, read while the kernel's own answer is of no use (a build
 // that does not know the information class).
 TEST(DmaProtectionCheck, DeviceGuardAnswers) {
   const std::string kernel = "Status=0xC0000003;Enabled=0";
-  const std::vector<FallbackRow> rows = {
+  const FirmwareReading unknown = kernelReading(KernelDma::Unknown, kernel);
+  const std::vector<DmaRow> rows = {
       {"3 among the properties",
        {"Available=1,2,3,5,7;Running=0", ""},
-       Answer{kernel, ""},
+       unknown,
        dmaAvailable(dmaTechnical("Available=1,2,3,5,7;Running=0", kernel))},
       {"3 alone, nothing running",
        {"Available=3;Running=0", ""},
-       Answer{kernel, ""},
+       unknown,
        dmaAvailable(dmaTechnical("Available=3;Running=0", kernel))},
       {"spaces around the numbers",
        {"Available= 1, 3 ;Running=0", ""},
-       Answer{kernel, ""},
+       unknown,
        dmaAvailable(dmaTechnical("Available= 1, 3 ;Running=0", kernel))},
       {"none available (0)",
        {"Available=0;Running=0", ""},
-       Answer{kernel, ""},
+       unknown,
        dmaMissing(dmaTechnical("Available=0;Running=0", kernel))},
       {"no 3",
        {"Available=1,2,4,5;Running=0", ""},
-       Answer{kernel, ""},
+       unknown,
        dmaMissing(dmaTechnical("Available=1,2,4,5;Running=0", kernel))},
       {"3 only among the running services",
        {"Available=1,2;Running=3", ""},
-       Answer{kernel, ""},
+       unknown,
        dmaMissing(dmaTechnical("Available=1,2;Running=3", kernel))},
       {"13 is not 3",
        {"Available=13,30;Running=0", ""},
-       Answer{kernel, ""},
+       unknown,
        dmaMissing(dmaTechnical("Available=13,30;Running=0", kernel))},
       {"an empty list is no evidence",
        {"Available=;Running=", ""},
-       Answer{kernel, ""},
+       unknown,
        kCouldNotDetermine(dmaTechnical("Available=;Running=", kernel))},
       {"a list that is not numbers",
        {"Available=hello;Running=0", ""},
-       Answer{kernel, ""},
+       unknown,
        kCouldNotDetermine(dmaTechnical("Available=hello;Running=0", kernel))},
       {"an empty entry",
        {"Available=1,,3;Running=0", ""},
-       Answer{kernel, ""},
+       unknown,
        kCouldNotDetermine(dmaTechnical("Available=1,,3;Running=0", kernel))},
-      {"no list in the answer", {"3", ""}, Answer{kernel, ""}, kCouldNotDetermine(dmaTechnical("3", kernel))},
+      {"no list in the answer", {"3", ""}, unknown, kCouldNotDetermine(dmaTechnical("3", kernel))},
       {"a key that only ends in Available",
        {"NotAvailable=3;Running=0", ""},
-       Answer{kernel, ""},
+       unknown,
        kCouldNotDetermine(dmaTechnical("NotAvailable=3;Running=0", kernel))},
       {"no instance",
        {"Win32_DeviceGuard instances: 0", "exit status 1"},
-       Answer{kernel, ""},
+       unknown,
        kCouldNotDetermine(dmaTechnical("Win32_DeviceGuard instances: 0", kernel))},
       {"access denied, after printing",
        {"Available=3;Running=5 Get-CimInstance : Access denied", "exit status 1"},
-       Answer{kernel, ""},
+       unknown,
        kCouldNotDetermine(dmaTechnical("Available=3;Running=5 Get-CimInstance : Access denied", kernel))},
-      {"timeout", {"", "timeout"}, Answer{kernel, ""}, kCouldNotDetermine(dmaTechnical("", kernel))},
+      {"timeout", {"", "timeout"}, unknown, kCouldNotDetermine(dmaTechnical("", kernel))},
   };
-  test::runFallbackRows(rows, {simpc::kDeviceGuardScript, 6s}, {simpc::kKernelDmaScript, 10s}, checkDMAProtection);
+  runDmaRows(rows);
 }
 
 // The kernel's own word on the protection, beside what the hardware can do: "on"
-// where the kernel says so, "available" where only the hardware is known.
+// where the kernel says so, "available" where only the hardware is known. The
+// program reads it itself (platform/firmware.h); no script is sent for it.
 TEST(DmaProtectionCheck, KernelAnswers) {
   const std::string available = "Available=1,2,3;Running=0";
   const std::string none = "Available=1,2;Running=0";
   const std::string on = "Status=0x00000000;Enabled=1";
   const std::string off = "Status=0x00000000;Enabled=0";
-  const std::vector<FallbackRow> rows = {
+  const std::vector<DmaRow> rows = {
       {"on, hardware available",
        {available, ""},
-       Answer{on, ""},
+       kernelReading(KernelDma::On, on),
        dmaOn(dmaTechnical(available, on), Availability::Available)},
-      {"any byte but 0 is on",
-       {available, ""},
-       Answer{"Status=0x00000000;Enabled=255", ""},
-       dmaOn(dmaTechnical(available, "Status=0x00000000;Enabled=255"), Availability::Available)},
       {"on, Device Guard refused",
        {"Get-CimInstance : Access denied", "exit status 1"},
-       Answer{on, ""},
+       kernelReading(KernelDma::On, on),
        dmaOn(dmaTechnical("Get-CimInstance : Access denied", on), Availability::Unknown)},
       {"available but off",
        {available, ""},
-       Answer{off, ""},
+       kernelReading(KernelDma::Off, off),
        dmaInfo(dmaTechnical(available, off), Availability::Available, OnOff::Off)},
       {"not available and off",
        {none, ""},
-       Answer{off, ""},
+       kernelReading(KernelDma::Off, off),
        dmaInfo(dmaTechnical(none, off), Availability::NotAvailable, OnOff::Off)},
       {"off, Device Guard timed out",
        {"", "timeout"},
-       Answer{off, ""},
+       kernelReading(KernelDma::Off, off),
        dmaInfo(dmaTechnical("", off), Availability::Unknown, OnOff::Off)},
       {"a failed call leaves the byte unread",
        {available, ""},
-       Answer{"Status=0xC0000004;Enabled=1", ""},
+       kernelReading(KernelDma::Unknown, "Status=0xC0000004;Enabled=1"),
        dmaAvailable(dmaTechnical(available, "Status=0xC0000004;Enabled=1"))},
-      {"Add-Type refused (constrained language)",
+      {"a system without the call",
        {available, ""},
-       Answer{"Add-Type : Cannot add type. Definition of new types is not supported in this language mode.",
-              "exit status 1"},
-       dmaAvailable(dmaTechnical(
-           available, "Add-Type : Cannot add type. Definition of new types is not supported in this language mode."))},
-      {"the kernel's answer timed out",
-       {available, ""},
-       Answer{on, "timeout"},
-       dmaAvailable(dmaTechnical(available, on))},
-      {"a byte that is no number",
-       {available, ""},
-       Answer{"Status=0x00000000;Enabled=x", ""},
-       dmaAvailable(dmaTechnical(available, "Status=0x00000000;Enabled=x"))},
-      {"a status without its hex form",
-       {available, ""},
-       Answer{"Status=0;Enabled=1", ""},
-       dmaAvailable(dmaTechnical(available, "Status=0;Enabled=1"))},
-      {"both unreadable", {"", "timeout"}, Answer{"", "timeout"}, kCouldNotDetermine(dmaTechnical("", ""))},
+       kernelReading(KernelDma::Unknown, "NtQuerySystemInformation: not available"),
+       dmaAvailable(dmaTechnical(available, "NtQuerySystemInformation: not available"))},
+      {"both unreadable",
+       {"", "timeout"},
+       kernelReading(KernelDma::Unknown, ""),
+       kCouldNotDetermine(dmaTechnical("", ""))},
   };
-  test::runFallbackRows(rows, {simpc::kDeviceGuardScript, 6s}, {simpc::kKernelDmaScript, 10s}, checkDMAProtection);
+  runDmaRows(rows);
 }
 
 // ---------------------------------------------------------------- checkKernelStackProtection

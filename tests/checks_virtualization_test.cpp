@@ -223,7 +223,10 @@ TEST(VirtualizationBasedSecurityCheck, Outcomes) {
       {"an undocumented status", {"Configured=0;Status=3", ""}, unavailable("Configured=0;Status=3")},
       {"a word for the registry value", {"Configured=yes;Status=0", ""}, unavailable("Configured=yes;Status=0")},
       {"status left empty", {"Configured=;Status=", ""}, off("Configured=;Status=")},
-      {"status 1 alone", {"Configured=0;Status=1", ""}, off("Configured=0;Status=1")},
+      // Status 1 is Windows' own "enabled but not running", whatever the value says
+      // (Group Policy may have turned VBS on; the script reads its value first).
+      {"status 1 with the value 0", {"Configured=0;Status=1", ""}, configured("Configured=0;Status=1")},
+      {"status 1 without a value", {"Configured=;Status=1", ""}, configured("Configured=;Status=1")},
   };
   runTextTable(checkVBS, simpc::kVbsScript, 7s, rows);
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -19,7 +20,10 @@
 #include "checks/catalogue.h"
 #include "fault_support.h"
 #include "platform/cpuid.h"
+#include "platform/elevation.h"
 #include "platform/input.h"
+#include "platform/process.h"
+#include "platform/unicode.h"
 #include "report_json_support.h"
 #include "results/readiness.h"
 #include "row_expect.h"
@@ -105,6 +109,8 @@ const std::vector<ProfileCase>& profileCases() {
        {},
        0,
        {{"bios_mode", "UEFI"},
+        {"system_maker", "unknown"},
+        {"system_model", "unknown"},
         {"board_maker", "ASUSTeK COMPUTER INC."},
         {"board_model", "ROG STRIX B550-F GAMING"},
         {"bios_version", "3607"},
@@ -259,6 +265,8 @@ const std::vector<ProfileCase>& profileCases() {
        0,
        // A standard user: the board and the BIOS, never the TPM's firmware.
        {{"bios_mode", "legacy"},
+        {"system_maker", "unknown"},
+        {"system_model", "unknown"},
         {"board_maker", "LENOVO"},
         {"board_model", "LNVNB161216"},
         {"bios_version", "DKCN51WW"},
@@ -452,12 +460,18 @@ struct Run {
   std::string cmdLog;
 };
 
-Run runProfile(const std::string& profile, const std::vector<std::string>& args, std::string input,
-               const std::string& expectedCommand) {
+// A run of the program on the machine of the profile file `profileFile`.
+Run runProfileFile(const std::string& profileFile, const std::vector<std::string>& args, std::string input,
+                   const std::string& expectedCommand) {
   ScratchDir scratch("kv-e2e");
   const std::string bin = binDir();
   ScopedPathPrefix path(joinPath(bin, "simpc") + test::kPathListSeparator + joinPath(bin, "fakecmd"));
-  ScopedEnv profileEnv("SIMULATED_PC_PROFILE", joinPath(joinPath(bin, "profiles"), profile + ".json"));
+  ScopedEnv profileEnv("SIMULATED_PC_PROFILE", profileFile);
+  // What the program reads from the firmware and the kernel itself, as this machine
+  // has it (asked before the call log starts).
+  const ProcessOutcome firmware = runProcess("powershell.exe", {"--firmware"}, std::chrono::seconds(60));
+  EXPECT_EQ(firmware.kind, RunError::None) << firmware.error;
+  ScopedEnv firmwareEnv("KV_SIMULATED_FIRMWARE", std::string(trimSpace(firmware.output)));
   ScopedEnv logEnv("SIMULATED_PC_LOG", (scratch.path() / "calls.log").string());
   ScopedEnv cmdEnv("RECORDING_CMD_LOG", (scratch.path() / "cmd.log").string());
   Run run;
@@ -470,6 +484,12 @@ Run runProfile(const std::string& profile, const std::vector<std::string>& args,
   run.cmdLog = expectedCommand.empty() ? readFile(scratch.path() / "cmd.log")
                                        : waitForLogLine(scratch.path() / "cmd.log", expectedCommand);
   return run;
+}
+
+Run runProfile(const std::string& profile, const std::vector<std::string>& args, std::string input,
+               const std::string& expectedCommand) {
+  return runProfileFile(joinPath(joinPath(binDir(), "profiles"), profile + ".json"), args, std::move(input),
+                        expectedCommand);
 }
 
 // The numbers of the problem list under the results screen, by label.
@@ -652,6 +672,75 @@ void checkRun(const ProfileCase& c, const std::string& lang) {
   // The menu came back once after the first choice and was left on 0.
   const std::string menuLine = lang == "en" ? "Choose an action:" : "Выберите действие:";
   EXPECT_EQ(countOf(run.screen, menuLine), 2u);
+}
+
+// The JSON report a run saved (its path announced on the screen), read and removed.
+nlohmann::json savedJson(const Run& run, const std::string& lang) {
+  const std::string saved = lang == "en" ? "\nJSON report saved: " : "\nJSON-отчёт сохранён: ";
+  const std::size_t at = run.screen.find(saved);
+  if (at == std::string::npos) {
+    ADD_FAILURE() << run.screen;
+    return nlohmann::json();
+  }
+  const std::string path = run.screen.substr(at + saved.size(), run.screen.find('\n', at + 1) - at - saved.size());
+  const nlohmann::json doc = nlohmann::json::parse(readFile(path), nullptr, false);
+  std::filesystem::remove(path);
+  std::filesystem::remove(path.substr(0, path.size() - std::string(".json").size()) + ".txt");
+  return doc;
+}
+
+// The restricted PC (Windows PowerShell in Constrained Language Mode) against the
+// same machine in full language: every row, fact, verdict and support fact the same,
+// and only the restricted run saying that PowerShell is restricted. The elevation
+// comes from the program's own token there, so both machines are given its answer.
+TEST(RestrictedRun, ShowsWhatTheSameMachineShowsInFullLanguage) {
+  const std::string bin = binDir();
+  nlohmann::json restricted =
+      nlohmann::json::parse(readFile(joinPath(joinPath(bin, "profiles"), "restricted.json")), nullptr, false);
+  ASSERT_TRUE(restricted.is_object());
+  restricted["admin"] = tokenIsAdministrator();
+  nlohmann::json full = restricted;
+  full["languageMode"] = "FullLanguage";
+  ScratchDir scratch("kv-e2e-restricted");
+  const std::string restrictedFile = (scratch.path() / "restricted.json").string();
+  const std::string fullFile = (scratch.path() / "full.json").string();
+  std::ofstream(restrictedFile, std::ios::binary) << restricted.dump(2);
+  std::ofstream(fullFile, std::ios::binary) << full.dump(2);
+  const std::string bannerEn =
+      "PowerShell is restricted on this PC (Constrained Language Mode): some checks could not be read.";
+  const std::string bannerRu =
+      "PowerShell на этом ПК ограничен (режим Constrained Language Mode): некоторые пункты не удалось прочитать.";
+  for (const std::string lang : {"en", "ru"}) {
+    SCOPED_TRACE(lang);
+    const std::vector<std::string> args = {"-lang", lang, "-no-color", "-save-report", "-non-interactive"};
+    // Each report is read before the next run: two runs within one second save under
+    // one name.
+    const auto locked = runProfileFile(restrictedFile, args, "", "");
+    nlohmann::json lockedJson = savedJson(locked, lang);
+    const auto open = runProfileFile(fullFile, args, "", "");
+    nlohmann::json openJson = savedJson(open, lang);
+    EXPECT_EQ(locked.status, 0);
+    EXPECT_EQ(open.status, 0);
+    const std::string& banner = lang == "en" ? bannerEn : bannerRu;
+    // Once on the screen (the banner; the report is saved, not shown) and never in
+    // the open run.
+    EXPECT_EQ(countOf(locked.screen, banner), 1u) << locked.screen;
+    EXPECT_EQ(countOf(open.screen, banner), 0u);
+    ASSERT_TRUE(lockedJson.is_object() && openJson.is_object());
+    EXPECT_EQ(lockedJson["powershell_restricted"], true);
+    EXPECT_EQ(openJson["powershell_restricted"], false);
+    EXPECT_EQ(lockedJson["administrator"], tokenIsAdministrator());
+    // The placeholder board product, the system's maker and model beside it.
+    EXPECT_EQ(lockedJson["support"]["board_model"], "not set by the maker");
+    EXPECT_EQ(lockedJson["support"]["system_model"], "MAG Infinite S3 14th");
+    EXPECT_EQ(lockedJson["support"]["bios_date"], "2024-02-29");
+    for (const char* key : {"checks", "facts", "support", "problems", "summary", "line"}) {
+      EXPECT_EQ(lockedJson[key], openJson[key]) << key;
+    }
+    if (lockedJson.contains("readiness") || openJson.contains("readiness")) {
+      EXPECT_EQ(lockedJson["readiness"], openJson["readiness"]);
+    }
+  }
 }
 
 class ProfileRun : public ::testing::TestWithParam<std::tuple<std::string, std::string>> {};

@@ -74,6 +74,18 @@ class FakePowerShell {
     e.answers.push_back(withKind(PowerShellResult{std::move(output), std::move(error)}));
   }
 
+  // The same, with what the "child" wrote on standard error beside its output (error
+  // records, which the runner keeps apart from the answer).
+  void onStreams(std::string_view script, std::chrono::seconds limit, std::string output, std::string errors,
+                 std::string error = "") {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    Entry& e = table_[std::string(script)];
+    e.limit = limit;
+    PowerShellResult r = withKind(PowerShellResult{std::move(output), std::move(error)});
+    r.notes = std::move(errors);
+    e.answers.push_back(std::move(r));
+  }
+
   // Answer for psJSON(script, ..., limit): the same, with the JSON suffix that psJSON
   // appends to the script.
   void onJSON(std::string_view script, std::chrono::seconds limit, std::string output, std::string error = "") {

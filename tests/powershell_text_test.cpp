@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fake_powershell.h"
+#include "platform/codepage.h"
 #include "platform/elevation.h"
 #include "platform/unicode.h"
 #include "powershell/json_record.h"
@@ -470,12 +471,15 @@ TEST(IsAdministrator, TheProcessTokenAnswersWhenTheQueryFails) {
   EXPECT_EQ(isAdministrator(), tokenIsAdministrator());
 }
 
-TEST(IsAdministrator, AcceptsTrueInAnyCaseAndNothingElse) {
+TEST(IsAdministrator, AcceptsTrueOrFalseInAnyCaseAndAsksTheTokenOtherwise) {
   struct Case {
     std::string output;
     std::string error;
     bool want;
+    std::string errorRecords = "";
   };
+  const std::string refused =
+      "Cannot invoke method. Method invocation is supported only on core types in this language mode.";
   const Case cases[] = {
       {"True", "", true},
       {"  True\r\n", "", true},
@@ -484,24 +488,128 @@ TEST(IsAdministrator, AcceptsTrueInAnyCaseAndNothingElse) {
       {"tRuE", "", true},
       {"\u00A0True\u2003", "", true},
       {"False", "", false},
-      {"Truee", "", false},
-      {"True\r\nTrue", "", false},
-      {"yes", "", false},
-      // A failed query is no answer: the process token decides (false on POSIX, and
-      // under Wine, whose CheckTokenMembership says yes, true), whatever was printed.
-      // Nothing printed is the runner's "no output" error: the token decides too.
+      {"fALSE", "", false},
+      // An answer that is neither word is none: the process token decides (false on
+      // POSIX, and under Wine, whose CheckTokenMembership says yes, true).
+      {"Truee", "", tokenIsAdministrator()},
+      {"True\r\nTrue", "", tokenIsAdministrator()},
+      {"yes", "", tokenIsAdministrator()},
+      // A failed query is no answer either, whatever was printed. Nothing printed is
+      // the runner's "no output" error.
       {"", "", tokenIsAdministrator()},
       {"True", "timeout", tokenIsAdministrator()},
       {"True", "exit status 1", tokenIsAdministrator()},
       {"False", "timeout", tokenIsAdministrator()},
       {"", "exit status 1", tokenIsAdministrator()},
+      // Constrained Language Mode refuses the query's method calls: only error records.
+      {"", "exit status 1", tokenIsAdministrator(), refused},
+      {"", "", tokenIsAdministrator(), refused},
+      // An error record beside the answer is not part of it.
+      {"False", "", false, refused},
+      {"True", "", true, "WARNING: something"},
   };
   for (const auto& c : cases) {
     test::FakePowerShell ps;
-    ps.on(kElevationScript, 4s, c.output, c.error);
-    EXPECT_EQ(isAdministrator(), c.want) << "output [" << c.output << "] error [" << c.error << "]";
+    ps.onStreams(kElevationScript, 4s, c.output, c.errorRecords, c.error);
+    EXPECT_EQ(isAdministrator(), c.want) << "output [" << c.output << "] error [" << c.error << "] records ["
+                                         << c.errorRecords << "]";
     EXPECT_EQ(ps.callCount(kElevationScript), 1u);
   }
+}
+
+// ---------------------------------------------------------------- language mode and error records
+
+TEST(LanguageMode, ReadFromTheQuerysAnswer) {
+  struct Case {
+    std::string output;
+    std::string error;
+    LanguageMode want;
+  };
+  const Case cases[] = {
+      {"FullLanguage", "", LanguageMode::Full},
+      {" fulllanguage\r\n", "", LanguageMode::Full},
+      {"ConstrainedLanguage", "", LanguageMode::Restricted},
+      {"RestrictedLanguage", "", LanguageMode::Restricted},
+      {"NoLanguage", "", LanguageMode::Restricted},
+      {"ConstrainedLanguage", "exit status 1", LanguageMode::Unknown},
+      {"", "timeout", LanguageMode::Unknown},
+      {"", "", LanguageMode::Unknown},
+      {"Constrained", "", LanguageMode::Unknown},
+      {"FullLanguage\nFullLanguage", "", LanguageMode::Unknown},
+  };
+  for (const auto& c : cases) {
+    test::FakePowerShell ps;
+    ps.on(kLanguageModeScript, 4s, c.output, c.error);
+    EXPECT_EQ(queryLanguageMode(), c.want) << "output [" << c.output << "] error [" << c.error << "]";
+  }
+  EXPECT_EQ(simpc::kLanguageModeScript, kLanguageModeScript);
+}
+
+// Only standard output is the answer. PowerShell's error records (standard error)
+// are kept apart; once the call has failed they join the output, which then serves
+// the technical data alone.
+TEST(RunPowerShell, KeepsErrorRecordsApartFromTheAnswer) {
+  struct Case {
+    const char* name;
+    std::string out, err, error;
+    std::string wantOutput, wantNotes, wantError;
+  };
+  const std::string record =
+      "Cannot set property. Property setting is supported only on core types in this "
+      "language mode.\r\nAt line:1 char:1";
+  const std::string recordTrimmed =
+      "Cannot set property. Property setting is supported only on core types in this language mode.\r\nAt line:1 "
+      "char:1";
+  const Case cases[] = {
+      {"an answer alone", "NOT FOUND\r\n", "", "", "NOT FOUND", "", ""},
+      {"a record beside an answer", "NOT FOUND\r\n", record + "\r\n", "", "NOT FOUND", recordTrimmed, ""},
+      {"only a record: no answer", "", record, "", recordTrimmed, recordTrimmed, std::string(kNoOutput)},
+      {"only a record and a failed status", " \r\n", record, "exit status 1", recordTrimmed, recordTrimmed,
+       "exit status 1"},
+      {"a failed call keeps both for the technical data", "partial", record, "exit status 1",
+       "partial\n" + recordTrimmed, recordTrimmed, "exit status 1"},
+      {"control characters in a record are cleaned", "OK", "bad\x01record", "", "OK", "bad\uFFFDrecord", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::FakePowerShell ps;
+    ps.onStreams(kScript, 6s, c.out, c.err, c.error);
+    const PowerShellResult r = runPowerShell(kScript, 6s);
+    EXPECT_EQ(r.output, c.wantOutput);
+    EXPECT_EQ(r.notes, c.wantNotes);
+    EXPECT_EQ(r.error, c.wantError);
+    EXPECT_EQ(r.kind == RunError::None, c.wantError.empty());
+  }
+}
+
+// Constrained Language Mode keeps PowerShell from writing UTF-8: its output comes in
+// the console's code page, which the runner decodes. A Russian antivirus's name in
+// code page 866 (a Russian Windows) and a maker's name in 850 arrive whole; UTF-8
+// passes through. Outside Windows every console speaks UTF-8.
+TEST(ConsoleCodePage, TextArrivesWhole) {
+  struct Case {
+    std::string bytes;
+    unsigned codePage;
+    std::string want;
+  };
+#ifdef _WIN32
+  const Case cases[] = {
+      {"\x80\xAD\xE2\xA8\xA2\xA8\xE0\xE3\xE1\x20\x8A\xA0\xE1\xAF\xA5\xE0\xE1\xAA\xAE\xA3\xAE", 866,
+       "Антивирус Касперского"},
+      {"Gigabyte T\x82"
+       "cnica \x81",
+       850, "Gigabyte Técnica ü"},
+      {"NOT FOUND", 437, "NOT FOUND"},
+      {"Антивирус", 65001, "Антивирус"},
+  };
+#else
+  const Case cases[] = {
+      {"Антивирус Касперского", 866, "Антивирус Касперского"},
+      {"NOT FOUND", 437, "NOT FOUND"},
+  };
+  EXPECT_EQ(consoleCodePage(), 65001u);
+#endif
+  for (const Case& c : cases) EXPECT_EQ(fromCodePage(c.bytes, c.codePage), c.want) << c.codePage;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "checks/checks.h"
+#include "fake_firmware.h"
 #include "fake_powershell.h"
 #include "platform/clock.h"
 #include "powershell/json_record.h"
@@ -47,7 +48,6 @@ std::map<std::string, Reply> healthyAnswers() {
       {std::string(simpc::kTpmDeviceScript), {kFirmwareTpm, ""}},
       {std::string(simpc::kBootOptionsScript), {"Options= NOEXECUTE=OPTIN  FVEBOOT=2621440", ""}},
       {std::string(simpc::kDeviceGuardScript), {"Available=1,2,3,5;Running=2", ""}},
-      {std::string(simpc::kKernelDmaScript), {"Status=0x00000000;Enabled=1", ""}},
       {std::string(simpc::kVbsScript), {"Configured=1;Status=2", ""}},
       {std::string(simpc::kHvciScript), {"Configured=1;Running=True", ""}},
   };
@@ -77,19 +77,26 @@ struct Case {
   std::vector<std::string> lines;            // readiness lines (English) that must be there
   std::string paste;                         // a piece of the paste line
   std::map<std::string, std::string> facts;  // JSON facts that must read so
+  KernelDma kernel = KernelDma::On;          // the kernel's own word on DMA protection
+  // An error record PowerShell writes beside every answer (standard error), as
+  // Constrained Language Mode would for a statement it refuses; "" for none.
+  std::string recordBesideEach = "";
 };
 
 App scanWith(const Case& c) {
   std::map<std::string, Reply> answers = healthyAnswers();
   for (const auto& [script, reply] : c.changes) answers[script] = reply;
   test::FakePowerShell ps;
-  ps.onAny([answers](std::string_view script, std::chrono::seconds) {
+  const test::FakeFirmware firmware(FirmwareReading{FirmwareKind::Uefi, c.kernel, "", ""});
+  ps.onAny([answers, record = c.recordBesideEach](std::string_view script, std::chrono::seconds) {
     const auto it = answers.find(std::string(script));
     if (it == answers.end()) {
       ADD_FAILURE() << "no answer for " << script;
       return test::withKind(PowerShellResult{"", "unexpected script"});
     }
-    return test::withKind(PowerShellResult{it->second.output, it->second.error});
+    PowerShellResult r = test::withKind(PowerShellResult{it->second.output, it->second.error});
+    r.notes = record;
+    return r;
   });
   App app;
   app.lang = "en";
@@ -123,23 +130,50 @@ TEST(ReadinessFromAnswers, RowsFactsAndVerdictsAgree) {
         {"dma_protection", "available"},
         {"kernel_dma_protection", "on"}}},
       {"Kernel DMA Protection off where the hardware can protect: FACEIT's requirement for such hardware",
-       {{std::string(simpc::kKernelDmaScript), {"Status=0x00000000;Enabled=0", ""}}},
+       {},
        false,
        {{"boot.dma-protection", "INFO"}},
        {"  • FACEIT         cannot tell: for players with compatible hardware (Kernel DMA Protection is off)",
         "  • Riot Vanguard  ready", battlEyeReady},
        "| SB on |",
-       {{"dma_protection", "available"}, {"kernel_dma_protection", "off"}}},
-      {"the kernel's answer refused (constrained language): the hardware's availability stands",
-       {{std::string(simpc::kKernelDmaScript),
-         {"Add-Type : Cannot add type. Definition of new types is not supported in this language mode.",
-          "exit status 1"}}},
+       {{"dma_protection", "available"}, {"kernel_dma_protection", "off"}},
+       KernelDma::Off},
+      {"the kernel's answer unreadable: the hardware's availability stands",
+       {},
        false,
        {{"boot.dma-protection", "OK"}},
        {"  • FACEIT         cannot tell: for players with compatible hardware (Kernel DMA Protection state could not "
         "be read)"},
        "| SB on |",
-       {{"dma_protection", "available"}, {"kernel_dma_protection", "unknown"}}},
+       {{"dma_protection", "available"}, {"kernel_dma_protection", "unknown"}},
+       KernelDma::Unknown},
+      // Constrained Language Mode: an error record beside every answer changes nothing
+      // the answers say.
+      {"restricted: a refused statement's record beside every answer",
+       {},
+       false,
+       {{"security.secure-boot", "OK"}, {"boot.tpm20", "OK"}, {"virt.vbs", "INFO"}, {"boot.dma-protection", "OK"}},
+       {"  • FACEIT         ready", "  • Riot Vanguard  ready", battlEyeReady},
+       "| SB on | TPM present | VBS on | HVCI on |",
+       {{"secure_boot", "on"}, {"tpm_2_0", "present"}, {"windows", "11"}, {"kernel_dma_protection", "on"}},
+       KernelDma::On,
+       "Cannot set property. Property setting is supported only on core types in this language mode."},
+      {"restricted: a script that printed only error records has no answer",
+       {{std::string(simpc::kVbsScript), {"", "no output"}}, {std::string(simpc::kHvciScript), {"", "exit status 1"}}},
+       false,
+       {{"virt.vbs", "INFO"}, {"virt.memory-integrity", "INFO"}, {"security.secure-boot", "OK"}},
+       {battlEyeReady},
+       "| SB on | TPM present |",
+       {{"vbs", "unknown"}, {"memory_integrity", "unknown"}, {"secure_boot", "on"}},
+       KernelDma::On,
+       "Cannot invoke method. Method invocation is supported only on core types in this language mode."},
+      {"Group Policy's VBS, turned on but not running (status 1)",
+       {{std::string(simpc::kVbsScript), {"Configured=;Status=1", ""}}},
+       false,
+       {{"virt.vbs", "INFO"}},
+       {},
+       "",
+       {{"vbs", "configured"}}},
       {"Secure Boot: a query that timed out after printing Enabled, registry Unknown",
        {{secureBoot, {"Enabled", "timeout"}}, {secureBootRegistry, {"Unknown", ""}}},
        false,

@@ -41,7 +41,7 @@ inline void expectSchemaV1(const OrderedJson& doc) {
   ASSERT_FALSE(doc.empty());
   EXPECT_EQ(doc.begin().key(), "line");
   std::set<std::string> keys = {"line",    "schema",   "program", "time",  "language", "administrator",
-                                "summary", "problems", "checks",  "facts", "support"};
+                                "summary", "problems", "checks",  "facts", "support",  "powershell_restricted"};
   if (doc.contains("readiness")) keys.insert("readiness");
   ASSERT_EQ(keysOf(doc), keys);
 
@@ -64,6 +64,7 @@ inline void expectSchemaV1(const OrderedJson& doc) {
   ASSERT_TRUE(doc["language"].is_string());
   EXPECT_TRUE(doc["language"] == "en" || doc["language"] == "ru") << doc["language"];
   EXPECT_TRUE(doc["administrator"].is_boolean());
+  EXPECT_TRUE(doc["powershell_restricted"].is_boolean());
 
   const OrderedJson& checks = doc["checks"];
   ASSERT_TRUE(checks.is_array());
@@ -134,8 +135,9 @@ inline void expectSchemaV1(const OrderedJson& doc) {
   // The support facts by their fixed keys: texts from the PC, "unknown" when unread.
   const OrderedJson& support = doc["support"];
   ASSERT_TRUE(support.is_object());
-  ASSERT_EQ(keysOf(support), (std::set<std::string>{"bios_mode", "board_maker", "board_model", "bios_version",
-                                                    "bios_date", "tpm_manufacturer", "tpm_firmware_version"}));
+  ASSERT_EQ(keysOf(support),
+            (std::set<std::string>{"bios_mode", "system_maker", "system_model", "board_maker", "board_model",
+                                   "bios_version", "bios_date", "tpm_manufacturer", "tpm_firmware_version"}));
   for (auto it = support.begin(); it != support.end(); ++it) {
     ASSERT_TRUE(it.value().is_string()) << it.key();
     EXPECT_FALSE(it.value().get<std::string>().empty()) << it.key();

@@ -66,7 +66,15 @@ TEST(ReportJson, EnglishSampleIsExact) {
   };
   App app = test::makeApp("en", false, rows);
   app.admin = true;
-  app.support = {FirmwareMode::Legacy, "Gigabyte Technology Co., Ltd.", "Z170X-Gaming 3", "F22f", "", "IFX", ""};
+  app.support = {FirmwareMode::Legacy,
+                 "",
+                 std::string(kNotSetByMaker),
+                 "Gigabyte Technology Co., Ltd.",
+                 "Z170X-Gaming 3",
+                 "F22f",
+                 "",
+                 "IFX",
+                 ""};
   EXPECT_EQ(buildReportJson(app, kMoscowMorning),
             R"({
   "line": "KVOR 1.2.3 FIX | ? | admin | SB off | TPM ? | VBS ? | HVCI ? | problems 1: Secure Boot",
@@ -78,6 +86,7 @@ TEST(ReportJson, EnglishSampleIsExact) {
   "time": "2025-03-14T09:26:53+03:00",
   "language": "en",
   "administrator": true,
+  "powershell_restricted": false,
   "summary": {
     "total": 2,
     "OK": 1,
@@ -129,6 +138,8 @@ TEST(ReportJson, EnglishSampleIsExact) {
   },
   "support": {
     "bios_mode": "legacy",
+    "system_maker": "unknown",
+    "system_model": "not set by the maker",
     "board_maker": "Gigabyte Technology Co., Ltd.",
     "board_model": "Z170X-Gaming 3",
     "bios_version": "F22f",

@@ -70,6 +70,8 @@ const char* const kReportEnglish =
     "\n"
     "SUPPORT INFORMATION\n"
     "BIOS mode: UEFI\n"
+    "System maker: ASUS\n"
+    "System model: not set by the maker\n"
     "Motherboard maker: ASUSTeK COMPUTER INC.\n"
     "Motherboard model: ROG STRIX B550-F GAMING\n"
     "BIOS version: 3607\n"
@@ -152,6 +154,8 @@ const char* const kReportRussian =
     "\n"
     "Сводка: проверено 10, норма 3, проверить 1, ошибки проверки 1, инфо 5\n"
     "\n"
+    "PowerShell на этом ПК ограничен (режим Constrained Language Mode): некоторые пункты не удалось прочитать.\n"
+    "\n"
     "Готовность к античитам\n"
     "  • FACEIT         нельзя сказать: не удалось прочитать состояние Secure Boot, не удалось определить TPM 2.0; для "
     "игроков с совместимым оборудованием (не удалось прочитать состояние Kernel DMA Protection, VBS не работает)\n"
@@ -164,6 +168,8 @@ const char* const kReportRussian =
     "\n"
     "СВЕДЕНИЯ ДЛЯ ПОДДЕРЖКИ\n"
     "Режим BIOS: legacy\n"
+    "Производитель компьютера: не задано производителем\n"
+    "Модель компьютера: неизвестно\n"
     "Производитель материнской платы: неизвестно\n"
     "Модель материнской платы: неизвестно\n"
     "Версия BIOS: неизвестно\n"
@@ -243,15 +249,25 @@ TEST(Report, EnglishTextIsExact) {
   App app = test::makeApp("en", false, reportScan());
   app.admin = false;
   // Read without elevation: the board and the BIOS, not the TPM.
-  app.support = {FirmwareMode::Uefi, "ASUSTeK COMPUTER INC.", "ROG STRIX B550-F GAMING", "3607", "2024-01-12", "", ""};
+  app.support = {FirmwareMode::Uefi,
+                 "ASUS",
+                 std::string(kNotSetByMaker),
+                 "ASUSTeK COMPUTER INC.",
+                 "ROG STRIX B550-F GAMING",
+                 "3607",
+                 "2024-01-12",
+                 "",
+                 ""};
   EXPECT_EQ(buildReport(app, kMoscowMorning), kReportEnglish);
 }
 
 TEST(Report, RussianTextIsExact) {
   App app = test::makeApp("ru", false, reportScan());
   app.admin = true;
-  // Elevated on a PC whose board answers nothing.
-  app.support = {FirmwareMode::Legacy, "", "", "", "", "IFX", "4.40"};
+  // Elevated on a PC whose board answers nothing and whose PowerShell is restricted;
+  // the system's maker is a placeholder.
+  app.powershellRestricted = true;
+  app.support = {FirmwareMode::Legacy, std::string(kNotSetByMaker), "", "", "", "", "", "IFX", "4.40"};
   EXPECT_EQ(buildReport(app, kUtcMorning), kReportRussian);
 }
 

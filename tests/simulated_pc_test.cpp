@@ -144,17 +144,9 @@ TEST_F(SimulatedPcTest, AnswersAsWindowsPowerShellWouldOnEachMachine) {
       // Win32_DeviceGuard without an instance: the script's own -1 and False.
       {"broken", std::string(kVbsScript), "Configured=;Status=-1", ""},
       {"old-laptop", std::string(kVbsScript), "Configured=;Status=0", ""},
-      // Without elevation the feature query's terminating error comes first, then the
-      // script goes on and says Unavailable.
-      {"old-laptop", featureScript("VirtualMachinePlatform"),
-       "Get-WindowsOptionalFeature : The requested operation requires elevation.\n"
-       "At line:1 char:146\n"
-       "+ ... ntinue'; $f=Get-WindowsOptionalFeature -Online -FeatureName 'VirtualMachi ...\n"
-       "+                 ~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~\n"
-       "    + CategoryInfo          : NotSpecified: (:) [Get-WindowsOptionalFeature], COMException\n"
-       "    + FullyQualifiedErrorId : Microsoft.Dism.Commands.GetWindowsOptionalFeatureCommand\n"
-       "Unavailable",
-       ""},
+      // Without elevation the feature query's terminating error goes to standard error,
+      // then the script goes on and says Unavailable: the answer is that word alone.
+      {"old-laptop", featureScript("VirtualMachinePlatform"), "Unavailable", ""},
       {"healthy", featureScript("VirtualMachinePlatform"), "Disabled", ""},
       // Usable memory is below what is installed; Measure-Object's sum prints whole.
       {"budget-laptop", std::string(kRamScript), "7.8", ""},
@@ -196,7 +188,7 @@ TEST_F(SimulatedPcTest, AnswersAsWindowsPowerShellWouldOnEachMachine) {
       // HRESULT 0x800106ba.
       {"third-party-av", json(kDefenderScript),
        "Get-MpComputerStatus : A general error occurred that is not covered by a more specific error code.\n"
-       "At line:1 char:143\n"
+       "At line:1 char:194\n"
        "+ ... yContinue'; Get-MpComputerStatus | Select-Object RealTimeProtectionEnabled ...\n"
        "+                 ~~~~~~~~~~~~~~~~~~~~\n"
        "    + CategoryInfo          : NotSpecified: (MSFT_MpComputerStatus:ROOT\\Microsoft\\...pComputerStatus) "
@@ -675,6 +667,54 @@ TEST_F(SimulatedPcTest, RejectsAnyOtherCommandLine) {
       EXPECT_NE(r.output.find("simulated-pc: "), std::string::npos) << r.output;
     }
   }
+}
+
+// The language mode a profile names, through the runner as the program asks: the
+// query's answer; the elevation query refused by Constrained Language Mode with only
+// error records, so the process token decides; the answers of the other scripts
+// unchanged. And the firmware readings the tests hand the program.
+TEST_F(SimulatedPcTest, LanguageModeAndFirmware) {
+  const struct {
+    const char* name;
+    nlohmann::json changes;
+    kv::LanguageMode mode;
+    bool admin;
+    std::string firmware;
+  } cases[] = {
+      {"full language, elevated", {{"admin", true}}, kv::LanguageMode::Full, true, "firmware=UEFI;kernelDma=on"},
+      {"constrained, elevated: the token decides",
+       {{"admin", true}, {"languageMode", "ConstrainedLanguage"}},
+       kv::LanguageMode::Restricted,
+       kv::tokenIsAdministrator(),
+       "firmware=UEFI;kernelDma=on"},
+      {"constrained, legacy BIOS, a build without the kernel's class",
+       {{"admin", false},
+        {"languageMode", "ConstrainedLanguage"},
+        {"firmware", "BIOS"},
+        {"kernelDmaProtection", "invalid-class"}},
+       kv::LanguageMode::Restricted,
+       kv::tokenIsAdministrator(),
+       "firmware=BIOS;kernelDma=unknown"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    useProfile(writeProfile(c.changes));
+    EXPECT_EQ(kv::queryLanguageMode(), c.mode);
+    EXPECT_EQ(kv::isAdministrator(), c.admin);
+    const kv::PowerShellResult elevation = kv::runPowerShell(kv::simpc::kAdminScript, 20s);
+    if (c.mode == kv::LanguageMode::Restricted) {
+      EXPECT_EQ(elevation.error, "exit status 1");
+      EXPECT_EQ(elevation.notes.rfind("Cannot invoke method. Method invocation is supported only on core types", 0), 0u)
+          << elevation.notes;
+    }
+    EXPECT_EQ(kv::runPowerShell(kHypervisorScript, 20s).output, "False");
+    const kv::ProcessOutcome firmware = kv::runProcess("powershell.exe", {"--firmware"}, 20s);
+    EXPECT_EQ(firmware.error, "");
+    EXPECT_EQ(firmware.output, c.firmware + "\n");
+  }
+  useProfile(writeProfile({{"languageMode", "Constrained"}}));
+  EXPECT_NE(kv::runPowerShell(kHypervisorScript, 20s).output.find("expected FullLanguage or ConstrainedLanguage"),
+            std::string::npos);
 }
 
 // A profile's keys: the required ones must be there, the optional ones may be left

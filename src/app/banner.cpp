@@ -47,6 +47,9 @@ void banner(const App& app) {
                                            "Important: the program is NOT running as administrator. Some checks "
                                            "may be incomplete.")));
   }
+  if (app.powershellRestricted) {
+    consolePrintln(app.color("33;1", restrictedPowerShellLine(app)));
+  }
   consolePrintln();
 }
 

@@ -28,9 +28,19 @@ int runProgram(const std::vector<std::string>& args, ByteSource input) {
   }
   installInterruptCleanup();
 
-  // The elevation query only starts PowerShell: it runs while the language prompt
-  // waits for the player, and the banner waits for its answer.
-  std::future<bool> elevated = std::async(std::launch::async | std::launch::deferred, isAdministrator);
+  // The elevation and language mode queries only start PowerShell: they run, one
+  // after the other, while the language prompt waits for the player, and the banner
+  // waits for their answers.
+  struct StartQueries {
+    bool admin = false;
+    LanguageMode mode = LanguageMode::Unknown;
+  };
+  std::future<StartQueries> started = std::async(std::launch::async | std::launch::deferred, [] {
+    StartQueries q;
+    q.admin = isAdministrator();
+    q.mode = queryLanguageMode();
+    return q;
+  });
 
   setupConsoleUTF8();
 
@@ -41,7 +51,10 @@ int runProgram(const std::vector<std::string>& args, ByteSource input) {
   app.reader = std::make_shared<LineReader>(std::move(input));
 
   if (app.lang != "ru" && app.lang != "en") app.lang = chooseLanguage(app);
-  app.admin = elevated.get();
+  const StartQueries answers = started.get();
+  app.admin = answers.admin;
+  setLanguageMode(answers.mode);
+  app.powershellRestricted = answers.mode == LanguageMode::Restricted;
 
   banner(app);
   scan(app);

@@ -14,6 +14,7 @@
 #include "checks/checks.h"
 #include "checks/outcome.h"
 #include "checks/scripts.h"
+#include "platform/firmware.h"
 #include "platform/format.h"
 #include "platform/unicode.h"
 #include "powershell/runner.h"
@@ -24,7 +25,6 @@ namespace {
 
 using scripts::kBootOptionsScript;
 using scripts::kDeviceGuardScript;
-using scripts::kKernelDmaScript;
 using scripts::kTpmDeviceScript;
 
 using namespace std::chrono_literals;
@@ -80,17 +80,14 @@ std::optional<std::vector<unsigned>> deviceGuardList(const PowerShellResult& ps,
   return numberList(*list);
 }
 
-// The kernel's answer on DMA protection: On or Off when the call succeeded (status 0)
-// and the byte is a number, otherwise Unknown.
-OnOff kernelDmaProtection(const PowerShellResult& ps) {
-  if (!ps.error.empty()) return OnOff::Unknown;
-  const std::string answer = oneLine(ps.output);
-  const std::optional<std::string_view> status = field(answer, "Status");
-  const std::optional<std::string_view> enabled = field(answer, "Enabled");
-  if (!status || !enabled || *status != "0x00000000") return OnOff::Unknown;
-  const std::optional<std::vector<unsigned>> value = numberList(*enabled);
-  if (!value || value->size() != 1 || (*value)[0] > 255) return OnOff::Unknown;
-  return (*value)[0] != 0 ? OnOff::On : OnOff::Off;
+// The kernel's answer on DMA protection, read by the program itself.
+OnOff kernelDmaProtection(const FirmwareReading& reading) {
+  switch (reading.kernelDma) {
+    case KernelDma::On: return OnOff::On;
+    case KernelDma::Off: return OnOff::Off;
+    case KernelDma::Unknown: break;
+  }
+  return OnOff::Unknown;
 }
 
 std::string upperAscii(std::string_view s) {
@@ -428,9 +425,9 @@ CheckResult checkTPM20(const RunContext& app) {
 
 CheckResult checkDMAProtection(const RunContext& app) {
   const PowerShellResult ps = runPowerShell(kDeviceGuardScript, 6s);
-  const PowerShellResult kernel = runPowerShell(kKernelDmaScript, 10s);
-  std::string technical =
-      bounded(oneLine(ps.output), kOptionsLimit) + " | KernelDma: " + bounded(oneLine(kernel.output), kOptionsLimit);
+  const FirmwareReading kernel = readFirmware();
+  std::string technical = bounded(oneLine(ps.output), kOptionsLimit) +
+                          " | KernelDma: " + bounded(oneLine(kernel.kernelDmaDetail), kOptionsLimit);
   const std::optional<std::vector<unsigned>> available = deviceGuardList(ps, "Available");
   const OnOff kernelDma = kernelDmaProtection(kernel);
   if (!available && kernelDma == OnOff::Unknown) return couldNotDetermine(app, std::move(technical));

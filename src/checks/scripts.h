@@ -53,22 +53,6 @@ inline constexpr std::string_view kTpmDeviceScript =
 inline constexpr std::string_view kDeviceGuardScript =
     R"($dg=@(Get-CimInstance -Namespace root\Microsoft\Windows\DeviceGuard -ClassName Win32_DeviceGuard -ErrorAction Stop); if($dg.Count -ne 1){throw ('Win32_DeviceGuard instances: '+$dg.Count)}; 'Available='+(@($dg[0].AvailableSecurityProperties) -join ',')+';Running='+(@($dg[0].SecurityServicesRunning) -join ','))";
 
-// Prints "Status=0x<NTSTATUS>;Enabled=<byte>": whether the kernel has turned DMA
-// protection on, the value msinfo32 shows as "Kernel DMA Protection" and Windows
-// Security as Memory access protection. Windows gives this state through no
-// documented query (Win32_DeviceGuard tells only that the hardware can protect), so
-// the script asks the kernel itself: NtQuerySystemInformation with the undocumented
-// information class 202 (SystemDmaGuardPolicyInformation), a one-byte record whose
-// byte is non-zero while protection is on. Any status other than 0 (an older build answers
-// STATUS_INVALID_INFO_CLASS, 0xC0000003) and any failure of Add-Type (refused in
-// constrained language mode) leave the state unknown.
-// https://learn.microsoft.com/en-us/windows/security/hardware-security/kernel-dma-protection-for-thunderbolt
-// https://learn.microsoft.com/en-us/windows/win32/api/winternl/nf-winternl-ntquerysysteminformation
-// https://learn.microsoft.com/en-us/openspecs/windows_protocols/ms-erref/596a1078-e883-4972-9bbc-49e60bebca55
-// https://learn.microsoft.com/en-us/powershell/module/microsoft.powershell.core/about/about_language_modes
-inline constexpr std::string_view kKernelDmaScript =
-    R"($t=Add-Type -Namespace KvNative -Name DmaGuard -PassThru -ErrorAction Stop -MemberDefinition '[DllImport("ntdll.dll")] public static extern int NtQuerySystemInformation(int SystemInformationClass, byte[] SystemInformation, int SystemInformationLength, out int ReturnLength);'; $b=New-Object byte[] 1; $n=0; $s=$t::NtQuerySystemInformation(202,$b,1,[ref]$n); 'Status=0x'+$s.ToString('X8')+';Enabled='+$b[0])";
-
 // boot security (boot_security_checks.cpp)
 // Prints one word: Enabled, Disabled, NotSupported (legacy boot) or Unavailable.
 inline constexpr std::string_view kSecureBootScript =
@@ -105,14 +89,19 @@ inline constexpr std::string_view kTamperScript =
 // "windowsdefender:" path (any language); so is an entry whose path, environment
 // variables expanded, is an absolute file path naming no existing file: uninstallers
 // leave such entries behind. An empty path or any other form keeps the entry.
+// Constrained Language Mode refuses .NET method calls on most types, so the
+// variables are expanded with -match and the env: drive (a %name% that is not set
+// stays as it is, as ExpandEnvironmentVariables leaves it) and the file is looked
+// for with Test-Path.
+// https://learn.microsoft.com/en-us/powershell/module/microsoft.powershell.core/about/about_language_modes
 inline constexpr std::string_view kAntivirusScript =
-    R"($x=Get-CimInstance -Namespace root/SecurityCenter2 -ClassName AntiVirusProduct -ErrorAction SilentlyContinue | Where-Object {$e=[Environment]::ExpandEnvironmentVariables([string]$_.pathToSignedProductExe); $_.displayName -notmatch 'Windows Defender|Microsoft Defender' -and $e -notlike 'windowsdefender:*' -and -not ($e -match '^[A-Za-z]:\\' -and -not [IO.File]::Exists($e))} | Select-Object -ExpandProperty displayName -Unique; if($x){$x -join ', '}else{'NOT FOUND'})";
+    R"($x=Get-CimInstance -Namespace root/SecurityCenter2 -ClassName AntiVirusProduct -ErrorAction SilentlyContinue | Where-Object {$r=[string]$_.pathToSignedProductExe; $e=''; while($r -match '^([^%]*)%([^%]+)%(.*)$'){$v=(Get-Item -LiteralPath ('env:'+$Matches[2]) -ErrorAction SilentlyContinue).Value; if($null -eq $v){$e+=$Matches[1]+'%'; $r=$Matches[2]+'%'+$Matches[3]}else{$e+=$Matches[1]+$v; $r=$Matches[3]}}; $e+=$r; $_.displayName -notmatch 'Windows Defender|Microsoft Defender' -and $e -notlike 'windowsdefender:*' -and -not ($e -match '^[A-Za-z]:\\' -and -not (Test-Path -LiteralPath $e -PathType Leaf -ErrorAction SilentlyContinue))} | Select-Object -ExpandProperty displayName -Unique; if($x){$x -join ', '}else{'NOT FOUND'})";
 
 // The same list limited to products that are on: the state nibble 0xF000 of
 // productState is 0x1000 (0x0000 off, 0x2000 snoozed, 0x3000 expired). Windows
 // turns Defender's real-time protection off while one is.
 inline constexpr std::string_view kActiveAntivirusScript =
-    R"($x=Get-CimInstance -Namespace root/SecurityCenter2 -ClassName AntiVirusProduct -ErrorAction SilentlyContinue | Where-Object {$e=[Environment]::ExpandEnvironmentVariables([string]$_.pathToSignedProductExe); $_.displayName -notmatch 'Windows Defender|Microsoft Defender' -and $e -notlike 'windowsdefender:*' -and (($_.productState -band 0xF000) -eq 0x1000) -and -not ($e -match '^[A-Za-z]:\\' -and -not [IO.File]::Exists($e))} | Select-Object -ExpandProperty displayName -Unique; if($x){$x -join ', '}else{'NOT FOUND'})";
+    R"($x=Get-CimInstance -Namespace root/SecurityCenter2 -ClassName AntiVirusProduct -ErrorAction SilentlyContinue | Where-Object {$r=[string]$_.pathToSignedProductExe; $e=''; while($r -match '^([^%]*)%([^%]+)%(.*)$'){$v=(Get-Item -LiteralPath ('env:'+$Matches[2]) -ErrorAction SilentlyContinue).Value; if($null -eq $v){$e+=$Matches[1]+'%'; $r=$Matches[2]+'%'+$Matches[3]}else{$e+=$Matches[1]+$v; $r=$Matches[3]}}; $e+=$r; $_.displayName -notmatch 'Windows Defender|Microsoft Defender' -and $e -notlike 'windowsdefender:*' -and (($_.productState -band 0xF000) -eq 0x1000) -and -not ($e -match '^[A-Za-z]:\\' -and -not (Test-Path -LiteralPath $e -PathType Leaf -ErrorAction SilentlyContinue))} | Select-Object -ExpandProperty displayName -Unique; if($x){$x -join ', '}else{'NOT FOUND'})";
 
 // feature (feature_checks.cpp)
 // The feature name, its single quotes doubled, takes the place of %s. Prints the
@@ -151,20 +140,21 @@ inline constexpr std::string_view kOverlayTail =
     R"(); $f=@(); foreach($x in $n){$p=Get-Process -Name $x -ErrorAction SilentlyContinue; if($p){$f+=$x}}; if($f.Count){($f|Select-Object -Unique)-join ', '}else{'NOT RUNNING'})";
 
 // support (support_checks.cpp)
-// Prints one JSON object: FirmwareType (GetFirmwareType's FIRMWARE_TYPE: 1 legacy
-// BIOS, 2 UEFI; 0 when the call failed or Add-Type was refused, as in constrained
-// language mode), the board's Manufacturer and Product (Win32_BaseBoard), and the
-// BIOS's SMBIOSBIOSVersion and ReleaseDate (Win32_BIOS). Get-WmiObject hands the
-// date over as WMI keeps it, "YYYYMMDDHHMMSS.MMMMMM+UUU"; Get-CimInstance would turn
-// it into a local DateTime, whose day can move with the time zone. Each part that
-// fails gives an empty text; no part needs elevation.
-// https://learn.microsoft.com/en-us/windows/win32/api/winbase/nf-winbase-getfirmwaretype
-// https://learn.microsoft.com/en-us/windows/win32/api/winnt/ne-winnt-firmware_type
+// Prints one JSON object: the board's Manufacturer and Product (Win32_BaseBoard),
+// the system's maker and model (Win32_ComputerSystem: on laptops and pre-built PCs
+// they name the BIOS download, the board often does not), and the BIOS's
+// SMBIOSBIOSVersion and ReleaseDate (Win32_BIOS). Each value goes out as Windows
+// gives it (a text, or null when absent), and the program decides what it can show.
+// Get-WmiObject hands the date over as WMI keeps it, "YYYYMMDDHHMMSS.MMMMMM+UUU";
+// Get-CimInstance would turn it into a local DateTime, whose day can move with the
+// time zone. Each part that fails gives null; no part needs elevation. The firmware
+// type is read by the program itself (platform/firmware.h).
 // https://learn.microsoft.com/en-us/windows/win32/cimwin32prov/win32-baseboard
+// https://learn.microsoft.com/en-us/windows/win32/cimwin32prov/win32-computersystem
 // https://learn.microsoft.com/en-us/windows/win32/cimwin32prov/win32-bios
 // https://learn.microsoft.com/en-us/windows/win32/wmisdk/cim-datetime
 inline constexpr std::string_view kSupportScript =
-    R"($b=@(Get-CimInstance Win32_BaseBoard -ErrorAction SilentlyContinue)[0]; $i=@(Get-WmiObject Win32_BIOS -ErrorAction SilentlyContinue)[0]; $f=0; try{$t=Add-Type -Namespace KvNative -Name Firmware -PassThru -ErrorAction Stop -MemberDefinition '[DllImport("kernel32.dll")] public static extern bool GetFirmwareType(out int FirmwareType);'; if(-not $t::GetFirmwareType([ref]$f)){$f=0}}catch{$f=0}; ConvertTo-Json -Compress -InputObject ([ordered]@{FirmwareType=[int]$f;BoardManufacturer=[string]$b.Manufacturer;BoardProduct=[string]$b.Product;BiosVersion=[string]$i.SMBIOSBIOSVersion;BiosDate=[string]$i.ReleaseDate}))";
+    R"($b=@(Get-CimInstance Win32_BaseBoard -ErrorAction SilentlyContinue)[0]; $c=@(Get-CimInstance Win32_ComputerSystem -ErrorAction SilentlyContinue)[0]; $i=@(Get-WmiObject Win32_BIOS -ErrorAction SilentlyContinue)[0]; ConvertTo-Json -Compress -Depth 2 -InputObject ([ordered]@{BoardManufacturer=$b.Manufacturer;BoardProduct=$b.Product;SystemManufacturer=$c.Manufacturer;SystemModel=$c.Model;BiosVersion=$i.SMBIOSBIOSVersion;BiosDate=$i.ReleaseDate}))";
 
 // The TPM's maker and firmware version, readable only elevated. ManufacturerId is
 // four ASCII bytes in a uint32 (0x54504D00 is "TPM"), 0 when unavailable;
@@ -180,9 +170,11 @@ inline constexpr std::string_view kWindowsVersionScript =
 
 // Prints the memory Windows may use in GB, rounded to one decimal, with a point:
 // PowerShell would print a number with the user's decimal symbol, which can be any
-// character the user set in the regional settings.
+// character the user set in the regional settings. The tenths are rounded by the
+// [int64] conversion (to even at a half, as [math]::Round does), since Constrained
+// Language Mode refuses [math]'s methods; ToString on the number is allowed there.
 inline constexpr std::string_view kRamScript =
-    R"(([math]::Round((Get-CimInstance Win32_ComputerSystem).TotalPhysicalMemory/1GB,1)).ToString([Globalization.CultureInfo]::InvariantCulture))";
+    R"(([int64]((Get-CimInstance Win32_ComputerSystem).TotalPhysicalMemory/1GB*10)/10).ToString([Globalization.CultureInfo]::InvariantCulture))";
 
 // Prints the installed memory in bytes, as opposed to what Windows may use: firmware
 // and integrated graphics take their share before TotalPhysicalMemory is counted.
@@ -205,9 +197,12 @@ inline constexpr std::string_view kHypervisorScript = R"((Get-CimInstance Win32_
 // Prints "Configured=<EnableVirtualizationBasedSecurity>;Status=<VBS status>", the
 // status -1 when Win32_DeviceGuard has no instance. A query the class refuses (a
 // standard user may be denied it) fails the script instead of printing a default.
+// The value Group Policy sets (under Policies\Microsoft\Windows\DeviceGuard) takes
+// the place of the local one when it is there, as Windows itself reads it. Status 1
+// is "VBS is enabled but not running".
 // https://learn.microsoft.com/en-us/windows/security/hardware-security/enable-virtualization-based-protection-of-code-integrity
 inline constexpr std::string_view kVbsScript =
-    R"($v=(Get-ItemProperty 'HKLM:\SYSTEM\CurrentControlSet\Control\DeviceGuard' -Name EnableVirtualizationBasedSecurity -ErrorAction SilentlyContinue).EnableVirtualizationBasedSecurity; $dg=Get-CimInstance -Namespace root\Microsoft\Windows\DeviceGuard -ClassName Win32_DeviceGuard -ErrorAction Stop; $st=if($dg){$dg.VirtualizationBasedSecurityStatus}else{-1}; 'Configured='+$v+';Status='+$st)";
+    R"($v=(Get-ItemProperty 'HKLM:\SYSTEM\CurrentControlSet\Control\DeviceGuard' -Name EnableVirtualizationBasedSecurity -ErrorAction SilentlyContinue).EnableVirtualizationBasedSecurity; $g=(Get-ItemProperty 'HKLM:\SOFTWARE\Policies\Microsoft\Windows\DeviceGuard' -Name EnableVirtualizationBasedSecurity -ErrorAction SilentlyContinue).EnableVirtualizationBasedSecurity; if($null -ne $g){$v=$g}; $dg=Get-CimInstance -Namespace root\Microsoft\Windows\DeviceGuard -ClassName Win32_DeviceGuard -ErrorAction Stop; $st=if($dg){$dg.VirtualizationBasedSecurityStatus}else{-1}; 'Configured='+$v+';Status='+$st)";
 
 // Prints "Configured=<Enabled value>;Running=<True|False>"; running means
 // SecurityServicesRunning holds 2. A refused query fails the script, as above.

@@ -182,7 +182,8 @@ CheckResult checkVBS(const RunContext& app) {
     r.facts.vbs = ProtectionState::Running;
     return r;
   }
-  if (contains(lower, "configured=1")) {
+  // Status 1 is Windows' own "enabled but not running", whatever the value says.
+  if (contains(lower, "configured=1") || contains(lower, "status=1")) {
     CheckResult r =
         outcome(kInfo, app.t("Включена в настройках, но сейчас не запущена", "Configured but not currently running"),
                 std::move(technical));
@@ -218,7 +219,8 @@ CheckResult checkMemoryIntegrity(const RunContext& app) {
     r.facts.memoryIntegrity = ProtectionState::Running;
     return r;
   }
-  if (contains(lower, "configured=1")) {
+  // Status 1 is Windows' own "enabled but not running", whatever the value says.
+  if (contains(lower, "configured=1") || contains(lower, "status=1")) {
     CheckResult r = outcome(kInfo,
                             app.t("Включена в настройках, но статус запуска не подтверждён",
                                   "Configured, but running state is not confirmed"),

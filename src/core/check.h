@@ -42,11 +42,14 @@ inline const CheckResult* findResult(std::span<const CheckResult> results, std::
   return found;
 }
 
-// The run as a check sees it: the language and the elevation, both settled before
-// the scan starts and never changed while it runs.
+// The run as a check sees it: the language, the elevation and PowerShell's language
+// mode, all settled before the scan starts and never changed while it runs.
 struct RunContext {
   std::string lang;  // "ru" or "en" once start-up is done
   bool admin = false;
+  // Windows PowerShell runs in a restricted language mode (Constrained Language Mode
+  // under App Control or AppLocker): some scripts' answers cannot be read there.
+  bool powershellRestricted = false;
 
   // The English text when lang is exactly "en", otherwise the Russian one.
   std::string t(std::string_view ru, std::string_view en) const { return std::string(lang == "en" ? en : ru); }

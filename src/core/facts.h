@@ -61,13 +61,19 @@ struct Facts {
   bool operator==(const Facts&) const = default;
 };
 
-// What support staff ask for beyond the checks: the firmware, the board, the TPM's
-// maker and firmware. Not shown on the results screen; each text is empty while it
-// could not be read.
+// What support staff ask for beyond the checks: the firmware, the board, the system
+// (the maker and model a laptop's or pre-built PC's BIOS download is found by), the
+// TPM's maker and firmware. Not shown on the results screen; each text is empty while
+// it could not be read, and kNotSetByMaker where the firmware holds only a
+// placeholder ("To be filled by O.E.M.", "Default string", ...).
 enum class FirmwareMode : std::uint8_t { Unknown, Uefi, Legacy };
+
+inline constexpr std::string_view kNotSetByMaker = "not set by the maker";
 
 struct SupportFacts {
   FirmwareMode firmware = FirmwareMode::Unknown;
+  std::string systemMaker;
+  std::string systemModel;
   std::string boardMaker;
   std::string boardModel;
   std::string biosVersion;

@@ -24,10 +24,17 @@ enum class RunError {
   NoOutput,       // (PowerShell calls) it ended normally with nothing but white space
 };
 
+// Where a child's standard error goes: into `output` with standard output, in the
+// order written, or apart into `errorOutput`.
+enum class ErrorStream { Merged, Apart };
+
 struct ProcessOutcome {
-  // Standard output and standard error, in the order written: the first 64 KiB
-  // (65536 bytes) of it. The rest is read and dropped, so the child never blocks.
+  // Standard output and (Merged) standard error, in the order written: the first
+  // 64 KiB (65536 bytes) of it. The rest is read and dropped, so the child never blocks.
   std::string output;
+  // Apart: standard error alone, its own first 64 KiB; a longer one is cut without
+  // an error (it never holds the answer). Empty with Merged.
+  std::string errorOutput;
   // Empty, or by precedence:
   //   1. "timeout": the limit had passed when the wait ended, whatever else happened;
   //   2. a start error (no output then);
@@ -57,7 +64,7 @@ std::string findExecutable(std::string_view name, std::string& error);
 // with the child's own outcome (a finished answer is not a timeout). The child
 // belongs to the interrupt clean-up (platform/interrupt.h) while it runs.
 ProcessOutcome runProcess(std::string_view program, const std::vector<std::string>& args,
-                          std::chrono::milliseconds limit);
+                          std::chrono::milliseconds limit, ErrorStream errors = ErrorStream::Merged);
 
 // Starts `program` with `args` and returns at once; standard handles on the null
 // device. Returns the start error, or an empty text. The program is meant to

@@ -204,7 +204,8 @@ std::string describeStatus(int status) {
 // Where the child's three standard handles go, and how it is set apart from us.
 struct SpawnPlan {
   int input = -1;
-  int output = -1;          // standard output and standard error
+  int output = -1;          // standard output (and standard error when `errors` is -1)
+  int errors = -1;          // standard error apart
   bool ownSession = false;  // a session of its own, else a process group of its own
 };
 
@@ -217,7 +218,7 @@ std::string spawnChild(const std::string& path, std::string_view program, const 
   if (!actions.ok() || !attrs.ok()) return "start " + quoted(path) + ": cannot prepare the process attributes";
   posix_spawn_file_actions_adddup2(actions.get(), plan.input, 0);
   posix_spawn_file_actions_adddup2(actions.get(), plan.output, 1);
-  posix_spawn_file_actions_adddup2(actions.get(), plan.output, 2);
+  posix_spawn_file_actions_adddup2(actions.get(), plan.errors >= 0 ? plan.errors : plan.output, 2);
 
   sigset_t noSignals;
   sigemptyset(&noSignals);
@@ -423,20 +424,31 @@ int pollMillis(Clock::duration d) {
 struct RunningChild {
   pid_t pid = 0;
   Fd output;
+  Fd errors;  // standard error's read end when it is kept apart
   GroupSlot slot;
 };
+
+// A pipe whose two ends sit above the standard descriptors, close-on-exec.
+std::string makePipe(Fd& readEnd, Fd& writeEnd) {
+  int p[2];
+  if (::pipe2(p, O_CLOEXEC) != 0) return "pipe: " + errnoText(errno);
+  readEnd = aboveStdio(Fd(p[0]));
+  writeEnd = aboveStdio(Fd(p[1]));
+  if (!readEnd.valid() || !writeEnd.valid()) return "pipe: " + errnoText(errno);
+  return {};
+}
 
 // Step 1: the pipe, the null input and the spawn, registered for the interrupt
 // clean-up before any signal can come in between.
 std::string spawnStep(const std::string& path, std::string_view program, const std::vector<std::string>& args,
-                      RunningChild& child) {
+                      ErrorStream errors, RunningChild& child) {
   Fd nullIn = openNull(O_RDONLY);
   if (!nullIn.valid()) return "open /dev/null: " + errnoText(errno);
-  int p[2];
-  if (::pipe2(p, O_CLOEXEC) != 0) return "pipe: " + errnoText(errno);
-  Fd readEnd = aboveStdio(Fd(p[0]));
-  Fd writeEnd = aboveStdio(Fd(p[1]));
-  if (!readEnd.valid() || !writeEnd.valid()) return "pipe: " + errnoText(errno);
+  Fd readEnd, writeEnd, errorRead, errorWrite;
+  if (std::string e = makePipe(readEnd, writeEnd); !e.empty()) return e;
+  if (errors == ErrorStream::Apart) {
+    if (std::string e = makePipe(errorRead, errorWrite); !e.empty()) return e;
+  }
 
   const InterruptsBlocked blocked;
   if (child.slot.reserve() == GroupSlot::Reserve::ending) return "start " + quoted(path) + ": the program is ending";
@@ -444,7 +456,8 @@ std::string spawnStep(const std::string& path, std::string_view program, const s
   {
     Children& c = children();
     const std::lock_guard<std::mutex> guard(c.lock);
-    error = spawnChild(path, program, args, SpawnPlan{nullIn.get(), writeEnd.get(), false}, child.pid);
+    const int errorEnd = errorWrite.valid() ? errorWrite.get() : -1;
+    error = spawnChild(path, program, args, SpawnPlan{nullIn.get(), writeEnd.get(), errorEnd, false}, child.pid);
     if (error.empty()) {
       c.started.insert(child.pid);
       ++c.runningCalls;
@@ -458,6 +471,7 @@ std::string spawnStep(const std::string& path, std::string_view program, const s
   // Only the child may hold the write end now, so its end (and its children's)
   // is the end of the stream.
   child.output = std::move(readEnd);
+  child.errors = std::move(errorRead);
   return {};
 }
 
@@ -498,29 +512,32 @@ class ExitWatch {
   Fd pidfd_;
 };
 
-// Step 2: reads the pipe into `out` and watches the child's end until both the
-// child and its output have ended, the deadline passes, or the child has been gone
-// kExitGrace while something it started still holds the output open.
+// Step 2: reads the pipes into `out` (and standard error kept apart into `errors`)
+// and watches the child's end until both the child and its output have ended, the
+// deadline passes, or the child has been gone kExitGrace while something it started
+// still holds the output open.
 class Pump {
  public:
-  Pump(const RunningChild& child, const ExitWatch& watch, CappedOutput& out)
-      : child_(child), watch_(watch), out_(out) {}
+  Pump(const RunningChild& child, const ExitWatch& watch, CappedOutput& out, CappedOutput& errors)
+      : watch_(watch),
+        streams_{Stream{child.output.get(), &out, false}, Stream{child.errors.get(), &errors, !child.errors.valid()}} {}
 
   bool exited() const { return exited_; }
   const std::string& error() const { return error_; }
 
   WaitEnd run(Clock::time_point deadline) {
     Clock::time_point until = deadline;
-    while (!(exited_ && streamEnded_)) {
+    while (!(exited_ && streamsEnded())) {
       const Clock::duration remaining = until - Clock::now();
       if (remaining <= Clock::duration::zero()) return until < deadline ? WaitEnd::exitGrace : WaitEnd::deadline;
-      pollfd fds[2];
+      pollfd fds[3];
+      Stream* polled[3] = {nullptr, nullptr, nullptr};
       nfds_t count = 0;
-      int pipeSlot = -1;
       int exitSlot = -1;
-      if (!streamEnded_) {
-        pipeSlot = static_cast<int>(count);
-        fds[count++] = pollfd{child_.output.get(), POLLIN, 0};
+      for (Stream& stream : streams_) {
+        if (stream.ended) continue;
+        polled[count] = &stream;
+        fds[count++] = pollfd{stream.fd, POLLIN, 0};
       }
       int wait = pollMillis(remaining);
       if (!exited_) {
@@ -537,7 +554,9 @@ class Pump {
         error_ = "poll: " + errnoText(errno);
         return WaitEnd::failed;
       }
-      if (pipeSlot >= 0 && fds[pipeSlot].revents != 0) streamEnded_ = !readSome();
+      for (nfds_t i = 0; i < count; ++i) {
+        if (polled[i] != nullptr && fds[i].revents != 0) polled[i]->ended = !readSome(*polled[i]);
+      }
       if (!exited_ && (exitSlot >= 0 ? fds[exitSlot].revents != 0 : watch_.ended())) {
         exited_ = true;
         until = std::min(deadline, Clock::now() + process_detail::kExitGrace);
@@ -546,27 +565,37 @@ class Pump {
     return WaitEnd::finished;
   }
 
-  // Step 3's second half: what the pipe still gives within the drain grace.
+  // Step 3's second half: what the pipes still give within the drain grace.
   void drain() {
     const Clock::time_point until = Clock::now() + process_detail::kDrainGrace;
-    while (!streamEnded_) {
-      const Clock::duration left = until - Clock::now();
-      if (left <= Clock::duration::zero()) return;
-      pollfd fd{child_.output.get(), POLLIN, 0};
-      const int ready = ::poll(&fd, 1, pollMillis(left));
-      if (ready < 0 && errno != EINTR) return;
-      if (ready > 0) streamEnded_ = !readSome();
+    for (Stream& stream : streams_) {
+      while (!stream.ended) {
+        const Clock::duration left = until - Clock::now();
+        if (left <= Clock::duration::zero()) return;
+        pollfd fd{stream.fd, POLLIN, 0};
+        const int ready = ::poll(&fd, 1, pollMillis(left));
+        if (ready < 0 && errno != EINTR) break;
+        if (ready > 0) stream.ended = !readSome(stream);
+      }
     }
   }
 
  private:
+  struct Stream {
+    int fd = -1;
+    CappedOutput* into = nullptr;
+    bool ended = false;
+  };
+
+  bool streamsEnded() const { return streams_[0].ended && streams_[1].ended; }
+
   // Reads what is there; false at the end of the stream or on an error.
-  bool readSome() {
+  bool readSome(Stream& stream) {
     char buf[65536];
     while (true) {
-      const ssize_t n = ::read(child_.output.get(), buf, sizeof buf);
+      const ssize_t n = ::read(stream.fd, buf, sizeof buf);
       if (n > 0) {
-        out_.append(buf, static_cast<std::size_t>(n));
+        stream.into->append(buf, static_cast<std::size_t>(n));
         return true;
       }
       if (n == 0) return false;
@@ -577,11 +606,9 @@ class Pump {
     }
   }
 
-  const RunningChild& child_;
   const ExitWatch& watch_;
-  CappedOutput& out_;
+  Stream streams_[2];
   bool exited_ = false;
-  bool streamEnded_ = false;
   std::string error_;
 };
 
@@ -658,7 +685,7 @@ std::string findExecutable(std::string_view name, std::string& error) {
 }
 
 ProcessOutcome runProcess(std::string_view program, const std::vector<std::string>& args,
-                          std::chrono::milliseconds limit) {
+                          std::chrono::milliseconds limit, ErrorStream errors) {
   const Clock::time_point deadline = Clock::now() + limit;
   ProcessOutcome outcome;
   ignoreSigpipe();
@@ -673,7 +700,7 @@ ProcessOutcome runProcess(std::string_view program, const std::vector<std::strin
 
   becomeSubreaper();
   RunningChild child;
-  outcome.error = spawnStep(path, program, args, child);
+  outcome.error = spawnStep(path, program, args, errors, child);
   if (!outcome.error.empty()) {
     outcome.kind = RunError::NotStarted;
     return outcome;
@@ -681,7 +708,8 @@ ProcessOutcome runProcess(std::string_view program, const std::vector<std::strin
 
   const ExitWatch watch(child.pid);
   CappedOutput output;
-  Pump pump(child, watch, output);
+  CappedOutput errorOutput;
+  Pump pump(child, watch, output, errorOutput);
   const WaitEnd end = pump.run(deadline);
   const bool timedOut = Clock::now() >= deadline;
 
@@ -707,6 +735,7 @@ ProcessOutcome runProcess(std::string_view program, const std::vector<std::strin
   collected.exitError = describeStatus(status);
   collected.collectError = pump.error();
   outcome.output = output.take();
+  outcome.errorOutput = errorOutput.take();
   process_detail::setOutcomeError(collected, outcome.error, outcome.kind);
   return outcome;
 }
@@ -728,7 +757,7 @@ std::string startDetached(std::string_view program, const std::vector<std::strin
   {
     Children& c = children();
     const std::lock_guard<std::mutex> guard(c.lock);
-    error = spawnChild(path, program, args, SpawnPlan{nullIn.get(), nullOut.get(), true}, pid);
+    error = spawnChild(path, program, args, SpawnPlan{nullIn.get(), nullOut.get(), -1, true}, pid);
     if (error.empty()) {
       c.started.insert(pid);
       c.detachedSessions.insert(pid);  // its session: a sweep leaves what it starts alone

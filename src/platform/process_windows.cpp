@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -337,9 +338,10 @@ DWORD waitMillis(Clock::duration d) {
 // is created in it where the system can (createdInJob says whether it was).
 // Returns 0 or the system's error code.
 DWORD spawnChild(const std::wstring& path, const std::vector<std::string>& args, HANDLE input, HANDLE output,
-                 DWORD flags, HANDLE job, bool& createdInJob, PROCESS_INFORMATION& info) {
+                 HANDLE errors, DWORD flags, HANDLE job, bool& createdInJob, PROCESS_INFORMATION& info) {
   std::vector<HANDLE> handles{input};
   if (output != input) handles.push_back(output);
+  if (errors != input && errors != output) handles.push_back(errors);
   std::wstring commandLine = wide(buildWindowsCommandLine(narrow(path), args));
   const DWORD allFlags = flags | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
   // A job list the system refuses (our process sits in a launcher's job that cannot
@@ -355,7 +357,7 @@ DWORD spawnChild(const std::wstring& path, const std::vector<std::string>& args,
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
     startup.StartupInfo.hStdInput = input;
     startup.StartupInfo.hStdOutput = output;
-    startup.StartupInfo.hStdError = output;
+    startup.StartupInfo.hStdError = errors;
     startup.lpAttributeList = attributes.get();
 
     std::wstring line = commandLine;  // CreateProcessW may write into it
@@ -397,6 +399,8 @@ struct RunningChild {
   bool inJob = false;
   Handle output;
   Handle outputEvent;
+  Handle errors;  // standard error's read end when it is kept apart
+  Handle errorsEvent;
 };
 
 // Step 1: the pipe and the null input, the child created suspended in a job that
@@ -404,15 +408,22 @@ struct RunningChild {
 // (our end included), then resumed. Where the system cannot create it in the job,
 // it is put there right after; should it not go into the job at all, the child
 // alone is ended on expiry.
-std::string spawnStep(const std::wstring& path, const std::vector<std::string>& args, RunningChild& child) {
+std::string spawnStep(const std::wstring& path, const std::vector<std::string>& args, ErrorStream errors,
+                      RunningChild& child) {
   const std::string startPrefix = "start " + quoted(narrow(path)) + ": ";
   Handle nul = openNul(GENERIC_READ);
   if (!nul.valid()) return "open NUL: " + systemMessage(GetLastError());
   Handle writeEnd;
+  Handle errorWrite;
   std::string error;
   if (!makeOutputPipe(child.output, writeEnd, error)) return error;
   child.outputEvent = Handle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!child.outputEvent.valid()) return "create event: " + systemMessage(GetLastError());
+  if (errors == ErrorStream::Apart) {
+    if (!makeOutputPipe(child.errors, errorWrite, error)) return error;
+    child.errorsEvent = Handle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!child.errorsEvent.valid()) return "create event: " + systemMessage(GetLastError());
+  }
 
   child.job = Handle(CreateJobObjectW(nullptr, nullptr));
   bool jobReady = false;
@@ -428,7 +439,8 @@ std::string spawnStep(const std::wstring& path, const std::vector<std::string>& 
     // waits for us rather than miss this child.
     const process_detail::SpawnGate gate;
     bool createdInJob = false;
-    const DWORD code = spawnChild(path, args, nul.get(), writeEnd.get(), CREATE_SUSPENDED,
+    const HANDLE errorEnd = errorWrite.valid() ? errorWrite.get() : writeEnd.get();
+    const DWORD code = spawnChild(path, args, nul.get(), writeEnd.get(), errorEnd, CREATE_SUSPENDED,
                                   jobReady ? child.job.get() : nullptr, createdInJob, info);
     if (code != 0) return startPrefix + systemMessage(code);
     child.process = Handle(info.hProcess);
@@ -438,6 +450,7 @@ std::string spawnStep(const std::wstring& path, const std::vector<std::string>& 
   Handle thread(info.hThread);
   // The child holds its own copies now; ours would keep the pipe open for ever.
   writeEnd.reset();
+  errorWrite.reset();
   nul.reset();
   if (ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
     const DWORD code = GetLastError();
@@ -447,42 +460,65 @@ std::string spawnStep(const std::wstring& path, const std::vector<std::string>& 
   return {};
 }
 
-// Step 2: reads the pipe into `out` and waits on the process, until both the
-// child and its output have ended, the deadline passes, or the child has been gone
-// kExitGrace while something it started still holds the output open.
+// Step 2: reads the pipes into `out` (and standard error kept apart into `errors`)
+// and waits on the process, until both the child and its output have ended, the
+// deadline passes, or the child has been gone kExitGrace while something it started
+// still holds the output open.
 class Pump {
  public:
-  Pump(RunningChild& child, CappedOutput& out)
-      : process_(child.process.get()), reader_(std::move(child.output), std::move(child.outputEvent)), out_(out) {}
+  Pump(RunningChild& child, CappedOutput& out, CappedOutput& errors) : process_(child.process.get()) {
+    readers_.push_back(
+        Reader{std::make_unique<PipeReader>(std::move(child.output), std::move(child.outputEvent)), &out});
+    if (child.errors.valid()) {
+      readers_.push_back(
+          Reader{std::make_unique<PipeReader>(std::move(child.errors), std::move(child.errorsEvent)), &errors});
+    }
+  }
 
   bool exited() const { return exited_; }
-  const std::string& error() const { return waitError_.empty() ? reader_.error() : waitError_; }
+  const std::string& error() const {
+    if (!waitError_.empty()) return waitError_;
+    for (const Reader& r : readers_) {
+      if (!r.pipe->error().empty()) return r.pipe->error();
+    }
+    return waitError_;
+  }
 
   WaitEnd run(Clock::time_point deadline) {
     Clock::time_point until = deadline;
     const auto stopped = [&] { return until < deadline ? WaitEnd::exitGrace : WaitEnd::deadline; };
-    while (!(exited_ && reader_.ended())) {
-      reader_.start(out_);
-      if (!reader_.pending() && !reader_.ended()) {
+    while (!(exited_ && readersEnded())) {
+      bool readAtOnce = false;
+      for (Reader& r : readers_) {
+        r.pipe->start(*r.into);
+        if (!r.pipe->pending() && !r.pipe->ended()) readAtOnce = true;
+      }
+      if (readAtOnce) {
         // Data was there at once; read on, but keep an eye on the clock.
         if (Clock::now() >= until) return stopped();
         continue;
       }
       const Clock::duration remaining = until - Clock::now();
       if (remaining <= Clock::duration::zero()) return stopped();
-      HANDLE waits[2];
+      HANDLE waits[3];
+      Reader* waited[3] = {nullptr, nullptr, nullptr};
       DWORD count = 0;
       if (!exited_) waits[count++] = process_;
-      if (reader_.pending()) waits[count++] = reader_.event();
+      for (Reader& r : readers_) {
+        if (!r.pipe->pending()) continue;
+        waited[count] = &r;
+        waits[count++] = r.pipe->event();
+      }
       if (count == 0) continue;
       const DWORD r = WaitForMultipleObjects(count, waits, FALSE, waitMillis(remaining));
       if (r == WAIT_TIMEOUT) continue;
       if (r >= WAIT_OBJECT_0 && r < WAIT_OBJECT_0 + count) {
-        if (waits[r - WAIT_OBJECT_0] == process_) {
+        const DWORD slot = r - WAIT_OBJECT_0;
+        if (waited[slot] == nullptr) {
           exited_ = true;
           until = std::min(deadline, Clock::now() + process_detail::kExitGrace);
         } else {
-          reader_.finish(out_);
+          waited[slot]->pipe->finish(*waited[slot]->into);
         }
         continue;
       }
@@ -492,19 +528,30 @@ class Pump {
     return WaitEnd::finished;
   }
 
-  // Step 3's second half: what the pipe still gives within the drain grace; a read
+  // Step 3's second half: what the pipes still give within the drain grace; a read
   // still in flight after that is given up.
   void drain() {
     const std::string saved = waitError_;
     run(Clock::now() + process_detail::kDrainGrace);
     waitError_ = saved;
-    reader_.cancel(&out_);
+    for (Reader& r : readers_) r.pipe->cancel(r.into);
   }
 
  private:
+  struct Reader {
+    std::unique_ptr<PipeReader> pipe;
+    CappedOutput* into = nullptr;
+  };
+
+  bool readersEnded() const {
+    for (const Reader& r : readers_) {
+      if (!r.pipe->ended()) return false;
+    }
+    return true;
+  }
+
   HANDLE process_;
-  PipeReader reader_;
-  CappedOutput& out_;
+  std::vector<Reader> readers_;
   bool exited_ = false;
   std::string waitError_;
 };
@@ -519,7 +566,7 @@ std::string findExecutable(std::string_view name, std::string& error) {
 }
 
 ProcessOutcome runProcess(std::string_view program, const std::vector<std::string>& args,
-                          std::chrono::milliseconds limit) {
+                          std::chrono::milliseconds limit, ErrorStream errors) {
   const Clock::time_point deadline = Clock::now() + limit;
   ProcessOutcome outcome;
 
@@ -530,14 +577,15 @@ ProcessOutcome runProcess(std::string_view program, const std::vector<std::strin
   }
 
   RunningChild child;
-  outcome.error = spawnStep(path, args, child);
+  outcome.error = spawnStep(path, args, errors, child);
   if (!outcome.error.empty()) {
     outcome.kind = RunError::NotStarted;
     return outcome;
   }
 
   CappedOutput output;
-  Pump pump(child, output);
+  CappedOutput errorOutput;
+  Pump pump(child, output, errorOutput);
   const WaitEnd end = pump.run(deadline);
   const bool timedOut = Clock::now() >= deadline;
 
@@ -561,6 +609,7 @@ ProcessOutcome runProcess(std::string_view program, const std::vector<std::strin
   }
   collected.collectError = pump.error();
   outcome.output = output.take();
+  outcome.errorOutput = errorOutput.take();
   process_detail::setOutcomeError(collected, outcome.error, outcome.kind);
   return outcome;
 }
@@ -580,7 +629,7 @@ std::string startDetached(std::string_view program, const std::vector<std::strin
   for (DWORD extra : {static_cast<DWORD>(CREATE_BREAKAWAY_FROM_JOB), static_cast<DWORD>(0)}) {
     PROCESS_INFORMATION info{};
     bool createdInJob = false;
-    const DWORD code = spawnChild(path, args, nul.get(), nul.get(), extra, nullptr, createdInJob, info);
+    const DWORD code = spawnChild(path, args, nul.get(), nul.get(), nul.get(), extra, nullptr, createdInJob, info);
     if (code == 0) {
       CloseHandle(info.hThread);
       CloseHandle(info.hProcess);

@@ -36,10 +36,13 @@ std::string reportFileName(const LocalTime& now) {
 
 }  // namespace
 
-const std::array<SupportField, 7> kSupportFields = {{
+const std::array<SupportField, 9> kSupportFields = {{
     {"bios_mode", "Режим BIOS", "BIOS mode",
      [](const SupportFacts& s) { return s.firmware == FirmwareMode::Unknown ? "" : std::string(factWord(s.firmware)); },
      false},
+    {"system_maker", "Производитель компьютера", "System maker", [](const SupportFacts& s) { return s.systemMaker; },
+     false},
+    {"system_model", "Модель компьютера", "System model", [](const SupportFacts& s) { return s.systemModel; }, false},
     {"board_maker", "Производитель материнской платы", "Motherboard maker",
      [](const SupportFacts& s) { return s.boardMaker; }, false},
     {"board_model", "Модель материнской платы", "Motherboard model", [](const SupportFacts& s) { return s.boardModel; },
@@ -57,6 +60,7 @@ std::string supportReportText(const App& app) {
   out += "\n";
   for (const SupportField& field : kSupportFields) {
     std::string value = field.get(app.support);
+    if (value == kNotSetByMaker) value = app.t("не задано производителем", "not set by the maker");
     if (value.empty()) {
       value = field.needsAdmin && !app.admin
                   ? app.t("неизвестно (нужны права администратора)", "unknown (needs administrator rights)")
@@ -81,6 +85,7 @@ std::string buildReport(const App& app, const LocalTime& now) {
   out += formatText(app.t("Сводка: проверено %d, норма %d, проверить %d, ошибки проверки %d, инфо %d\n\n",
                           "Summary: checked %d, OK %d, check %d, check errors %d, info %d\n\n"),
                     s.total, s.ok, s.warn, s.error, s.info);
+  if (app.powershellRestricted) out += restrictedPowerShellLine(app) + "\n\n";
 
   out += readinessReportText(app);
   out += supportReportText(app);

@@ -78,6 +78,7 @@ std::string buildReportJson(const App& app, const LocalTime& now, const std::vec
   doc["time"] = rfc3339(now);
   doc["language"] = clean(app.lang);
   doc["administrator"] = app.admin;
+  doc["powershell_restricted"] = app.powershellRestricted;
 
   const Summary s = summary(app);
   Json counts = Json::object();

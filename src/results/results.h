@@ -105,7 +105,7 @@ struct SupportField {
   std::string (*get)(const SupportFacts&);
   bool needsAdmin;  // read only when the run is elevated
 };
-extern const std::array<SupportField, 7> kSupportFields;
+extern const std::array<SupportField, 9> kSupportFields;
 
 // The support block of the text report: heading, a line per field, an empty line.
 std::string supportReportText(const App& app);

@@ -20,4 +20,10 @@ std::string_view statusColour(Status status) {
   return "36;1";
 }
 
+std::string restrictedPowerShellLine(const RunContext& run) {
+  return run.t(
+      "PowerShell на этом ПК ограничен (режим Constrained Language Mode): некоторые пункты не удалось прочитать.",
+      "PowerShell is restricted on this PC (Constrained Language Mode): some checks could not be read.");
+}
+
 }  // namespace kv

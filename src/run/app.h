@@ -34,6 +34,10 @@ struct App : RunContext {
   std::string color(std::string_view code, std::string_view text) const;
 };
 
+// The one line that says PowerShell runs restricted on this PC, as the banner and the
+// text report show it.
+std::string restrictedPowerShellLine(const RunContext& run);
+
 // The colour code of a status wherever a screen shows one: OK bright green, WARN
 // bright yellow, ERROR bright red, INFO bright cyan.
 std::string_view statusColour(Status status);

@@ -231,9 +231,12 @@ function Get-KvCimInstances([string]$Namespace, [string]$Class) {
   switch ($Class.ToLowerInvariant()) {
     'win32_computersystem' {
       # https://learn.microsoft.com/windows/win32/cimwin32prov/win32-computersystem:
-      # TotalPhysicalMemory uint64, HypervisorPresent boolean.
+      # TotalPhysicalMemory uint64, HypervisorPresent boolean, Manufacturer and Model
+      # strings (the profile's computerSystem; null without it).
+      $cs = $m.computerSystem
       New-KvCim 'Win32_ComputerSystem' ([ordered]@{
-          Name = 'DESKTOP-KV'; TotalPhysicalMemory = [uint64]$m.memoryBytes; HypervisorPresent = [bool]$m.hypervisorPresent })
+          Name = 'DESKTOP-KV'; TotalPhysicalMemory = [uint64]$m.memoryBytes; HypervisorPresent = [bool]$m.hypervisorPresent
+          Manufacturer = $(if ($cs) { $cs.Manufacturer } else { $null }); Model = $(if ($cs) { $cs.Model } else { $null }) })
     }
     'win32_physicalmemory' {
       # Capacity uint64 per module; the profile gives the sum, modelled as two equal
@@ -674,6 +677,27 @@ function Invoke-KvDism {
 # these two (type accelerators, in place before the script is compiled).
 # [IO.File]::Exists answers for the machine's files: a Windows path exists when the
 # profile says so; any other path is looked up on this machine.
+# --- Test-Path for a Windows file path: whether the machine has that file (the profile's
+# antivirus paths); any other path goes to the cmdlet itself.
+function Test-Path {
+  [CmdletBinding(DefaultParameterSetName = 'Path')]
+  param(
+    [Parameter(Position = 0, ParameterSetName = 'Path', Mandatory)][string[]]$Path,
+    [Parameter(ParameterSetName = 'LiteralPath', Mandatory)][string[]]$LiteralPath,
+    [Microsoft.PowerShell.Commands.TestPathType]$PathType = 'Any'
+  )
+  $paths = if ($PSCmdlet.ParameterSetName -eq 'Path') { $Path } else { $LiteralPath }
+  foreach ($p in $paths) {
+    if ($p -match '^[A-Za-z]:\\') {
+      $PathType -ne 'Container' -and ([AppDomain]::CurrentDomain.GetData('KvExistingFiles')).Contains($p)
+    } elseif ($PSCmdlet.ParameterSetName -eq 'Path') {
+      Microsoft.PowerShell.Management\Test-Path -Path $p -PathType $PathType
+    } else {
+      Microsoft.PowerShell.Management\Test-Path -LiteralPath $p -PathType $PathType
+    }
+  }
+}
+
 class KvFile {
   static [bool] Exists([string]$path) {
     if ($path -match '^[A-Za-z]:\\') { return ([AppDomain]::CurrentDomain.GetData('KvExistingFiles')).Contains($path) }
@@ -718,6 +742,6 @@ function Register-KvTypes {
   }
 }
 
-Export-ModuleMember -Function Initialize-KvMachine, Initialize-KvSession, Register-KvTypes, Get-ItemProperty,
+Export-ModuleMember -Function Initialize-KvMachine, Initialize-KvSession, Register-KvTypes, Get-ItemProperty, Test-Path,
   Get-CimInstance, Get-WmiObject, Add-Type, Get-Disk, Confirm-SecureBootUEFI, Get-Tpm, Get-MpComputerStatus, Get-WindowsOptionalFeature,
   Get-Service, Get-Process

@@ -97,6 +97,16 @@ function Invoke-KvCall([string]$ProfilePath, [string]$Command) {
       return $frames
     }
 
+    # A machine whose PowerShell runs in Constrained Language Mode: the session is
+    # switched before the command, as App Control switches Windows PowerShell 5.1 for
+    # every -Command. The model's own functions keep the module's full language.
+    if ($machine.languageMode -eq 'ConstrainedLanguage') {
+      $clm = [powershell]::Create()
+      $clm.Runspace = $rs
+      $null = $clm.AddScript('$ExecutionContext.SessionState.LanguageMode = ''ConstrainedLanguage''').Invoke()
+      $clm.Dispose()
+    }
+
     $ps = [powershell]::Create()
     $ps.Runspace = $rs
     # The status probe goes on a line of its own after the command, which it leaves as it

@@ -19,7 +19,7 @@ param(
   [Parameter(Mandatory)][ValidateSet('Parse', 'Planted', 'Answers', 'Runs')][string]$Proof,
   [Parameter(Mandatory)][string]$Bin,
   # The profiles of the Runs proof, comma-separated.
-  [string]$RunProfiles = 'healthy,budget-laptop,tweaked-build,broken,repair-needed,third-party-av',
+  [string]$RunProfiles = 'healthy,budget-laptop,tweaked-build,broken,repair-needed,third-party-av,restricted',
   # The PowerShell the proofs were measured with; any other fails them.
   [string]$PinnedVersion = '7.6.9'
 )
@@ -149,8 +149,8 @@ function Get-KvGatheredCalls {
   # Each kind of script, the fallbacks included, must have been sent by some profile.
   $wanted = @('admin', 'windows-version', 'ram', 'ram-installed', 'disk', 'dism', 'services', 'services-registry',
     'secureboot', 'secureboot-registry', 'tpm', 'tpm-registry', 'defender', 'antivirus-active', 'smartscreen',
-    'tamper', 'antivirus', 'cpu', 'hypervisor', 'vbs', 'hvci', 'boot-options', 'tpm-device', 'deviceguard', 'kernel-dma',
-    'support', 'support-tpm', 'feature:*',
+    'tamper', 'antivirus', 'cpu', 'hypervisor', 'vbs', 'hvci', 'boot-options', 'tpm-device', 'deviceguard',
+    'language-mode', 'support', 'support-tpm', 'feature:*',
     'anticheat:*', 'overlay:*')
   $missing = @($wanted | Where-Object { $w = $_; -not ($ids | Where-Object { $_ -like $w }) })
   if ($missing.Count) { throw "no profile's run sent: $($missing -join ', ')" }

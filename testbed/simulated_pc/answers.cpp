@@ -403,31 +403,24 @@ Answer deviceGuard(const Profile& p) {
 // NtQuerySystemInformation's NTSTATUS as the script prints it; STATUS_INVALID_INFO_CLASS
 // (0xC0000003) on a build that does not know the class, the byte left 0.
 // https://learn.microsoft.com/en-us/openspecs/windows_protocols/ms-erref/596a1078-e883-4972-9bbc-49e60bebca55
-Answer kernelDma(const Profile& p) {
-  if (!p.kernelDmaProtection) return line("Status=0xC0000003;Enabled=0");
-  return line(std::string("Status=0x00000000;Enabled=") + (*p.kernelDmaProtection ? "1" : "0"));
-}
-
-// A member of a profile record as [string] makes it: "" for null or a record not given.
-std::string memberText(const std::optional<Record>& record, std::string_view name) {
-  if (!record) return "";
+// A member of a profile record as ConvertTo-Json writes the property itself: null for
+// a record not given or a member that is absent, otherwise the value as it is.
+nlohmann::json memberValue(const std::optional<Record>& record, std::string_view name) {
+  if (!record) return nullptr;
   for (const auto& [member, value] : *record) {
-    if (member != name || value.is_null()) continue;
-    if (value.is_string()) return value.get<std::string>();
-    if (value.is_boolean()) return value.get<bool>() ? "True" : "False";
-    return value.dump();
+    if (member == name) return value;
   }
-  return "";
+  return nullptr;
 }
 
-// The support script's own ConvertTo-Json of its ordered table: FIRMWARE_TYPE 1 legacy
-// BIOS, 2 UEFI.
+// The support script's own ConvertTo-Json of its ordered table.
 Answer support(const Profile& p) {
-  const Record r = {{"FirmwareType", p.legacyBios ? 1 : 2},
-                    {"BoardManufacturer", memberText(p.baseBoard, "Manufacturer")},
-                    {"BoardProduct", memberText(p.baseBoard, "Product")},
-                    {"BiosVersion", memberText(p.bios, "SMBIOSBIOSVersion")},
-                    {"BiosDate", memberText(p.bios, "ReleaseDate")}};
+  const Record r = {{"BoardManufacturer", memberValue(p.baseBoard, "Manufacturer")},
+                    {"BoardProduct", memberValue(p.baseBoard, "Product")},
+                    {"SystemManufacturer", memberValue(p.computerSystem, "Manufacturer")},
+                    {"SystemModel", memberValue(p.computerSystem, "Model")},
+                    {"BiosVersion", memberValue(p.bios, "SMBIOSBIOSVersion")},
+                    {"BiosDate", memberValue(p.bios, "ReleaseDate")}};
   return line(toPowerShellJson(r));
 }
 
@@ -518,9 +511,28 @@ std::string toPowerShellJson(const Record& record) {
   return out;
 }
 
+// Windows PowerShell 5.1 in Constrained Language Mode on the elevation query: the
+// static method call is refused, then the method call on the null it left; both
+// records on standard error and the failed last statement's exit status 1.
+Answer elevationRefused() {
+  const std::string first = "$p=[Security.Principal.WindowsPrincipal]";
+  return Answer{"",
+                "Cannot invoke method. Method invocation is supported only on core types in this language mode.\n" +
+                    errorPosition(kAdminScript, first, first) +
+                    "    + CategoryInfo          : InvalidOperation: (:) [], RuntimeException\n"
+                    "    + FullyQualifiedErrorId : MethodInvocationNotSupportedInConstrainedLanguage\n"
+                    "\n"
+                    "You cannot call a method on a null-valued expression.\n" +
+                    errorPosition(kAdminScript, "$p.IsInRole", "$p.IsInRole(") +
+                    "    + CategoryInfo          : InvalidOperation: (:) [], RuntimeException\n"
+                    "    + FullyQualifiedErrorId : InvokeMethodOnNull\n",
+                1};
+}
+
 Answer answerScript(const Profile& p, const Request& r) {
   switch (r.kind) {
-    case ScriptKind::Admin: return boolean(p.admin);
+    case ScriptKind::Admin: return p.constrainedLanguage ? elevationRefused() : boolean(p.admin);
+    case ScriptKind::LanguageMode: return line(p.constrainedLanguage ? "ConstrainedLanguage" : "FullLanguage");
     case ScriptKind::WindowsVersion: return line(toPowerShellJson(p.windowsVersion));
     case ScriptKind::Ram: return line(formatGigabytes(p.memoryBytes));
     // Measure-Object's Sum is a double; a whole byte count prints without a decimal part.
@@ -549,7 +561,6 @@ Answer answerScript(const Profile& p, const Request& r) {
     case ScriptKind::BootOptions: return bootOptions(p);
     case ScriptKind::TpmDevice: return tpmDevices(p);
     case ScriptKind::DeviceGuard: return deviceGuard(p);
-    case ScriptKind::KernelDma: return kernelDma(p);
     case ScriptKind::Support: return support(p);
     case ScriptKind::SupportTpm: return supportTpm(p);
     case ScriptKind::Feature: return feature(p, r.names.front());

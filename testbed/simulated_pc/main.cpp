@@ -4,6 +4,8 @@
 //
 // Exit statuses of its own: 64 bad arguments, 65 unknown script, 66 profile
 // missing or invalid, 67 a script the program must not send on this machine.
+// `simulated-pc --firmware` prints the firmware readings the program takes from
+// KV_SIMULATED_FIRMWARE on this machine.
 
 #include <chrono>
 #include <cstdio>
@@ -93,6 +95,17 @@ bool isRelative(std::string_view path) {
 
 constexpr char kSeparator = '\\';
 
+// Text in the code page a console created for a child starts with (the OEM code
+// page), as Windows PowerShell writes it when a script cannot set UTF-8.
+std::string inConsoleCodePage(std::string_view utf8) {
+  const std::wstring w = widen(utf8);
+  if (w.empty()) return {};
+  const int n = WideCharToMultiByte(CP_OEMCP, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+  std::string s(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_OEMCP, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
+  return s;
+}
+
 void prepareOutput() {
   // Bytes as written: no "\n" -> "\r\n" translation.
   _setmode(_fileno(stdout), _O_BINARY);
@@ -125,6 +138,9 @@ bool isRelative(std::string_view path) { return path.empty() || path[0] != '/'; 
 constexpr char kSeparator = '/';
 
 void prepareOutput() {}
+
+// Consoles here speak UTF-8.
+std::string inConsoleCodePage(std::string_view utf8) { return std::string(utf8); }
 
 #endif
 
@@ -275,7 +291,23 @@ void hang(double seconds) {
   if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
+// `simulated-pc --firmware`: what the program reads from the firmware and the kernel
+// itself on this machine, in the form KV_SIMULATED_FIRMWARE takes
+// (src/platform/firmware.h), for the tests that run the program on it.
+int printFirmware() {
+  Profile profile;
+  std::string profilePath;
+  if (const std::string error = loadProfile(profile, profilePath); !error.empty()) {
+    writeErr("simulated-pc: " + error + "\n");
+    return 66;
+  }
+  const std::string dma = !profile.kernelDmaProtection ? "unknown" : (*profile.kernelDmaProtection ? "on" : "off");
+  writeOut(std::string("firmware=") + (profile.legacyBios ? "BIOS" : "UEFI") + ";kernelDma=" + dma + "\n");
+  return 0;
+}
+
 int run(const std::vector<std::string>& args) {
+  if (args.size() == 1 && args[0] == "--firmware") return printFirmware();
   if (const std::string why = checkArguments(args); !why.empty()) {
     appendLog("bad-arguments");
     writeErr("simulated-pc: " + why + "\n");
@@ -311,7 +343,14 @@ int run(const std::vector<std::string>& args) {
   const std::optional<std::string> engine = environment("SIMULATED_PC_ENGINE");
   auto answerNow = [&]() -> int {
     if (answer.refused || !engine || engine->empty()) {
-      writeAnswer(answer, writeOut, writeErr);
+      // In Constrained Language Mode the prefix cannot set UTF-8: both streams stay in
+      // the console's code page.
+      const auto encoded = [&](void (*write)(std::string_view)) {
+        return [&, write](std::string_view text) {
+          write(profile.constrainedLanguage ? inConsoleCodePage(text) : std::string(text));
+        };
+      };
+      writeAnswer(answer, encoded(writeOut), encoded(writeErr));
       return answer.exitCode;
     }
     return askEngine(*engine, profilePath, args[3]);

@@ -403,6 +403,16 @@ constexpr auto kProfileKeys = std::to_array<ProfileKey>({
      }},
     {"baseBoard", false,
      [](const json& v, const std::string& at, Reading& r) { r.p.baseBoard = getRecord(v, at, {"Manufacturer", "Product"}); }},
+    {"computerSystem", false,
+     [](const json& v, const std::string& at, Reading& r) {
+       r.p.computerSystem = getRecord(v, at, {"Manufacturer", "Model"});
+     }},
+    {"languageMode", false,
+     [](const json& v, const std::string& at, Reading& r) {
+       const std::string mode = getString(v, at);
+       if (mode != "FullLanguage" && mode != "ConstrainedLanguage") fail(at, "expected FullLanguage or ConstrainedLanguage");
+       r.p.constrainedLanguage = mode == "ConstrainedLanguage";
+     }},
     {"bios", false,
      [](const json& v, const std::string& at, Reading& r) {
        r.p.bios = getRecord(v, at, {"SMBIOSBIOSVersion", "ReleaseDate"});

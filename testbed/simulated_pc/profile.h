@@ -62,6 +62,11 @@ enum class DeviceGuardAnswer {
 struct Profile {
   std::string description;
   bool admin = false;
+  // "languageMode": "ConstrainedLanguage" rather than "FullLanguage": Windows
+  // PowerShell runs every command in Constrained Language Mode (App Control or
+  // AppLocker), which refuses the elevation query's method calls and leaves the
+  // output in the console's code page.
+  bool constrainedLanguage = false;
 
   Record windowsVersion;                              // ProductName, DisplayVersion, CurrentBuild, UBR, EditionID
   std::uint64_t memoryBytes = 0;                      // usable: Win32_ComputerSystem TotalPhysicalMemory
@@ -111,11 +116,13 @@ struct Profile {
   // by itself wherever the firmware supports it.
   std::optional<bool> kernelDmaProtection;
 
-  // The support facts: Win32_BaseBoard Manufacturer and Product, Win32_BIOS
+  // The support facts: Win32_BaseBoard Manufacturer and Product, Win32_ComputerSystem
+  // Manufacturer and Model, Win32_BIOS
   // SMBIOSBIOSVersion and ReleaseDate (WMI's own form, "YYYYMMDDHHMMSS.MMMMMM+UUU"), and,
   // elevated only, Win32_Tpm ManufacturerId and ManufacturerVersion. A record not
   // given: the class has no instance, as on some virtual machines.
   std::optional<Record> baseBoard;
+  std::optional<Record> computerSystem;  // Win32_ComputerSystem Manufacturer and Model
   std::optional<Record> bios;
   std::optional<Record> win32Tpm;
 

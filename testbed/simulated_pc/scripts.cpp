@@ -15,6 +15,7 @@ struct FixedScript {
 
 constexpr auto kFixedScripts = std::to_array<FixedScript>({
     {kAdminScript, false, ScriptKind::Admin, "admin"},
+    {kLanguageModeScript, false, ScriptKind::LanguageMode, "language-mode"},
     {kWindowsVersionScript, true, ScriptKind::WindowsVersion, "windows-version"},
     {kRamScript, false, ScriptKind::Ram, "ram"},
     {kInstalledRamScript, false, ScriptKind::InstalledRam, "ram-installed"},
@@ -37,7 +38,6 @@ constexpr auto kFixedScripts = std::to_array<FixedScript>({
     {kBootOptionsScript, false, ScriptKind::BootOptions, "boot-options"},
     {kTpmDeviceScript, false, ScriptKind::TpmDevice, "tpm-device"},
     {kDeviceGuardScript, false, ScriptKind::DeviceGuard, "deviceguard"},
-    {kKernelDmaScript, false, ScriptKind::KernelDma, "kernel-dma"},
     {kSupportScript, false, ScriptKind::Support, "support"},
     {kSupportTpmScript, true, ScriptKind::SupportTpm, "support-tpm"},
 });

@@ -17,13 +17,16 @@
 
 namespace kv::simpc {
 
-// Every fourth argument starts with this (142 bytes): the program's kScriptPrefix
+// Every fourth argument starts with this: the program's kScriptPrefix
 // (src/powershell/runner.h), copied like the scripts; a test holds the two equal.
 inline constexpr std::string_view kPrefix =
-    R"ps([Console]::OutputEncoding=[System.Text.Encoding]::UTF8; $OutputEncoding=[System.Text.Encoding]::UTF8; $ProgressPreference='SilentlyContinue'; )ps";
+    R"ps(try{[Console]::OutputEncoding=[System.Text.Encoding]::UTF8; $OutputEncoding=[System.Text.Encoding]::UTF8}catch{}; $ProgressPreference='SilentlyContinue'; $WarningPreference='SilentlyContinue'; )ps";
 
 // Appended to the scripts whose answer is read as JSON.
 inline constexpr std::string_view kJsonSuffix = R"ps( | ConvertTo-Json -Compress -Depth 5)ps";
+
+// The runner's language mode query (kLanguageModeScript), a copy held equal by a test.
+inline constexpr std::string_view kLanguageModeScript = R"ps($ExecutionContext.SessionState.LanguageMode)ps";
 
 inline constexpr std::string_view kAdminScript =
     R"ps($p=[Security.Principal.WindowsPrincipal][Security.Principal.WindowsIdentity]::GetCurrent(); $p.IsInRole([Security.Principal.WindowsBuiltInRole]::Administrator))ps";
@@ -69,10 +72,11 @@ using kv::scripts::kHypervisorScript;
 using kv::scripts::kVbsScript;
 
 // Boot and driver integrity. The DMA and stack protection checks send the same
-// script: both are "deviceguard".
+// script: both are "deviceguard". The kernel's own word on DMA protection and the
+// firmware type are read by the program itself; `simulated-pc --firmware` prints
+// them for the tests (KV_SIMULATED_FIRMWARE, src/platform/firmware.h).
 using kv::scripts::kBootOptionsScript;
 using kv::scripts::kDeviceGuardScript;
-using kv::scripts::kKernelDmaScript;
 using kv::scripts::kTpmDeviceScript;
 
 // The support facts, read beside the checks (no catalogue row).
@@ -96,6 +100,7 @@ using kv::scripts::kOverlayTail;
 
 enum class ScriptKind {
   Admin,
+  LanguageMode,
   WindowsVersion,
   Ram,
   InstalledRam,
@@ -119,7 +124,6 @@ enum class ScriptKind {
   BootOptions,
   TpmDevice,
   DeviceGuard,
-  KernelDma,
   Support,
   SupportTpm,
   Feature,
