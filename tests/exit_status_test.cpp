@@ -170,21 +170,25 @@ TEST(ScriptRuns, StatusFollowsTheReadinessBlock) {
   const std::string bin = test::binDir();
   const test::ScopedPathPrefix path(joinPath(bin, "simpc") + test::kPathListSeparator + joinPath(bin, "fakecmd"));
   const ScriptRunCase cases[] = {
-      {"tweaked-build", {"-require", "FACEIT"}, kExitDone, {"  • FACEIT         ready\n"}},
+      {"tweaked-build", {"-require", "Vanguard"}, kExitDone, {"  • Riot Vanguard  ready;"}},
       {"tweaked-build",
-       {"-require", "faceit", "-require", "BattlEye"},
+       {"-require", "battleye", "-require", "FACEIT"},
        kExitNotReady,
-       {"  • BattlEye       not ready: "}},
-      {"old-laptop", {"-require", "EasyAntiCheat"}, kExitCannotTell, {"  • EasyAntiCheat  cannot tell: "}},
-      {"old-laptop", {"-exit-status"}, kExitProblemsListed, {}},
-      {"old-laptop", {}, kExitDone, {}},
+       {"  • BattlEye       ready\n", "  • FACEIT         not ready: "}},
+      {"tweaked-build",
+       {"-require", "EasyAntiCheat", "-require", "BattlEye"},
+       kExitCannotTell,
+       {"  • EasyAntiCheat  cannot tell: ", "  • BattlEye       ready\n"}},
+      {"old-laptop", {"-exit-status"}, kExitProblemsListed, {"What should be fixed or checked:"}},
+      {"old-laptop", {}, kExitDone, {"What should be fixed or checked:"}},  // no request: 0 as always
   };
+
   for (const ScriptRunCase& c : cases) {
     const test::ScratchDir scratch("kv-script-run");
     const test::ScopedEnv profile("SIMULATED_PC_PROFILE",
                                   joinPath(joinPath(bin, "profiles"), std::string(c.profile) + ".json"));
     const test::ScopedEnv cmdLog("RECORDING_CMD_LOG", (scratch.path() / "cmd.log").string());
-    std::vector<std::string> args = {"-lang", "en", "-non-interactive"};
+    std::vector<std::string> args = {"-lang", "en", "-non-interactive", "-no-color"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     test::ConsoleCapture capture;
     const int status = runProgram(args, textInput(""));
