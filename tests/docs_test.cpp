@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/language.h"
 #include "app/exit_status.h"
+#include "app/language.h"
 #include "app/options.h"
 #include "app/scan.h"
 #include "checks/catalogue.h"
