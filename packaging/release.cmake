@@ -6,7 +6,8 @@
 #   winget/manifests/...               the winget manifest set (zip holding a portable program)
 #   scoop/kvor-vozovod.json            the Scoop manifest
 #
-# The same commit gives the same bytes wherever and whenever it is built: the files
+# The same commit gives the same bytes wherever and whenever it is built: the
+# stripped program's PE time stamp is the commit's time (the linked one has none); the files
 # go into the ZIP in a fixed order, each with the commit's time, mode 0644 and no
 # owner or extra time fields (zip -X), the time written as UTC. The program itself is
 # linked without a time stamp and with the source paths mapped away (CMakeLists.txt).
@@ -78,7 +79,8 @@ endfunction()
 
 # Symbols out of the program (as players get it), then one mode and one time for all.
 if(NOT KV_EXE_IS_FINAL)
-  run("${KV_STRIP}" --strip-all kvor-vozovod.exe)
+  # strip writes a time stamp into the PE header again: the commit's time, not now.
+  run(${CMAKE_COMMAND} -E env "SOURCE_DATE_EPOCH=${KV_EPOCH}" "${KV_STRIP}" --strip-all kvor-vozovod.exe)
 endif()
 foreach(inside IN LISTS names)
   file(CHMOD "${stage}/${inside}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
