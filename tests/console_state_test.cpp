@@ -253,7 +253,9 @@ TEST(ConsoleState, EachWriteGoesOutAsTheConsoleCanShowIt) {
   } cases[] = {
       {"virtual-terminal console: as it is", consoleWith(true, true), coloured, coloured, 1},
       {"virtual-terminal console clears by sequence", consoleWith(true, true), clear, clear, 1},
-      {"redirected output: as it is", consoleWith(false, false), coloured, coloured, 1},
+      {"redirected output: the text without its sequences", consoleWith(false, false), coloured, "[ OK ] done\n", 1},
+      {"redirected output: no clearing at all", consoleWith(false, false), clear, "", 0},
+      {"redirected output: clear, then the text", consoleWith(false, false), clear + "Title\n", "Title\n", 1},
       {"legacy console: without the sequences", consoleWith(true, false), coloured, "[ OK ] done\n", 1},
       {"legacy console: cleared through the console calls, nothing written", consoleWith(true, false), clear, "\f", 0},
       {"legacy console: clear, then the text", consoleWith(true, false), clear + "Title\n", "\fTitle\n", 1},

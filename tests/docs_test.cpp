@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/exit_status.h"
 #include "app/language.h"
 #include "app/options.h"
 #include "app/scan.h"
@@ -175,7 +176,9 @@ App jsonSampleApp() {
       rowResult("security.secure-boot", kWarn, "Disabled", Facts{.secureBoot = SecureBootState::Off});
   secureBoot.Explanation = "Secure Boot is disabled in UEFI/BIOS.";
   secureBoot.Technical = "Disabled";
-  return englishApp({secureBoot, rowResult("system.ram", kOK, "16 GB")});
+  App app = englishApp({secureBoot, rowResult("system.ram", kOK, "16 GB")});
+  app.scanSeconds = 4.25;
+  return app;
 }
 const LocalTime kSampleTime{2025, 3, 14, 9, 26, 53, 180};
 
@@ -237,18 +240,21 @@ TEST(Docs, SupportOptionsAreTheUsagesOptions) {
   for (const std::string& cell : column(rows, 0)) {
     for (const std::string& span : codeSpans(cell)) documented.insert(span.substr(0, span.find(' ')));
   }
-  // The help requests stand beside the options in the table.
+  // The usage lists -h as an option; /? stands beside it in the table.
   for (const std::string_view asks : {"-h", "/?"}) {
-    EXPECT_EQ(documented.erase(std::string(asks)), 1u) << asks;
     const ParsedCommandLine p = parseCommandLine({std::string(asks)});
     EXPECT_TRUE(p.exit && p.exitStatus == 0) << asks;
   }
+  EXPECT_EQ(documented.erase("/?"), 1u);
   EXPECT_EQ(documented, usage);
 }
 
 TEST(Docs, SupportExitStatusesAreTheProgramsOwn) {
   const auto rows = tableRows(readDoc(kSupport), "| Status | When |");
-  EXPECT_EQ(column(rows, 0), (std::vector<std::string>{"0", "2"}));
+  EXPECT_EQ(column(rows, 0), (std::vector<std::string>{"0", "1", "2", "3", "4", "5"}));
+  const std::vector<int> statuses = {kExitDone,     kExitProblemsListed, kExitCommandLine,
+                                     kExitNotReady, kExitCannotTell,     kExitReportNotSaved};
+  for (std::size_t i = 0; i < statuses.size(); ++i) EXPECT_EQ(statuses[i], static_cast<int>(i));
   EXPECT_EQ(parseCommandLine({"/?"}).exitStatus, 0);
   EXPECT_EQ(parseCommandLine({"-no-such-option"}).exitStatus, 2);
   EXPECT_EQ(parseCommandLine({"-lang"}).exitStatus, 2);
@@ -277,7 +283,9 @@ TEST(Docs, SupportJsonSampleIsWhatTheProgramWrites) {
 
 TEST(Docs, SupportJsonFieldsAreTheFieldsWritten) {
   const std::string doc = readDoc(kSupport);
-  const App app = jsonSampleApp();
+  // Every field, the PC's name too (written only when asked for).
+  App app = jsonSampleApp();
+  app.computerName = "GAME-PC-07";
   const OrderedJson written =
       test::parseJson(buildReportJson(app, kSampleTime, {{"FACEIT", "not ready", {"Secure Boot is off"}}}));
   std::vector<std::string> keys;

@@ -464,7 +464,9 @@ TEST_F(SaveReportTest, NumberedNamesEndAtABound) {
   const SavedReport failed = saveReportIn(app_, exeDir_.string(), tempDir_.string(), kMoscowMorning);
   EXPECT_EQ(failed.path, "");
   const std::string last = (reports / "kvor-checker-report-20250314-092653-100.txt").string();
-  EXPECT_EQ(failed.error.rfind("open " + last + ": ", 0), 0u) << failed.error;
+  EXPECT_EQ(failed.error, "no name is free for both the report and its JSON twin in " + reports.string() +
+                              ": kvor-checker-report-20250314-092653.txt and kvor-checker-report-20250314-092653.json "
+                              "are taken, and so are the numbered ones up to -100");
   test::ConsoleCapture out;
   printSaveOutcome(app_, failed);
   EXPECT_EQ(out.text(), "\nCould not save report: " + failed.error + "\n");
@@ -828,38 +830,84 @@ TEST_F(SaveReportTest, TakenJsonNameMovesThePair) {
   }
 }
 
-// No stem has both names free (a folder stands at every JSON name): the text report
-// still goes under its first free name, and the JSON's refusal is told on one line.
-TEST_F(SaveReportTest, JsonRefusedLeavesTheTextReport) {
+// No stem has both names free (a folder stands at every JSON name): no text report
+// goes beside a JSON that is not its own; the pair goes to the next folder together.
+// Where no folder has a stem free for both, nothing is written and the save fails
+// with the reason, in the run's language.
+TEST_F(SaveReportTest, PairGoesTogetherOrNotAtAll) {
   const fs::path reports = exeDir_ / "reports";
-  fs::create_directories(reports / kJsonName);
-  for (int n = 2; n <= 100; ++n) {
-    fs::create_directories(reports / ("kvor-checker-report-20250314-092653-" + std::to_string(n) + ".json"));
-  }
-  makeFile(reports / kFileName);
+  const fs::path fallback = tempDir_ / "KVOR-VOZOVOD-reports";
+  const auto blockJsonNames = [](const fs::path& dir) {
+    fs::create_directories(dir / kJsonName);
+    for (int n = 2; n <= 100; ++n) {
+      fs::create_directories(dir / ("kvor-checker-report-20250314-092653-" + std::to_string(n) + ".json"));
+    }
+  };
+  const auto textFiles = [](const fs::path& dir) {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) count += entry.path().extension() == ".txt" ? 1 : 0;
+    return count;
+  };
+  blockJsonNames(reports);
   const SavedReport saved = saveReportIn(app_, exeDir_.string(), tempDir_.string(), kMoscowMorning);
   ASSERT_EQ(saved.error, "");
-  const fs::path text = reports / "kvor-checker-report-20250314-092653-2.txt";
-  const fs::path json = reports / "kvor-checker-report-20250314-092653-2.json";
-  EXPECT_EQ(saved.path, text.string());
-  EXPECT_EQ(withoutTimeLine(readFile(text)), withoutTimeLine(buildReport(app_, kMoscowMorning)));
-  EXPECT_EQ(saved.jsonPath, "");
-  EXPECT_EQ(saved.jsonError.rfind("open " + json.string() + ": ", 0), 0u) << saved.jsonError;
-  EXPECT_TRUE(fs::is_directory(json));
-  EXPECT_TRUE(fs::is_empty(json));
-  EXPECT_FALSE(fs::exists(tempDir_ / "KVOR-VOZOVOD-reports"));
+  EXPECT_EQ(saved.path, (fallback / kFileName).string());
+  EXPECT_EQ(saved.jsonPath, (fallback / kJsonName).string());
+  EXPECT_EQ(textFiles(reports), 0);
+  test::expectMatchesTextReport(test::parseJson(readFile(saved.jsonPath)), readFile(saved.path));
 
+  fs::remove_all(fallback);
+  blockJsonNames(fallback);
   const struct Lang {
     const char* lang;
-    std::string message;
+    std::string error;
   } langs[] = {
-      {"en", "\nReport saved: " + text.string() + "\nCould not save JSON report: " + saved.jsonError + "\n"},
-      {"ru", "\nОтчёт сохранён: " + text.string() + "\nНе удалось сохранить JSON-отчёт: " + saved.jsonError + "\n"},
+      {"en", "no name is free for both the report and its JSON twin in " + reports.string() +
+                 ": kvor-checker-report-20250314-092653.txt and kvor-checker-report-20250314-092653.json are "
+                 "taken, and so are the numbered ones up to -100"},
+      {"ru", "в папке " + reports.string() +
+                 " нет свободного имени ни для пары kvor-checker-report-20250314-092653.txt и "
+                 "kvor-checker-report-20250314-092653.json, ни для нумерованных до -100"},
   };
   for (const Lang& l : langs) {
-    test::ConsoleCapture out;
-    printSaveOutcome(test::makeApp(l.lang, false, {}), saved);
-    EXPECT_EQ(out.text(), l.message);
+    const App app = test::makeApp(l.lang, false, test::sampleScan());
+    const SavedReport failed = saveReportIn(app, exeDir_.string(), tempDir_.string(), kMoscowMorning);
+    EXPECT_EQ(failed.path, "");
+    EXPECT_EQ(failed.jsonPath, "");
+    EXPECT_EQ(failed.error, l.error);
+    EXPECT_EQ(textFiles(reports), 0);
+    EXPECT_EQ(textFiles(fallback), 0);
+  }
+
+  // A folder asked for by name is the only one tried.
+  const SavedReport into = saveReportInto(app_, reports.string(), kMoscowMorning);
+  EXPECT_EQ(into.path, "");
+  EXPECT_EQ(into.error.rfind("no name is free for both", 0), 0u) << into.error;
+  EXPECT_EQ(textFiles(fallback), 0);
+}
+
+// The PC's name, when asked for, goes into both names as a piece no file system
+// minds; by default the names leave the machine out.
+TEST_F(SaveReportTest, ComputerNameGoesIntoTheFileNames) {
+  const struct {
+    std::string name, stem;
+  } cases[] = {
+      {"", "kvor-checker-report-20250314-092653"},
+      {"GAME-PC-07", "kvor-checker-report-GAME-PC-07-20250314-092653"},
+      {" lan_cafe 3 ", "kvor-checker-report-lan_cafe_3-20250314-092653"},
+      {"a/b\\c:d*?\"<>|.", "kvor-checker-report-a_b_c_d_______-20250314-092653"},
+      {"ИГРОВОЙ-1", "kvor-checker-report-ИГРОВОЙ-1-20250314-092653"},
+  };
+  for (const auto& c : cases) {
+    App app = test::makeApp("en", false, test::sampleScan());
+    app.computerName = c.name;
+    const fs::path dir = root_ / "venue" / std::to_string(&c - cases);
+    const SavedReport saved = saveReportInto(app, dir.string(), kMoscowMorning);
+    ASSERT_EQ(saved.error, "") << c.name;
+    EXPECT_EQ(saved.path, (dir / (c.stem + ".txt")).string());
+    EXPECT_EQ(saved.jsonPath, (dir / (c.stem + ".json")).string());
+    const std::string report = readFile(saved.path);
+    EXPECT_EQ(report.find("Computer: ") != std::string::npos, !c.name.empty()) << report;
   }
 }
 

@@ -1,16 +1,19 @@
 #include "app/entry.h"
 
+#include <chrono>
 #include <future>
 #include <memory>
 #include <utility>
 
 #include "app/banner.h"
+#include "app/exit_status.h"
 #include "app/language.h"
 #include "app/options.h"
 #include "app/scan.h"
 #include "console/console.h"
 #include "platform/clock.h"
 #include "platform/console_window.h"
+#include "platform/host.h"
 #include "platform/interrupt.h"
 #include "platform/unicode.h"
 #include "powershell/runner.h"
@@ -56,15 +59,26 @@ int runProgram(const std::vector<std::string>& args, ByteSource input) {
   setLanguageMode(answers.mode);
   app.powershellRestricted = answers.mode == LanguageMode::Restricted;
 
+  const Options& options = parsed.options;
+  if (options.reportPcName) app.computerName = computerName();
+
   banner(app);
+  const auto scanStart = std::chrono::steady_clock::now();
   scan(app);
+  app.scanSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - scanStart).count();
   printResults(app);
 
   ReportSaving report;
-  if (parsed.options.saveReport) saveReportAndSay(app, report);
-  if (!parsed.options.nonInteractive) actionMenu(app, report);
-  waitForEnterBeforeClosing(app, parsed.options.nonInteractive);
-  return 0;
+  // A folder named on the command line takes the report, and no other folder does.
+  if (!options.reportDir.empty()) {
+    report.save = [dir = options.reportDir](const App& a) { return saveReportInto(a, dir, localNow()); };
+  }
+  if (options.saveReport || !options.reportDir.empty()) saveReportAndSay(app, report);
+  if (!options.nonInteractive) actionMenu(app, report);
+  waitForEnterBeforeClosing(app, options.nonInteractive);
+
+  const ExitRequest request{options.exitStatus, options.require, !options.reportDir.empty()};
+  return finishedRunStatus(request, !problemItems(app).empty(), lineVerdicts(app), report.saved);
 }
 
 void waitForEnterBeforeClosing(App& app, bool nonInteractive) {

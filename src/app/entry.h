@@ -11,7 +11,8 @@ namespace kv {
 
 // Parses the options and runs every stage in order, reading interactive answers
 // from `input`. Returns the exit status: 0 after a run or a request for help, 2 on
-// a command-line error.
+// a command-line error; a run with -exit-status, -require or -report-dir ends with
+// the status app/exit_status.h gives.
 int runProgram(const std::vector<std::string>& args, ByteSource input);
 
 // The last step of a run. A console window made for the program alone (started from

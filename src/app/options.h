@@ -1,5 +1,5 @@
-// The command line: four options, written with one or two leading hyphens; -h,
-// -help and the Windows spelling /? ask for the usage listing.
+// The command line: options written with one or two leading hyphens; -h, -help and
+// the Windows spelling /? ask for the usage listing, in English and Russian.
 #pragma once
 
 #include <string>
@@ -12,6 +12,14 @@ struct Options {
   bool saveReport = false;
   bool nonInteractive = false;
   bool noColor = false;
+  // For scripts: the exit status tells whether problems are listed (-exit-status),
+  // or whether these readiness lines are ready (-require, full names, in order).
+  bool exitStatus = false;
+  std::vector<std::string> require;
+  // -report-dir: save the report pair into this folder, and only there.
+  std::string reportDir;
+  // -report-pc-name: the PC's name goes into the report's file names.
+  bool reportPcName = false;
 };
 
 struct ParsedCommandLine {

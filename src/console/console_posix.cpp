@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include "console/console.h"
+#include "console/console_state.h"
 
 namespace kv {
 
@@ -52,7 +53,14 @@ void consoleWrite(std::string_view text) {
     g_sink->append(text);
     return;
   }
-  writeAll(STDOUT_FILENO, text);
+  // A file or a pipe gets the text alone, without colour or clearing sequences.
+  static const bool terminal = ::isatty(STDOUT_FILENO) != 0;
+  if (terminal || text.find('\x1b') == std::string_view::npos) {
+    writeAll(STDOUT_FILENO, text);
+    return;
+  }
+  const std::string plain = withoutEscapeSequences(text);
+  if (!plain.empty()) writeAll(STDOUT_FILENO, plain);
 }
 
 void writeStandardError(std::string_view text) { writeAll(STDERR_FILENO, text); }

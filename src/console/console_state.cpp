@@ -72,11 +72,13 @@ std::string withoutEscapeSequences(std::string_view text) {
 bool clearsScreen(std::string_view text) { return text.find("\x1b[2J") != std::string_view::npos; }
 
 void writeToConsole(const ConsoleChanges& changes, std::string_view text, const ConsoleOutput& out) {
-  if (!changes.isConsole || changes.virtualTerminal || text.find('\x1b') == std::string_view::npos) {
+  if (changes.virtualTerminal || text.find('\x1b') == std::string_view::npos) {
     if (!text.empty()) out.write(text);
     return;
   }
-  if (clearsScreen(text) && out.clearScreen) out.clearScreen();
+  // A file or a pipe (a log, a script reading the output) gets the text alone: no
+  // colour, no clearing.
+  if (changes.isConsole && clearsScreen(text) && out.clearScreen) out.clearScreen();
   const std::string plain = withoutEscapeSequences(text);
   if (!plain.empty()) out.write(plain);
 }

@@ -72,10 +72,10 @@ struct ConsoleOutput {
 };
 
 // One write on the console the set-up left: the text as it is where escape sequences
-// are interpreted (or standard output is no console); on a console that refuses
-// virtual-terminal processing, no ESC byte at all: the screen is cleared through the
-// console calls where the text asks for it, and the rest is written without its
-// sequences (nothing, if nothing is left).
+// are interpreted. Anywhere else no ESC byte at all: standard output that is no
+// console (a file, a pipe) gets the text without its sequences; on a console that
+// refuses virtual-terminal processing, the screen is also cleared through the console
+// calls where the text asks for it. A text left empty writes nothing.
 void writeToConsole(const ConsoleChanges& changes, std::string_view text, const ConsoleOutput& out);
 
 }  // namespace kv

@@ -297,7 +297,13 @@ void consoleWrite(std::string_view text) {
     writeToConsole(g_changes, text, out);
     return;
   }
-  writeBytes(h, text);
+  // A file or a pipe gets the text alone, without colour or clearing sequences.
+  if (text.find('\x1b') == std::string_view::npos) {
+    writeBytes(h, text);
+    return;
+  }
+  const std::string plain = withoutEscapeSequences(text);
+  if (!plain.empty()) writeBytes(h, plain);
 }
 
 }  // namespace kv

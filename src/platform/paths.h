@@ -30,6 +30,9 @@ struct NewFile {
 // bytes. What is already there is never opened, followed or replaced. A file that
 // was created but could not be written whole is removed again.
 NewFile createNewFile(const std::string& path, std::string_view bytes);
+// Removes a file this run created itself (a report whose twin could not be made);
+// returns whether it is gone.
+bool removeOwnFile(const std::string& path);
 // Whether something of that name is there (file, folder, link, dangling or not,
 // FIFO), looked at without opening or following it. A name that cannot be looked at
 // reads as free: creating it then gives the real error.

@@ -121,4 +121,6 @@ OwnDir makeOwnDir(const std::string& path) {
   return {};
 }
 
+bool removeOwnFile(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
+
 }  // namespace kv

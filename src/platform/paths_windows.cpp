@@ -231,4 +231,8 @@ OwnDir makeOwnDir(const std::string& path) {
   return {};
 }
 
+bool removeOwnFile(const std::string& path) {
+  return DeleteFileW(wide(path).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
 }  // namespace kv

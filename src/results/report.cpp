@@ -1,5 +1,7 @@
 // The detailed plain-text report and where it is saved.
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "console/console.h"
 #include "platform/paths.h"
+#include "platform/unicode.h"
 #include "powershell/text.h"
 #include "results/readiness.h"
 #include "results/results.h"
@@ -26,12 +29,25 @@ std::string rfc3339(const LocalTime& now) {
   return text;
 }
 
+std::string fileNameTag(std::string_view name) {
+  std::string tag;
+  for (const char c : trimSpace(name)) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool keep = byte >= 0x80 || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                      c == '-' || c == '_';
+    tag += keep ? c : '_';
+  }
+  return tag;
+}
+
 namespace {
 
-// kvor-checker-report-20250314-092653.txt
-std::string reportFileName(const LocalTime& now) {
-  return formatText("kvor-checker-report-%04d%02d%02d-%02d%02d%02d.txt", now.year, now.month, now.day, now.hour,
-                    now.minute, now.second);
+// kvor-checker-report-20250314-092653, or with the PC's name asked for,
+// kvor-checker-report-GAME-PC-07-20250314-092653.
+std::string reportStem(const App& app, const LocalTime& now) {
+  const std::string tag = fileNameTag(app.computerName);
+  return formatText("kvor-checker-report-%s%04d%02d%02d-%02d%02d%02d", tag.empty() ? tag : tag + "-", now.year,
+                    now.month, now.day, now.hour, now.minute, now.second);
 }
 
 }  // namespace
@@ -72,6 +88,11 @@ std::string supportReportText(const App& app) {
   return out;
 }
 
+std::string secondsText(double seconds) {
+  const long long tenths = std::llround(std::max(seconds, 0.0) * 10);
+  return formatText("%d.%d", tenths / 10, tenths % 10);
+}
+
 std::string buildReport(const App& app, const LocalTime& now) {
   std::string out;
   out += app.t("KVOR VOZOVOD — ПОДРОБНЫЙ ОТЧЁТ", "KVOR VOZOVOD — DETAILED REPORT");
@@ -80,6 +101,16 @@ std::string buildReport(const App& app, const LocalTime& now) {
   out += formatText(
       app.t("Версия: %s\nВремя: %s\nПрава администратора: %v\n\n", "Version: %s\nTime: %s\nAdministrator: %v\n\n"),
       kVersionText, rfc3339(now), app.admin);
+  // The PC's name (when asked for) and the scan's length go inside that block, before
+  // its empty line.
+  if (!app.computerName.empty() || app.scanSeconds) {
+    out.pop_back();
+    if (!app.computerName.empty()) out += formatText(app.t("Компьютер: %s\n", "Computer: %s\n"), app.computerName);
+    if (app.scanSeconds) {
+      out += formatText(app.t("Длительность проверки: %s с\n", "Scan duration: %s s\n"), secondsText(*app.scanSeconds));
+    }
+    out += "\n";
+  }
 
   const Summary s = summary(app);
   out += formatText(app.t("Сводка: проверено %d, норма %d, проверить %d, ошибки проверки %d, инфо %d\n\n",
@@ -147,50 +178,39 @@ struct ReportPair {
   std::string text, json;
 };
 
-// Writes the report into a new file in the folder, under the first stem whose
-// ".txt" and ".json" names are both free, and then its JSON twin under the same
-// stem. When every free ".txt" stem has its ".json" name taken, the text report goes
-// alone under the first of them, and the JSON's refusal is told. Returns the paths,
-// or the error of the first failure other than a taken name (or, when every name is
-// taken, of the last one).
-SavedReport writeNewReport(const std::string& dir, const LocalTime& now, const ReportPair& bytes) {
-  const std::string base = reportFileName(now);
-  const std::string stem = base.substr(0, base.size() - std::string_view(".txt").size());
+// Writes the report and its JSON twin as new files in the folder, under the first
+// stem whose ".txt" and ".json" names are both free: the pair goes together or not
+// at all, so a report never stands beside a JSON file that is not its own. A ".json"
+// name taken between the look and the write sends the text report's own new file
+// away again and moves on to the next stem. Returns the paths, the error of the first
+// failure other than a taken name, or, when no stem is free for both, that.
+SavedReport writeNewReport(const App& app, const std::string& dir, const LocalTime& now, const ReportPair& bytes) {
+  const std::string stem = reportStem(app, now);
   const auto nameOf = [&](int number, std::string_view ext) {
     return joinPath(dir, number == 1 ? stem + std::string(ext) : formatText("%s-%d%s", stem, number, ext));
   };
-  const auto writePair = [&](int number, NewFile& text) {
+
+  for (int number = 1; number <= kLastReportNumber; ++number) {
     const std::string path = nameOf(number, ".txt");
-    text = createNewFile(path, bytes.text);
-    if (!text.error.empty()) return SavedReport{};
     const std::string jsonPath = nameOf(number, ".json");
+    if (nameTaken(path) || nameTaken(jsonPath)) continue;
+    const NewFile text = createNewFile(path, bytes.text);
+    if (text.taken) continue;
+    if (!text.error.empty()) return notSaved(text.error);
     const NewFile json = createNewFile(jsonPath, bytes.json);
+    if (json.taken) {
+      if (removeOwnFile(path)) continue;
+      return SavedReport{path, "", "", json.error};
+    }
+    // A JSON that could not be written (a full disk) leaves the text report, told.
     if (!json.error.empty()) return SavedReport{path, "", "", json.error};
     return SavedReport{path, "", jsonPath, ""};
-  };
-
-  std::string error;
-  int textAlone = 0;  // the first stem whose ".txt" name is free but ".json" is not
-  for (int number = 1; number <= kLastReportNumber; ++number) {
-    if (nameTaken(nameOf(number, ".json"))) {
-      if (textAlone == 0 && !nameTaken(nameOf(number, ".txt"))) textAlone = number;
-      continue;
-    }
-    NewFile text;
-    SavedReport saved = writePair(number, text);
-    if (text.error.empty()) return saved;
-    error = text.error;
-    if (!text.taken) return notSaved(error);
   }
-  // Every stem passed over without an attempt: the last one is tried for its error.
-  if (textAlone == 0 && error.empty()) textAlone = kLastReportNumber;
-  if (textAlone != 0) {
-    NewFile text;
-    SavedReport saved = writePair(textAlone, text);
-    if (text.error.empty()) return saved;
-    error = text.error;
-  }
-  return notSaved(error);
+  return notSaved(formatText(app.t("в папке %s нет свободного имени ни для пары %s.txt и %s.json, ни для "
+                                   "нумерованных до -%d",
+                                   "no name is free for both the report and its JSON twin in %s: %s.txt and "
+                                   "%s.json are taken, and so are the numbered ones up to -%d"),
+                             dir, stem, stem, kLastReportNumber));
 }
 
 }  // namespace
@@ -215,7 +235,7 @@ SavedReport saveReportIn(const App& app, std::optional<std::string> exeDir, cons
   const std::string first = exeDir ? joinPath(*exeDir, "reports") : std::string("reports");
   std::string firstError = makeDirs(first);
   if (firstError.empty()) {
-    SavedReport saved = writeNewReport(first, now, bytes);
+    SavedReport saved = writeNewReport(app, first, now, bytes);
     if (saved.error.empty()) return saved;
     firstError = std::move(saved.error);
   }
@@ -232,12 +252,19 @@ SavedReport saveReportIn(const App& app, std::optional<std::string> exeDir, cons
                                firstError, fallback));
   }
   if (!own.error.empty()) return notSaved(firstError);
-  SavedReport saved = writeNewReport(fallback, now, bytes);
+  SavedReport saved = writeNewReport(app, fallback, now, bytes);
   if (saved.error.empty()) return saved;
   return notSaved(firstError);
 }
 
 SavedReport saveReport(const App& app) { return saveReportIn(app, executableDir(), tempDir(), localNow()); }
+
+SavedReport saveReportInto(const App& app, const std::string& dir, const LocalTime& now) {
+  const LocalTime stamp = localNow();
+  const ReportPair bytes{buildReport(app, stamp), buildReportJson(app, stamp, readinessEntries(app))};
+  if (std::string error = makeDirs(dir); !error.empty()) return notSaved(std::move(error));
+  return writeNewReport(app, dir, now, bytes);
+}
 
 void printSaveOutcome(const App& app, const SavedReport& saved) {
   if (saved.error.empty()) {

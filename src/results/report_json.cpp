@@ -1,6 +1,8 @@
 // The report's JSON twin: the same facts as the text report, for support tools that
 // merge reports from many PCs. The README lists the fields of schema version 1.
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -79,6 +81,9 @@ std::string buildReportJson(const App& app, const LocalTime& now, const std::vec
   doc["language"] = clean(app.lang);
   doc["administrator"] = app.admin;
   doc["powershell_restricted"] = app.powershellRestricted;
+  if (!app.computerName.empty()) doc["computer"] = clean(app.computerName);
+  // Tenths of a second, as the text report writes them.
+  if (app.scanSeconds) doc["scan_seconds"] = std::round(std::max(*app.scanSeconds, 0.0) * 10) / 10;
 
   const Summary s = summary(app);
   Json counts = Json::object();

@@ -70,10 +70,19 @@ SavedReport saveReport(const App& app);
 // before ".txt"; nothing already there is opened or replaced. When both folders
 // fail the error is the first folder's. The JSON twin goes beside it, created the
 // same way under the same stem: a stem whose ".json" name is taken is passed over
-// like a taken ".txt" name. Only when every free ".txt" stem has its ".json" name
-// taken does the text report go alone, under its first free name.
+// like a taken ".txt" name, and a folder where no stem is free for both counts as a
+// folder that failed. With App.computerName set, the name (as fileNameTag makes it)
+// follows "kvor-checker-report-".
 SavedReport saveReportIn(const App& app, std::optional<std::string> exeDir, const std::string& tempDir,
                          const LocalTime& now);
+// saveReportIn's pair, into this folder alone (made when missing, with its parents):
+// no other folder is tried, so a folder that cannot take the pair is an error.
+SavedReport saveReportInto(const App& app, const std::string& dir, const LocalTime& now);
+// A PC's name as a piece of a file name: every character other than an ASCII letter,
+// digit, "-" or "_" (or a non-ASCII letter's bytes) becomes "_".
+std::string fileNameTag(std::string_view name);
+// The scan's length as the report writes it: seconds with one decimal.
+std::string secondsText(double seconds);
 // "Report saved: <path>" or "Could not save report: <error>", after an empty line;
 // after a saved report, one line more: "JSON report saved: <path>" or "Could not
 // save JSON report: <error>".

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,6 +30,11 @@ struct App : RunContext {
   // The clock when the run started (the readiness rules' age is told from it); a
   // test's App keeps the epoch.
   LocalTime startedAt;
+  // How long the scan took, once it has run (the report and its JSON say so).
+  std::optional<double> scanSeconds;
+  // The PC's name for the report's file names and records, when the command line
+  // asks for it; empty by default, so a report does not name the machine.
+  std::string computerName;
 
   // Wraps text in an ANSI colour sequence unless colours are off.
   std::string color(std::string_view code, std::string_view text) const;
