@@ -42,8 +42,15 @@ inline void expectSchemaV1(const OrderedJson& doc) {
   EXPECT_EQ(doc.begin().key(), "line");
   std::set<std::string> keys = {"line",    "schema",   "program", "time",  "language", "administrator",
                                 "summary", "problems", "checks",  "facts", "support",  "powershell_restricted"};
-  if (doc.contains("readiness")) keys.insert("readiness");
+  // Present when known: the scan's length (a whole run), the PC's name (on request).
+  for (const char* optional : {"readiness", "scan_seconds", "computer"}) {
+    if (doc.contains(optional)) keys.insert(optional);
+  }
   ASSERT_EQ(keysOf(doc), keys);
+  if (doc.contains("scan_seconds")) {
+    EXPECT_TRUE(doc["scan_seconds"].is_number());
+    EXPECT_GE(doc["scan_seconds"].get<double>(), 0.0);
+  }
 
   ASSERT_TRUE(doc["line"].is_string());
   const std::string line = doc["line"].get<std::string>();
@@ -218,17 +225,21 @@ inline TextReport readTextReport(const std::string& text, std::string_view lang)
   out.version = after(lines[2], labels.version);
   out.time = after(lines[3], labels.time);
   out.administrator = after(lines[4], labels.administrator);
-  // The five numbers of the Summary line, in order, after its label.
-  if (lines[6].rfind(labels.summary, 0) == 0) {
+  // The five numbers of the Summary line, in order, after its label: the first line
+  // after the header block (the PC's name and the scan's length may stand in it).
+  std::size_t at = 5;
+  while (at < lines.size() && !lines[at - 1].empty()) ++at;
+  if (at < lines.size() && lines[at].rfind(labels.summary, 0) == 0) {
+    const std::string& summaryLine = lines[at];
     int found = 0;
-    for (std::size_t i = 0; i < lines[6].size() && found < 5;) {
-      if (lines[6][i] < '0' || lines[6][i] > '9') {
+    for (std::size_t i = 0; i < summaryLine.size() && found < 5;) {
+      if (summaryLine[i] < '0' || summaryLine[i] > '9') {
         ++i;
         continue;
       }
       std::size_t end = i;
-      while (end < lines[6].size() && lines[6][end] >= '0' && lines[6][end] <= '9') ++end;
-      out.counts[found++] = std::stoi(lines[6].substr(i, end - i));
+      while (end < summaryLine.size() && summaryLine[end] >= '0' && summaryLine[end] <= '9') ++end;
+      out.counts[found++] = std::stoi(summaryLine.substr(i, end - i));
       i = end;
     }
   }

@@ -185,13 +185,14 @@ function Get-KvFirstLine([string]$s) { (($s.Trim() -split "`n")[0]).TrimEnd() }
 # What the program keeps of an answer: its text trimmed of white space at both ends.
 function Format-KvTrimmed([string]$s) { $s.Trim() }
 
-# A screen or report made comparable: the time of the run, and an error record's position
-# and category lines, which 5.1 and 7.6 lay out differently (README), are left out. The
+# A screen or report made comparable: the time of the run and how long its scan took, and
+# an error record's position and category lines, which 5.1 and 7.6 lay out differently (README), are left out. The
 # record's first line (the command and the message) and the part of its
 # FullyQualifiedErrorId before the comma (after it a function's id has its own name where
 # a cmdlet's has its class) are compared.
 function Format-KvComparable([string]$s) {
   $s = $s -replace '\d{4}-\d\d-\d\d[T ]\d\d:\d\d(:\d\d)?Z?', '<time>'
+  $s = $s -replace '(Scan duration: |Длительность проверки: |"scan_seconds": )[\d.,]+', '$1<seconds>'
   $s -replace '(?s)At line:\d+ char:\d+.*?FullyQualifiedErrorId : ((?:HRESULT )?[^,\s"]+)(?:,[^\s"]+)?', '<error position> $1'
 }
 
