@@ -8,20 +8,54 @@
 # and after Ctrl+C in the middle of the scan, the console must be as it was found.
 #
 #   real_console_test.sh <bin-dir> <wine-prefix>
+#
+# The terminal around the program is test equipment and must not end before the
+# program does:
+# - The pane's tty keeps ISIG on while Wine's console runs in it (stty on the pane
+#   during the scan shows "isig"), so Ctrl+C typed there is SIGINT to the whole
+#   foreground process group: the pane's own shell as well as every Wine process.
+#   On Windows the shell around a console program (cmd.exe) outlives Ctrl+C; here
+#   the pane's shell traps SIGINT for the same reason (children still get the
+#   default action, so the Wine processes see Ctrl+C as before).
+# - A pane whose command has ended stays with its last lines (remain-on-exit), so a
+#   failed step shows what the pane showed, and why it ended.
+# - Each session has a tmux server of its own. "kill-server" returns before the
+#   server has acted on it (it signals itself), so a session created at once on
+#   the same socket could land in the server that is going away.
+# A failed step prints the pane's state and the Wine processes alive at that moment.
 set -u
 
 bin=$(realpath "$1")
 prefix=$2
-socket="kv-console-$$"
+sessions=0
+socket="kv-console-$$-0"
 failures=0
 scratch=$(mktemp -d)
-trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$scratch"' EXIT
+end_servers() {
+  local n
+  for n in $(seq 0 "$sessions"); do tmux -L "kv-console-$$-$n" kill-server 2>/dev/null; done
+}
+trap 'end_servers; rm -rf "$scratch"' EXIT
 
 winpath() { echo "Z:${1//\//\\}"; }
 
 fail() {
   echo "FAIL: $*" >&2
   failures=$((failures + 1))
+  echo "pane: $(tmux -L "$socket" list-panes -t kv \
+    -F 'dead=#{pane_dead} status=#{pane_dead_status} signal=#{pane_dead_signal} alternate=#{alternate_on}' 2>&1)" >&2
+  echo "probe file: $(cat "$scratch/probe.txt" 2>&1)" >&2
+  echo "processes in the pane's session, with each thread's state and wait channel:" >&2
+  local leader pid
+  leader=$(tmux -L "$socket" list-panes -t kv -F '#{pane_pid}' 2>/dev/null)
+  for pid in $(ps -eo pid=,sid= | awk -v s="$leader" '$2 == s { print $1 }'); do
+    ps -o pid=,ppid=,stat=,etime=,args= -p "$pid" >&2
+    for task in /proc/"$pid"/task/*; do
+      echo "    thread ${task##*/}: $(awk '{ print $3 }' "$task/stat" 2>/dev/null) $(cat "$task/wchan" 2>/dev/null)" >&2
+    done
+  done
+  echo "screen, from the history's start:" >&2
+  tmux -L "$socket" capture-pane -p -S - -t kv 2>&1 | grep -v '^$' | tail -n 20 >&2
 }
 
 screen() { tmux -L "$socket" capture-pane -p -J -S -3000 -t kv "$@"; }
@@ -81,20 +115,27 @@ expect_wrapped() {
   rows | tail -n 30 >&2
 }
 
+# Ends the previous session's server and names a new one for the next session.
+new_server() {
+  tmux -L "$socket" kill-server 2>/dev/null
+  sessions=$((sessions + 1))
+  socket="kv-console-$$-$sessions"
+}
+
 # One session: profile, console width, options; then the run is driven by the
 # caller.
 start() {
   local profile=$1
   columns=$2
   shift 2
-  tmux -L "$socket" kill-server 2>/dev/null
   : >"$scratch/cmd.log"
+  new_server
   tmux -L "$socket" new-session -d -s kv -x "$columns" -y 50 \
-    "env WINEDEBUG=-all WINEPREFIX='$prefix' WINEDLLOVERRIDES='mscoree,mshtml=' \
+    "trap : INT; env WINEDEBUG=-all WINEPREFIX='$prefix' WINEDLLOVERRIDES='mscoree,mshtml=' \
      WINEPATH='$(winpath "$bin/simpc");$(winpath "$bin/fakecmd")' \
      SIMULATED_PC_PROFILE='$(winpath "$bin/profiles/$profile.json")' \
      RECORDING_CMD_LOG='$(winpath "$scratch/cmd.log")' \
-     wine '$bin/kvor-vozovod.exe' $*; echo \"EXIT=\$?\"; sleep 600"
+     wine '$bin/kvor-vozovod.exe' $*; echo \"EXIT=\$?\"; sleep 600" \; set-option -t kv remain-on-exit on
 }
 
 # One session through the console probe (kv-console-probe.exe): it puts the console
@@ -103,14 +144,14 @@ start() {
 start_probed() {
   columns=$1
   shift
-  tmux -L "$socket" kill-server 2>/dev/null
   rm -f "$scratch/probe.txt"
+  new_server
   tmux -L "$socket" new-session -d -s kv -x "$columns" -y 50 \
-    "env WINEDEBUG=-all WINEPREFIX='$prefix' WINEDLLOVERRIDES='mscoree,mshtml=' \
+    "trap : INT; env WINEDEBUG=-all WINEPREFIX='$prefix' WINEDLLOVERRIDES='mscoree,mshtml=' \
      WINEPATH='$(winpath "$bin/simpc");$(winpath "$bin/fakecmd")' \
      SIMULATED_PC_PROFILE='$(winpath "$bin/profiles/healthy.json")' \
      wine '$bin/kv-console-probe.exe' 866 '$(winpath "$scratch/probe.txt")' '$(winpath "$bin/kvor-vozovod.exe")' $*; \
-     echo \"EXIT=\$?\"; sleep 600"
+     echo \"EXIT=\$?\"; sleep 600" \; set-option -t kv remain-on-exit on
 }
 
 # The console the program leaves is the one it found: code pages and modes alike.
@@ -202,6 +243,8 @@ wait_for "[01/36]" 180 && tmux -L "$socket" send-keys -t kv C-c && wait_for "pro
     # tells that it ended in the scan.)
     screen | grep -qF "Choose an action:" && fail "Ctrl+C came after the scan"
     expect_console_kept "after Ctrl+C"
+    # The probe outlived Ctrl+C, as a Windows shell around the program does.
+    wait_for "EXIT=0" 30
   }
 
 if [ "$failures" -eq 0 ]; then
