@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <shared_mutex>
 #include <vector>
@@ -20,10 +21,16 @@ namespace {
 
 // Spawns share the gate; the handler takes it alone, so it sees every child that
 // has been created, and no new one is created after it.
-std::shared_mutex& spawnGate() {
-  static std::shared_mutex gate;
+std::shared_timed_mutex& spawnGate() {
+  static std::shared_timed_mutex gate;
   return gate;
 }
+
+// How long the handler waits for process starts in flight. A start normally takes
+// well under a second; one that hangs (a security product holding the new process,
+// or, under Wine, a start whose half-made child caught the terminal's SIGINT and
+// deadlocked before it could run) must not keep the user's console.
+constexpr std::chrono::seconds kStartsWait{2};
 
 std::mutex& jobsMutex() {
   static std::mutex m;
@@ -38,8 +45,10 @@ std::vector<HANDLE>& jobs() {
 std::atomic<void (*)()> g_consoleRestore{nullptr};
 
 BOOL WINAPI onConsoleControl(DWORD) {
-  // Held until the program has ended: no child may start any more.
-  spawnGate().lock();
+  // Held until the program has ended: no child may start any more. When a start
+  // does not finish in time, the known children are ended all the same; the one
+  // being started is ended with the program's job handles, or never resumed.
+  (void)spawnGate().try_lock_for(kStartsWait);
   {
     const std::lock_guard<std::mutex> lock(jobsMutex());
     for (HANDLE job : jobs()) TerminateJobObject(job, STATUS_CONTROL_C_EXIT);
