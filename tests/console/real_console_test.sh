@@ -22,7 +22,8 @@
 # - Each session has a tmux server of its own. "kill-server" returns before the
 #   server has acted on it (it signals itself), so a session created at once on
 #   the same socket could land in the server that is going away.
-# A failed step prints the pane's state and the Wine processes alive at that moment.
+# A failed step prints the pane's state, the processes of its session with their
+# threads' wait channels, and its screen without the empty rows below the text.
 set -u
 
 bin=$(realpath "$1")
@@ -66,7 +67,6 @@ wait_for() {
   while ! screen | grep -qF -- "$text"; do
     if [ "$waited" -ge $((limit * 10)) ]; then
       fail "no \"$text\" on the screen after ${limit}s"
-      screen | tail -n 30 >&2
       return 1
     fi
     sleep 0.1
