@@ -201,9 +201,9 @@ TEST(HostileAnswers, TheRunnerHandsOnCleanTextOrAnError) {
     } else {
       EXPECT_EQ(r.error, "");
     }
-    // The elevation query never takes any of these for a yes; an answer that says
-    // nothing leaves it to the process token (false natively, true under Wine).
-    EXPECT_EQ(isAdministrator(), r.error.empty() ? false : tokenIsAdministrator());
+    // None of these is one of the elevation query's two words, so each leaves the
+    // answer to the process token (false natively, true under Wine).
+    EXPECT_EQ(isAdministrator(), tokenIsAdministrator());
   }
 }
 

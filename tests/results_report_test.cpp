@@ -904,9 +904,10 @@ TEST_F(SaveReportTest, ComputerNameGoesIntoTheFileNames) {
     const fs::path dir = root_ / "venue" / std::to_string(&c - cases);
     const SavedReport saved = saveReportInto(app, dir.string(), kMoscowMorning);
     ASSERT_EQ(saved.error, "") << c.name;
-    EXPECT_EQ(saved.path, (dir / (c.stem + ".txt")).string());
-    EXPECT_EQ(saved.jsonPath, (dir / (c.stem + ".json")).string());
-    const std::string report = readFile(saved.path);
+    EXPECT_EQ(saved.path, joinPath(dir.string(), c.stem + ".txt"));
+    EXPECT_EQ(saved.jsonPath, joinPath(dir.string(), c.stem + ".json"));
+    EXPECT_TRUE(fs::exists(test::utf8Path(saved.jsonPath))) << saved.jsonPath;
+    const std::string report = readFile(test::utf8Path(saved.path));
     EXPECT_EQ(report.find("Computer: ") != std::string::npos, !c.name.empty()) << report;
   }
 }

@@ -374,9 +374,10 @@ TEST_F(SimulatedPcTest, SecureBootDependsOnElevationAndFirmware) {
   }
 }
 
-// The elevation query that fails (a slow first start, say) is answered by the
-// process token: the Windows build asks CheckTokenMembership, which says yes under
-// Wine; the POSIX build has no token and says no. A query that answers is believed.
+// The elevation query that fails (a slow first start, say) or answers neither of its
+// two words (a restricted language mode) is answered by the process token: the
+// Windows build asks CheckTokenMembership, which says yes under Wine; the POSIX
+// build has no token and says no. A query that answers True or False is believed.
 TEST_F(SimulatedPcTest, FailedElevationQueryAsksTheTokenDirectly) {
 #ifdef _WIN32
   EXPECT_TRUE(kv::tokenIsAdministrator()) << "Wine's CheckTokenMembership answers TRUE";
@@ -395,7 +396,8 @@ TEST_F(SimulatedPcTest, FailedElevationQueryAsksTheTokenDirectly) {
        {{"admin", false}, {"faults", {{"admin", {{"hangSeconds", 30}}}}}},
        kv::tokenIsAdministrator()},
       {"the query answers False", {{"admin", false}}, false},
-      {"the query answers something else", {{"faults", {{"admin", {{"stdout", "Yes\n"}}}}}}, false},
+      {"the query answers something else", {{"faults", {{"admin", {{"stdout", "Yes\n"}}}}}},
+       kv::tokenIsAdministrator()},
       {"the query answers True", {{"admin", true}}, true},
   };
   for (const auto& c : cases) {

@@ -144,6 +144,12 @@ class CurrentDir {
   std::filesystem::path saved_;
 };
 
+// A path from the program's UTF-8 text. A std::string alone would be read in the
+// ANSI code page by the MinGW build, which turns any non-Latin name into another file.
+inline std::filesystem::path utf8Path(std::string_view text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
 inline std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;

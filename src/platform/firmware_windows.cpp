@@ -43,10 +43,15 @@ std::string hex8(unsigned long value) {
 
 FirmwareReading readPlatform() {
   if (underWine()) {
-    const wchar_t* simulated = _wgetenv(L"KV_SIMULATED_FIRMWARE");
-    if (simulated == nullptr) {
+    // The process's own environment block, not the C runtime's copy of it taken at
+    // start-up: a test in this process sets the variable after the program started.
+    const wchar_t* name = L"KV_SIMULATED_FIRMWARE";
+    const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+    if (size == 0) {
       return FirmwareReading{FirmwareKind::Unknown, KernelDma::Unknown, "Wine: not simulated", "Wine: not simulated"};
     }
+    std::wstring simulated(size, L'\0');
+    simulated.resize(GetEnvironmentVariableW(name, simulated.data(), size));
     return parseSimulatedFirmware(narrow(simulated));
   }
   FirmwareReading r;
