@@ -32,6 +32,7 @@ inline void PrintTo(const Facts& f, std::ostream* out) {
   put("kernelDebugging", factWord(f.kernelDebugging));
   put("driverSignatureChecks", factWord(f.driverSignatureChecks));
   put("dmaProtection", factWord(f.dmaProtection));
+  put("vbsSupport", factWord(f.vbsSupport));
   put("kernelStackProtection", factWord(f.kernelStackProtection));
   put("vbs", factWord(f.vbs));
   put("memoryIntegrity", factWord(f.memoryIntegrity));

@@ -303,24 +303,27 @@ std::string dmaTechnical(const std::string& deviceGuard, const std::string& kern
   return deviceGuard + " | KernelDma: " + kernel;
 }
 
-Expected dmaAvailable(const std::string& technical) {
+// `vbs`: whether the same list holds 1 (the hardware can run VBS).
+Expected dmaAvailable(const std::string& technical, Availability vbs) {
   Expected e{"OK", {"DMA protection is available", "", ""}, {"Защита DMA доступна", "", ""}, technical};
   e.facts.dmaProtection = Availability::Available;
+  e.facts.vbsSupport = vbs;
   return e;
 }
 
-Expected dmaOn(const std::string& technical, Availability hardware) {
+Expected dmaOn(const std::string& technical, Availability hardware, Availability vbs) {
   Expected e{"OK",
              {"Kernel DMA Protection: On", "", ""},
              {"Защита DMA ядра (Kernel DMA Protection): включена", "", ""},
              technical};
   e.facts.dmaProtection = hardware;
+  e.facts.vbsSupport = vbs;
   e.facts.kernelDmaProtection = OnOff::On;
   return e;
 }
 
 // The INFO outcomes share their explanation and advice; only the state differs.
-Expected dmaInfo(const std::string& technical, Availability hardware, OnOff kernel) {
+Expected dmaInfo(const std::string& technical, Availability hardware, OnOff kernel, Availability vbs) {
   const bool available = hardware == Availability::Available;
   const bool missing = hardware == Availability::NotAvailable;
   Expected e{
@@ -343,12 +346,13 @@ Expected dmaInfo(const std::string& technical, Availability hardware, OnOff kern
        "BIOS не меняет."},
       technical};
   e.facts.dmaProtection = hardware;
+  e.facts.vbsSupport = vbs;
   e.facts.kernelDmaProtection = kernel;
   return e;
 }
 
-Expected dmaMissing(const std::string& technical) {
-  return dmaInfo(technical, Availability::NotAvailable, OnOff::Unknown);
+Expected dmaMissing(const std::string& technical, Availability vbs) {
+  return dmaInfo(technical, Availability::NotAvailable, OnOff::Unknown, vbs);
 }
 
 // One case of the DMA row: Device Guard's answer, the kernel's reading, the outcome.
@@ -390,31 +394,31 @@ TEST(DmaProtectionCheck, DeviceGuardAnswers) {
       {"3 among the properties",
        {"Available=1,2,3,5,7;Running=0", ""},
        unknown,
-       dmaAvailable(dmaTechnical("Available=1,2,3,5,7;Running=0", kernel))},
+       dmaAvailable(dmaTechnical("Available=1,2,3,5,7;Running=0", kernel), Availability::Available)},
       {"3 alone, nothing running",
        {"Available=3;Running=0", ""},
        unknown,
-       dmaAvailable(dmaTechnical("Available=3;Running=0", kernel))},
+       dmaAvailable(dmaTechnical("Available=3;Running=0", kernel), Availability::NotAvailable)},
       {"spaces around the numbers",
        {"Available= 1, 3 ;Running=0", ""},
        unknown,
-       dmaAvailable(dmaTechnical("Available= 1, 3 ;Running=0", kernel))},
+       dmaAvailable(dmaTechnical("Available= 1, 3 ;Running=0", kernel), Availability::Available)},
       {"none available (0)",
        {"Available=0;Running=0", ""},
        unknown,
-       dmaMissing(dmaTechnical("Available=0;Running=0", kernel))},
+       dmaMissing(dmaTechnical("Available=0;Running=0", kernel), Availability::NotAvailable)},
       {"no 3",
        {"Available=1,2,4,5;Running=0", ""},
        unknown,
-       dmaMissing(dmaTechnical("Available=1,2,4,5;Running=0", kernel))},
+       dmaMissing(dmaTechnical("Available=1,2,4,5;Running=0", kernel), Availability::Available)},
       {"3 only among the running services",
        {"Available=1,2;Running=3", ""},
        unknown,
-       dmaMissing(dmaTechnical("Available=1,2;Running=3", kernel))},
+       dmaMissing(dmaTechnical("Available=1,2;Running=3", kernel), Availability::Available)},
       {"13 is not 3",
        {"Available=13,30;Running=0", ""},
        unknown,
-       dmaMissing(dmaTechnical("Available=13,30;Running=0", kernel))},
+       dmaMissing(dmaTechnical("Available=13,30;Running=0", kernel), Availability::NotAvailable)},
       {"an empty list is no evidence",
        {"Available=;Running=", ""},
        unknown,
@@ -457,31 +461,31 @@ TEST(DmaProtectionCheck, KernelAnswers) {
       {"on, hardware available",
        {available, ""},
        kernelReading(KernelDma::On, on),
-       dmaOn(dmaTechnical(available, on), Availability::Available)},
+       dmaOn(dmaTechnical(available, on), Availability::Available, Availability::Available)},
       {"on, Device Guard refused",
        {"Get-CimInstance : Access denied", "exit status 1"},
        kernelReading(KernelDma::On, on),
-       dmaOn(dmaTechnical("Get-CimInstance : Access denied", on), Availability::Unknown)},
+       dmaOn(dmaTechnical("Get-CimInstance : Access denied", on), Availability::Unknown, Availability::Unknown)},
       {"available but off",
        {available, ""},
        kernelReading(KernelDma::Off, off),
-       dmaInfo(dmaTechnical(available, off), Availability::Available, OnOff::Off)},
+       dmaInfo(dmaTechnical(available, off), Availability::Available, OnOff::Off, Availability::Available)},
       {"not available and off",
        {none, ""},
        kernelReading(KernelDma::Off, off),
-       dmaInfo(dmaTechnical(none, off), Availability::NotAvailable, OnOff::Off)},
+       dmaInfo(dmaTechnical(none, off), Availability::NotAvailable, OnOff::Off, Availability::Available)},
       {"off, Device Guard timed out",
        {"", "timeout"},
        kernelReading(KernelDma::Off, off),
-       dmaInfo(dmaTechnical("", off), Availability::Unknown, OnOff::Off)},
+       dmaInfo(dmaTechnical("", off), Availability::Unknown, OnOff::Off, Availability::Unknown)},
       {"a failed call leaves the byte unread",
        {available, ""},
        kernelReading(KernelDma::Unknown, "Status=0xC0000004;Enabled=1"),
-       dmaAvailable(dmaTechnical(available, "Status=0xC0000004;Enabled=1"))},
+       dmaAvailable(dmaTechnical(available, "Status=0xC0000004;Enabled=1"), Availability::Available)},
       {"a system without the call",
        {available, ""},
        kernelReading(KernelDma::Unknown, "NtQuerySystemInformation: not available"),
-       dmaAvailable(dmaTechnical(available, "NtQuerySystemInformation: not available"))},
+       dmaAvailable(dmaTechnical(available, "NtQuerySystemInformation: not available"), Availability::Available)},
       {"both unreadable",
        {"", "timeout"},
        kernelReading(KernelDma::Unknown, ""),

@@ -123,6 +123,7 @@ inline void expectSchemaV1(const OrderedJson& doc) {
       {"kernel_debugging", {"on", "off"}},
       {"driver_signature_checks", {"on", "off"}},
       {"dma_protection", {"available", "not available"}},
+      {"vbs_support", {"available", "not available"}},
       {"kernel_dma_protection", {"on", "off"}},
       {"kernel_stack_protection", {"running", "not running"}},
       {"vbs", {"off", "configured", "running"}},

@@ -131,6 +131,7 @@ TEST(ReportJson, EnglishSampleIsExact) {
     "kernel_debugging": "unknown",
     "driver_signature_checks": "unknown",
     "dma_protection": "unknown",
+    "vbs_support": "unknown",
     "kernel_dma_protection": "unknown",
     "kernel_stack_protection": "unknown",
     "vbs": "unknown",

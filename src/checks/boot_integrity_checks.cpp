@@ -463,6 +463,11 @@ CheckResult checkDMAProtection(const RunContext& app) {
         "does not change BIOS settings.");
   }
   r.facts.dmaProtection = hardware;
+  // 1 in the same list: the hardware can run virtualization-based security (hypervisor
+  // support, SLAT among it).
+  r.facts.vbsSupport = !available             ? Availability::Unknown
+                       : holds(*available, 1) ? Availability::Available
+                                              : Availability::NotAvailable;
   r.facts.kernelDmaProtection = kernelDma;
   return r;
 }

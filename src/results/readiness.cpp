@@ -119,7 +119,8 @@ FactReading readFact(const App& app, const Facts& f, ReadinessFact fact) {
       return {State::Unknown, app.t("не удалось прочитать состояние Kernel DMA Protection",
                                     "Kernel DMA Protection state could not be read")};
     case ReadinessFact::VbsRunning:
-      if (f.vbs == ProtectionState::Running) return met();
+      // Nor is hardware that cannot run VBS (no virtualization support or SLAT).
+      if (f.vbs == ProtectionState::Running || f.vbsSupport == Availability::NotAvailable) return met();
       if (f.vbs == ProtectionState::Off || f.vbs == ProtectionState::Configured) {
         return {State::NotMet, app.t("VBS не работает", "VBS is not running")};
       }

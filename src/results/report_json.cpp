@@ -50,7 +50,7 @@ struct FactField {
   std::string_view key;
   std::string_view (*get)(const Facts&);
 };
-constexpr std::array<FactField, 12> kFactFields = {{
+constexpr std::array<FactField, 13> kFactFields = {{
     {"windows", [](const Facts& f) { return factWord(f.windows); }},
     {"secure_boot", [](const Facts& f) { return factWord(f.secureBoot); }},
     {"tpm", [](const Facts& f) { return factWord(f.tpm); }},
@@ -59,6 +59,7 @@ constexpr std::array<FactField, 12> kFactFields = {{
     {"kernel_debugging", [](const Facts& f) { return factWord(f.kernelDebugging); }},
     {"driver_signature_checks", [](const Facts& f) { return factWord(f.driverSignatureChecks); }},
     {"dma_protection", [](const Facts& f) { return factWord(f.dmaProtection); }},
+    {"vbs_support", [](const Facts& f) { return factWord(f.vbsSupport); }},
     {"kernel_dma_protection", [](const Facts& f) { return factWord(f.kernelDmaProtection); }},
     {"kernel_stack_protection", [](const Facts& f) { return factWord(f.kernelStackProtection); }},
     {"vbs", [](const Facts& f) { return factWord(f.vbs); }},
