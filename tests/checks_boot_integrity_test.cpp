@@ -57,14 +57,12 @@ const std::string kStartupSettingsRu =
 // only the Startup Settings advice) and, when `startupSettings`, a normal restart.
 Expected bootLoosened(const std::string& options, const std::string& en, const std::string& ru,
                       const std::string& commands, Facts facts, bool startupSettings = false) {
-  const std::string commandsEn =
-      commands.empty()
-          ? ""
-          : "Turn them off in a Command Prompt run as administrator:\n" + commands + "\nThen restart the PC. ";
-  const std::string commandsRu = commands.empty()
-                                     ? ""
-                                     : "Выключите их в командной строке от имени администратора:\n" + commands +
-                                           "\nЗатем перезагрузите компьютер. ";
+  const std::string commandsEn = commands.empty() ? ""
+                                                  : "Turn them off in a Command Prompt run as administrator:\n" +
+                                                        commands + "\nThen restart the PC. ";
+  const std::string commandsRu = commands.empty() ? ""
+                                                  : "Выключите их в командной строке от имени администратора:\n" +
+                                                        commands + "\nЗатем перезагрузите компьютер. ";
   Expected e{"WARN",
              {"On: " + en, kBootExplanationEn,
               commandsEn + (startupSettings ? kStartupSettingsEn : "") + "The checker changes nothing itself."},

@@ -121,7 +121,10 @@ TEST(CheckSecureBoot, Outcomes) {
        Answer{"Disabled", ""},
        sbDisabled("Confirm-SecureBootUEFI=Enabled; RegistryFallback=Disabled")},
       {"registry gives an unexpected word", {"Unavailable", ""}, Answer{"Maybe", ""}, sbUnavailable("Unavailable")},
-      {"registry answer unknown in other case", {"Unavailable", ""}, Answer{"unknown", ""}, sbUnavailable("Unavailable")},
+      {"registry answer unknown in other case",
+       {"Unavailable", ""},
+       Answer{"unknown", ""},
+       sbUnavailable("Unavailable")},
       {"the registry never prints NotSupported",
        {"Unavailable", ""},
        Answer{"NotSupported", ""},
@@ -249,13 +252,15 @@ TEST(CheckTPM, Outcomes) {
       {"a text where a flag belongs leads to the fallback",
        {textFlag, ""},
        Answer{"Count=1;ReadyForStorage=", ""},
-       tpmRegistryOnly("Get-Tpm: Get-Tpm answered without TpmPresent, TpmEnabled or TpmReady as booleans; RegistryFallback: "
-                       "Count=1;ReadyForStorage=")},
+       tpmRegistryOnly(
+           "Get-Tpm: Get-Tpm answered without TpmPresent, TpmEnabled or TpmReady as booleans; RegistryFallback: "
+           "Count=1;ReadyForStorage=")},
       {"present without its ready flag is no answer either",
        {R"({"TpmPresent":true,"TpmEnabled":true})", ""},
        Answer{"Count=1;ReadyForStorage=", ""},
-       tpmRegistryOnly("Get-Tpm: Get-Tpm answered without TpmPresent, TpmEnabled or TpmReady as booleans; RegistryFallback: "
-                       "Count=1;ReadyForStorage=")},
+       tpmRegistryOnly(
+           "Get-Tpm: Get-Tpm answered without TpmPresent, TpmEnabled or TpmReady as booleans; RegistryFallback: "
+           "Count=1;ReadyForStorage=")},
       {"a registry answer of another shape is no fact",
        {"", "timeout"},
        Answer{"Count=x;ReadyForStorage=", ""},

@@ -214,7 +214,9 @@ TEST(VirtualizationBasedSecurityCheck, Outcomes) {
       {"running without the registry value", {"Configured=;Status=2", ""}, running("Configured=;Status=2")},
       {"any letter case", {"CONFIGURED=0;STATUS=2", ""}, running("CONFIGURED=0;STATUS=2")},
       {"configured, not running", {"Configured=1;Status=1", ""}, configured("Configured=1;Status=1")},
-      {"configured 10 is no value of the setting", {"Configured=10;Status=0", ""}, unavailable("Configured=10;Status=0")},
+      {"configured 10 is no value of the setting",
+       {"Configured=10;Status=0", ""},
+       unavailable("Configured=10;Status=0")},
       {"class missing: nothing read", {"Configured=;Status=-1", ""}, unavailable("Configured=;Status=-1")},
       {"configured 0 status 0", {"Configured=0;Status=0", ""}, off("Configured=0;Status=0")},
       // Anything but the script's two parts with documented values tells nothing.
@@ -261,7 +263,8 @@ TEST(MemoryIntegrityCheck, Outcomes) {
       // Anything but the script's two parts with documented values tells nothing.
       {"a word", {"hello", ""}, unavailable("hello")},
       {"running neither true nor false", {"Configured=1;Running=", ""}, unavailable("Configured=1;Running=")},
-      {"configured 10 is no value of the setting", {"Configured=10;Running=False", ""},
+      {"configured 10 is no value of the setting",
+       {"Configured=10;Running=False", ""},
        unavailable("Configured=10;Running=False")},
       {"an error text", {"Get-CimInstance : Access denied", ""}, unavailable("Get-CimInstance : Access denied")},
   };

@@ -101,8 +101,7 @@ CheckResult secureBootRow(const RunContext& app, SecureBootState state, std::str
           "BitLocker before changing UEFI settings.");
       break;
     case SecureBootState::NotSupported:
-      r = outcome(kInfo,
-                  app.t("Не поддерживается в текущем режиме загрузки", "Not supported in the current boot mode"),
+      r = outcome(kInfo, app.t("Не поддерживается в текущем режиме загрузки", "Not supported in the current boot mode"),
                   std::move(technical));
       r.Explanation = app.t("Обычно это означает Legacy/CSM или систему без поддержки Secure Boot.",
                             "This usually means Legacy/CSM boot mode or hardware without Secure Boot support.");
@@ -130,8 +129,7 @@ CheckResult checkSecureBoot(const RunContext& app) {
   if (state == SecureBootState::Unknown) {
     const PowerShellResult fallback = runPowerShell(kSecureBootRegistryScript, 4s);
     const std::string_view second = trimSpace(fallback.output);
-    const SecureBootState registry =
-        fallback.error.empty() ? secureBootWord(second, false) : SecureBootState::Unknown;
+    const SecureBootState registry = fallback.error.empty() ? secureBootWord(second, false) : SecureBootState::Unknown;
     if (registry != SecureBootState::Unknown) {
       state = registry;
       technical = "Confirm-SecureBootUEFI=" + oneLine(primary.output) + "; RegistryFallback=" + std::string(second);
@@ -189,9 +187,9 @@ CheckResult checkTPM(const RunContext& app) {
     return r;
   }
 
-  std::string technical = formatText("Present=%s, Ready=%s, Enabled=%s, Activated=%s, Manufacturer=%s",
-                                     flagText(rec.TpmPresent), flagText(rec.TpmReady), flagText(rec.TpmEnabled),
-                                     flagText(rec.TpmActivated), rec.ManufacturerIdTxt);
+  std::string technical =
+      formatText("Present=%s, Ready=%s, Enabled=%s, Activated=%s, Manufacturer=%s", flagText(rec.TpmPresent),
+                 flagText(rec.TpmReady), flagText(rec.TpmEnabled), flagText(rec.TpmActivated), rec.ManufacturerIdTxt);
   if (!rec.TpmPresent.boolean) {
     CheckResult r = outcome(kWarn, app.t("TPM не обнаружен", "TPM was not detected"), std::move(technical));
     r.Explanation = app.t("Windows не видит доступный TPM-модуль.", "Windows does not see an available TPM module.");

@@ -15,8 +15,7 @@ namespace kv {
 // letter case. Nothing when a part has no '=', names a key that was not asked for,
 // a key asked for is missing, or a key repeats with another value: text before or
 // after the form, and an answer that says two things, say nothing.
-std::optional<std::vector<std::string_view>> keyValues(std::string_view answer,
-                                                       std::span<const std::string_view> keys);
+std::optional<std::vector<std::string_view>> keyValues(std::string_view answer, std::span<const std::string_view> keys);
 
 // A comma-separated list of unsigned decimal numbers (white space around an entry
 // allowed), as Windows prints a number array. Nothing when the list is empty, an

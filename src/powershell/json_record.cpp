@@ -155,8 +155,7 @@ std::string decodeJsonRecord(std::string_view json, std::span<const JsonField> f
     // the parsed object keeps one value per key, which would hide a second one.
     std::vector<std::pair<std::string, Json>> members;
     std::string key;
-    const Json::parser_callback_t keepMembers = [&members, &key](int depth, Json::parse_event_t event,
-                                                                 Json& parsed) {
+    const Json::parser_callback_t keepMembers = [&members, &key](int depth, Json::parse_event_t event, Json& parsed) {
       if (depth != 1) return true;
       if (event == Json::parse_event_t::key) {
         key = parsed.get<std::string>();

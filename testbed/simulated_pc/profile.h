@@ -134,7 +134,6 @@ struct Profile {
   Timing timing;                        // nothing given: every answer comes at once
 };
 
-
 // Fills `out` from the JSON text. Returns the error text, or "" on success. Unknown
 // keys and values of the wrong kind are errors, so a typo in a profile is loud.
 std::string parseProfile(std::string_view jsonText, Profile& out);
