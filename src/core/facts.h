@@ -88,11 +88,11 @@ struct SupportFacts {
 // - the kernel's own word that DMA protection is on stands over Win32_DeviceGuard's
 //   "not available";
 // - Get-Tpm's answer (elevated) stands over the TPM device list: "no TPM" means no
-//   TPM 2.0 whatever the list said or failed to say, and a TPM Get-Tpm sees is not
-//   "no TPM 2.0 device";
+//   TPM 2.0 when the device query could not tell, and is listed as a conflict
+//   beside a present TPM 2.0 device (which the verdicts already weigh below
+//   Get-Tpm); a TPM Get-Tpm sees is not "no TPM 2.0 device";
 // - a working TPM 2.0 device stands over the registry fallback's "not found".
-// Each contradiction leaves the weaker fact unknown (or Get-Tpm's "no TPM 2.0") and
-// is listed in conflicts.
+// Each other contradiction leaves the weaker fact unknown and is listed in conflicts.
 template <class Results>
 Facts factsOf(const Results& results);
 
@@ -216,8 +216,9 @@ Facts factsOf(const Results& results) {
     all.dmaProtection = Availability::Unknown;
   }
   if (all.tpm == TpmState::Absent) {
+    // The device stays listed as the row shows it; the verdicts take Get-Tpm's word.
     if (all.tpm20 == Tpm20State::Present) conflict("tpm", factWord(all.tpm), "tpm_2_0", factWord(all.tpm20));
-    if (all.tpm20 == Tpm20State::Present || all.tpm20 == Tpm20State::Unknown) all.tpm20 = Tpm20State::None;
+    if (all.tpm20 == Tpm20State::Unknown) all.tpm20 = Tpm20State::None;
   }
   if ((all.tpm == TpmState::Ready || all.tpm == TpmState::NotReady) && all.tpm20 == Tpm20State::None) {
     conflict("tpm", factWord(all.tpm), "tpm_2_0", factWord(all.tpm20));
