@@ -55,18 +55,16 @@ const std::string kStartupSettingsRu =
     "Проверка подписи драйверов выключена только на этот запуск: перезагрузите компьютер обычным образом и не "
     "выбирайте «Отключить обязательную проверку подписи драйверов» в параметрах загрузки. ";
 
-// The WARN outcome naming `en` / `ru` and advising `commands` (none: only the
-// Startup Settings advice) and, when `startupSettings`, a normal restart.
+// The WARN outcome naming `en` / `ru` and advising `commands`, one a line (none:
+// only the Startup Settings advice) and, when `startupSettings`, a normal restart.
 Expected bootLoosened(const std::string& options, const std::string& en, const std::string& ru,
                       const std::string& commands, Facts facts, bool startupSettings = false) {
-  const std::string commandsEn =
-      commands.empty()
-          ? ""
-          : "Turn them off in a Command Prompt run as administrator: " + commands + ". Then restart the PC. ";
-  const std::string commandsRu = commands.empty()
-                                     ? ""
-                                     : "Выключите их в командной строке от имени администратора: " + commands +
-                                           ". Затем перезагрузите компьютер. ";
+  const std::string commandsEn = commands.empty() ? ""
+                                                  : "Turn them off in a Command Prompt run as administrator:\n" +
+                                                        commands + "\nThen restart the PC. ";
+  const std::string commandsRu = commands.empty() ? ""
+                                                  : "Выключите их в командной строке от имени администратора:\n" +
+                                                        commands + "\nЗатем перезагрузите компьютер. ";
   Expected e{"WARN",
              {"On: " + en, kBootExplanationEn,
               commandsEn + (startupSettings ? kStartupSettingsEn : "") + "The checker changes nothing itself."},
@@ -113,16 +111,15 @@ TEST(BootOptionsCheck, Outcomes) {
       {"the one-boot start-up choice: no bcdedit command, a normal restart", "Options= DISABLE_INTEGRITY_CHECKS", "",
        bootLoosened("DISABLE_INTEGRITY_CHECKS", "driver signature checks off (DISABLE_INTEGRITY_CHECKS)",
                     "проверка подписи драйверов выключена (DISABLE_INTEGRITY_CHECKS)", "", noChecks, true)},
-      {"every kind, each named in order, one command each",
+      {"every kind, each named once in order with its tokens, one command a line",
        "Options= TESTSIGNING DEBUG DEBUGPORT=1394 NOINTEGRITYCHECKS DISABLE_INTEGRITY_CHECKS", "",
        bootLoosened(
            "TESTSIGNING DEBUG DEBUGPORT=1394 NOINTEGRITYCHECKS DISABLE_INTEGRITY_CHECKS",
-           "test-signing mode (TESTSIGNING), kernel debugging (DEBUG), kernel debugging (DEBUGPORT=1394), driver "
-           "signature checks off (NOINTEGRITYCHECKS), driver signature checks off (DISABLE_INTEGRITY_CHECKS)",
-           "тестовый режим подписи (TESTSIGNING), отладка ядра (DEBUG), отладка ядра (DEBUGPORT=1394), "
-           "проверка подписи драйверов выключена (NOINTEGRITYCHECKS), проверка подписи драйверов выключена "
-           "(DISABLE_INTEGRITY_CHECKS)",
-           "bcdedit /set testsigning off; bcdedit /debug off; bcdedit /set nointegritychecks off",
+           "test-signing mode (TESTSIGNING), kernel debugging (DEBUG, DEBUGPORT=1394), driver signature checks off "
+           "(NOINTEGRITYCHECKS, DISABLE_INTEGRITY_CHECKS)",
+           "тестовый режим подписи (TESTSIGNING), отладка ядра (DEBUG, DEBUGPORT=1394), проверка подписи драйверов "
+           "выключена (NOINTEGRITYCHECKS, DISABLE_INTEGRITY_CHECKS)",
+           "bcdedit /set testsigning off\nbcdedit /debug off\nbcdedit /set nointegritychecks off",
            bootFacts(OnOff::On, OnOff::On, OnOff::Off), true)},
       {"an option repeated is named once, whatever its case or slash",
        "Options= TESTSIGNING /TESTSIGNING testsigning TESTSIGNING", "",
@@ -137,8 +134,8 @@ TEST(BootOptionsCheck, Outcomes) {
                     "тестовый режим подписи (TESTSIGNING)", "bcdedit /set testsigning off", testSigning)},
       {"value missing: no facts", "Missing", "",
        unreadable("The start options are not recorded", "Параметры запуска не записаны", "Missing")},
-      {"an answer that is not the script's", "Access denied", "",
-       unreadable("The start options are not recorded", "Параметры запуска не записаны", "Access denied")},
+      {"an answer that is not the script's", "Access denied", "", kCouldNotDetermine("Access denied")},
+      {"empty, with no error", "", "", kCouldNotDetermine("")},
       {"runner error, even with TESTSIGNING in the output", "Options= TESTSIGNING", "exit status 1",
        kCouldNotDetermine("Options= TESTSIGNING")},
       {"timeout", "", "timeout", kCouldNotDetermine("")},

@@ -66,8 +66,16 @@ TEST(CheckSecureBoot, Outcomes) {
       {"enabled, no fallback", {"Enabled", ""}, std::nullopt, sbEnabled("Enabled")},
       {"disabled, no fallback", {"Disabled\r\n", ""}, std::nullopt, sbDisabled("Disabled")},
       {"legacy boot, no fallback", {"NotSupported", ""}, std::nullopt, sbNotSupported("NotSupported")},
-      {"other letter case is not a known word", {"enabled", ""}, std::nullopt, sbUnavailable("enabled")},
-      {"two lines are not one word", {"Enabled\r\nEnabled", ""}, std::nullopt, sbUnavailable("Enabled Enabled")},
+      // An answer that is none of the cmdlet's words asks the registry too.
+      {"other letter case is not a known word", {"enabled", ""}, Answer{"Unknown", ""}, sbUnavailable("enabled")},
+      {"two lines are not one word",
+       {"Enabled\r\nEnabled", ""},
+       Answer{"Unknown", ""},
+       sbUnavailable("Enabled Enabled")},
+      {"an unknown word, registry decides",
+       {"hello", ""},
+       Answer{"Enabled", ""},
+       sbEnabled("Confirm-SecureBootUEFI=hello; RegistryFallback=Enabled")},
       {"unavailable, registry says disabled",
        {"Unavailable", ""},
        Answer{"Disabled", ""},
@@ -95,30 +103,32 @@ TEST(CheckSecureBoot, Outcomes) {
        {denied, "exit status 1"},
        Answer{"Unknown", ""},
        sbUnavailable("Confirm-SecureBootUEFI : Unable to set proper privileges. Access was denied.")},
-      {"runner error keeps even a good primary word, but it is no fact",
+      // A failed query's words decide nothing: the row follows the fact.
+      {"runner error after a good primary word, registry unknown",
        {"Disabled", "exit status 1"},
        Answer{"Unknown", ""},
-       sbDisabled("Disabled", SecureBootState::Unknown)},
-      {"a timeout after printing Enabled, registry unknown: shown, never a fact",
+       sbUnavailable("Disabled")},
+      {"a timeout after printing Enabled, registry unknown",
        {"Enabled", "timeout"},
        Answer{"Unknown", ""},
-       sbEnabled("Enabled", SecureBootState::Unknown)},
+       sbUnavailable("Enabled")},
       {"a failure after printing Enabled, registry fails too",
        {"Enabled", "exit status 1"},
        Answer{"", "timeout"},
-       sbEnabled("Enabled", SecureBootState::Unknown)},
+       sbUnavailable("Enabled")},
       {"runner error, then registry decides",
        {"Enabled", "timeout"},
        Answer{"Disabled", ""},
        sbDisabled("Confirm-SecureBootUEFI=Enabled; RegistryFallback=Disabled")},
-      {"registry gives an unexpected word",
-       {"Unavailable", ""},
-       Answer{"Maybe", ""},
-       sbUnavailable("Confirm-SecureBootUEFI=Unavailable; RegistryFallback=Maybe")},
-      {"registry answer unknown in other case is used",
+      {"registry gives an unexpected word", {"Unavailable", ""}, Answer{"Maybe", ""}, sbUnavailable("Unavailable")},
+      {"registry answer unknown in other case",
        {"Unavailable", ""},
        Answer{"unknown", ""},
-       sbUnavailable("Confirm-SecureBootUEFI=Unavailable; RegistryFallback=unknown")},
+       sbUnavailable("Unavailable")},
+      {"the registry never prints NotSupported",
+       {"Unavailable", ""},
+       Answer{"NotSupported", ""},
+       sbUnavailable("Unavailable")},
   };
   test::runFallbackRows(rows, {simpc::kSecureBootScript, 5s}, {simpc::kSecureBootRegistryScript, 4s}, checkSecureBoot,
                         true);
@@ -126,8 +136,10 @@ TEST(CheckSecureBoot, Outcomes) {
 
 // ---------------------------------------------------------------- checkTPM
 
+// A count of 0 in the registry is a WARN; a fallback that failed or was not read, the
+// same text as INFO.
 Expected tpmAbsentOrUnknown(const std::string& technical, TpmState fact = TpmState::Unknown) {
-  Expected e{"WARN",
+  Expected e{fact == TpmState::NoneInRegistry ? "WARN" : "INFO",
              {"TPM was not detected or its status is unavailable", "",
               "If TPM is required by your system or app, open tpm.msc and check TPM/PTT/fTPM in BIOS/UEFI."},
              {"TPM не обнаружен или его статус недоступен", "",
@@ -220,7 +232,7 @@ TEST(CheckTPM, Outcomes) {
       {"count=0 in capitals",
        {"", "timeout"},
        Answer{"COUNT=0;READYFORSTORAGE=", ""},
-       tpmAbsentOrUnknown("timeout: ; RegistryFallback: COUNT=0;READYFORSTORAGE=")},
+       tpmAbsentOrUnknown("timeout: ; RegistryFallback: COUNT=0;READYFORSTORAGE=", TpmState::NoneInRegistry)},
       {"Count=10 is not count=0",
        {"", "timeout"},
        Answer{"Count=10;ReadyForStorage=", ""},
@@ -240,17 +252,19 @@ TEST(CheckTPM, Outcomes) {
       {"a text where a flag belongs leads to the fallback",
        {textFlag, ""},
        Answer{"Count=1;ReadyForStorage=", ""},
-       tpmRegistryOnly("Get-Tpm: Get-Tpm answered without TpmPresent, TpmEnabled or TpmReady; RegistryFallback: "
-                       "Count=1;ReadyForStorage=")},
+       tpmRegistryOnly(
+           "Get-Tpm: Get-Tpm answered without TpmPresent, TpmEnabled or TpmReady as booleans; RegistryFallback: "
+           "Count=1;ReadyForStorage=")},
       {"present without its ready flag is no answer either",
        {R"({"TpmPresent":true,"TpmEnabled":true})", ""},
        Answer{"Count=1;ReadyForStorage=", ""},
-       tpmRegistryOnly("Get-Tpm: Get-Tpm answered without TpmPresent, TpmEnabled or TpmReady; RegistryFallback: "
-                       "Count=1;ReadyForStorage=")},
+       tpmRegistryOnly(
+           "Get-Tpm: Get-Tpm answered without TpmPresent, TpmEnabled or TpmReady as booleans; RegistryFallback: "
+           "Count=1;ReadyForStorage=")},
       {"a registry answer of another shape is no fact",
        {"", "timeout"},
        Answer{"Count=x;ReadyForStorage=", ""},
-       tpmRegistryOnly("Get-Tpm: timeout: ; RegistryFallback: Count=x;ReadyForStorage=", TpmState::Unknown)},
+       tpmAbsentOrUnknown("timeout: ; RegistryFallback: Count=x;ReadyForStorage=")},
       {"not present is tested first",
        {tpmJson(false, true, true, true, "INTC"), ""},
        std::nullopt,
@@ -258,7 +272,7 @@ TEST(CheckTPM, Outcomes) {
       {"an empty object is no answer: the registry decides",
        {"{}", ""},
        Answer{"Count=0;ReadyForStorage=", ""},
-       tpmAbsentOrUnknown("Get-Tpm answered without TpmPresent, TpmEnabled or TpmReady; RegistryFallback: "
+       tpmAbsentOrUnknown("Get-Tpm answered without TpmPresent, TpmEnabled or TpmReady as booleans; RegistryFallback: "
                           "Count=0;ReadyForStorage=",
                           TpmState::NoneInRegistry)},
       {"present and enabled but not ready",
@@ -288,7 +302,7 @@ TEST(CheckTPM, Outcomes) {
       {"keys in other case",
        {R"({"tpmpresent":true,"TPMREADY":true,"tpmEnabled":true,"manufactureridtxt":"NTC","Extra":5})", ""},
        std::nullopt,
-       tpmReady(" · NTC", "Present=true, Ready=true, Enabled=true, Activated=<nil>, Manufacturer=NTC")},
+       tpmReady(" · NTC", "Present=true, Ready=true, Enabled=true, Activated=false, Manufacturer=NTC")},
   };
   test::runFallbackRows(rows, {simpc::kTpmScript, 6s, true}, {simpc::kTpmRegistryScript, 4s}, checkTPM);
 }

@@ -49,13 +49,12 @@ TEST(CheckAdmin, FollowsTheElevationFlagWithoutPowerShell) {
 
 // ---------------------------------------------------------------- checkWindowsVersion
 
-// The facts of a version shown as `en`: Windows 11 from build 22000 on, the shown
-// text as the name; none when the build is not a number from 1 to 999999.
+// The facts of a version shown as `en`: Windows 10 from build 10240, Windows 11 from
+// build 22000 on, the shown text as the name; none for a build before Windows 10.
 Facts versionFacts(const std::string& en) {
   const std::size_t at = en.find("build ");
   if (at == std::string::npos) return {};
   std::size_t i = at + 6;
-  if (i < en.size() && en[i] == '+') ++i;
   long long build = 0;
   std::size_t digits = 0;
   while (i < en.size() && std::isdigit(static_cast<unsigned char>(en[i])) && digits < 10) {
@@ -64,7 +63,7 @@ Facts versionFacts(const std::string& en) {
   }
   // The shown build is "<CurrentBuild>.<UBR>": anything else after the digits means
   // CurrentBuild was no number.
-  if (build < 1 || build > 999999 || i >= en.size() || en[i] != '.') return {};
+  if (build < 10240 || build > 99999 || i >= en.size() || en[i] != '.') return {};
   return Facts{.windows = build > 21999 ? WindowsRelease::Windows11 : WindowsRelease::Windows10,
                .windowsName = "shown"};
 }
@@ -118,23 +117,26 @@ TEST(CheckWindowsVersion, Outcomes) {
        versionOK("Windows 10 Pro 22H2 · build 19045.3803", "Windows 10 Pro 22H2 · сборка 19045.3803", pro)},
       {"build 1 is old", versionJson("Windows 10 Pro", "", "1", "0"), "",
        versionOld("Windows 10 Pro · build 1.0", "Windows 10 Pro · сборка 1.0", pro)},
-      {"plus sign counts as a number", versionJson("Windows 10 Pro", "", "+19000", "0"), "",
-       versionOld("Windows 10 Pro · build +19000.0", "Windows 10 Pro · сборка +19000.0", pro)},
-      {"empty build: OK, no renaming", versionJson("Windows 10 Pro", "", "", "4317"), "",
-       versionOK("Windows 10 Pro · build .4317", "Windows 10 Pro · сборка .4317", pro)},
-      {"non-numeric build: OK, no renaming", versionJson("Windows 10 Pro", "", "22631a", "4317"), "",
-       versionOK("Windows 10 Pro · build 22631a.4317", "Windows 10 Pro · сборка 22631a.4317", pro)},
+      {"10239 is old and no Windows 10", versionJson("Windows 10 Pro", "", "10239", "0"), "",
+       versionOld("Windows 10 Pro · build 10239.0", "Windows 10 Pro · сборка 10239.0", pro)},
+      {"10240 is the first Windows 10", versionJson("Windows 10 Pro", "", "10240", "0"), "",
+       versionOld("Windows 10 Pro · build 10240.0", "Windows 10 Pro · сборка 10240.0", pro)},
+      {"99999 is the last build read", versionJson("Windows 10 Pro", "", "99999", "1"), "",
+       versionOK("Windows 11 Pro · build 99999.1", "Windows 11 Pro · сборка 99999.1", pro)},
+      // A build Windows does not write tells nothing: the failed query's outcome.
+      {"100000 is no Windows build", versionJson("Windows 10 Pro", "", "100000", "1"), "",
+       versionFailed("CurrentBuild=100000")},
+      {"a plus sign is not Windows' form", versionJson("Windows 10 Pro", "", "+19000", "0"), "",
+       versionFailed("CurrentBuild=+19000")},
+      {"empty build", versionJson("Windows 10 Pro", "", "", "4317"), "", versionFailed("CurrentBuild=")},
+      {"non-numeric build", versionJson("Windows 10 Pro", "", "22631a", "4317"), "",
+       versionFailed("CurrentBuild=22631a")},
       {"white space in the build is not a number", versionJson("Windows 10 Pro", "", " 19000", "1"), "",
-       versionOK("Windows 10 Pro · build  19000.1", "Windows 10 Pro · сборка  19000.1", pro)},
-      {"negative build", versionJson("Windows 10 Pro", "", "-19000", "1"), "",
-       versionOK("Windows 10 Pro · build -19000.1", "Windows 10 Pro · сборка -19000.1", pro)},
-      {"build beyond 64 bits reads as the largest value",
-       versionJson("Windows 10 Pro", "", "99999999999999999999", "1"), "",
-       versionOK("Windows 11 Pro · build 99999999999999999999.1", "Windows 11 Pro · сборка 99999999999999999999.1",
-                 pro)},
-      {"negative build beyond 64 bits", versionJson("Windows 10 Pro", "", "-99999999999999999999", "1"), "",
-       versionOK("Windows 10 Pro · build -99999999999999999999.1", "Windows 10 Pro · сборка -99999999999999999999.1",
-                 pro)},
+       versionFailed("CurrentBuild= 19000")},
+      {"negative build", versionJson("Windows 10 Pro", "", "-19000", "1"), "", versionFailed("CurrentBuild=-19000")},
+      {"build beyond 64 bits", versionJson("Windows 10 Pro", "", "99999999999999999999", "1"), "",
+       versionFailed("CurrentBuild=99999999999999999999")},
+      {"no build at all", R"({"ProductName":"Windows 10 Pro"})", "", versionFailed("CurrentBuild=")},
       {"missing UBR prints <nil>; product trimmed, display version kept as is",
        R"({"ProductName":"  Windows 10 Pro \t","DisplayVersion":" 23H2","CurrentBuild":"22631","EditionID":"Core"})",
        "",

@@ -214,15 +214,18 @@ TEST(VirtualizationBasedSecurityCheck, Outcomes) {
       {"running without the registry value", {"Configured=;Status=2", ""}, running("Configured=;Status=2")},
       {"any letter case", {"CONFIGURED=0;STATUS=2", ""}, running("CONFIGURED=0;STATUS=2")},
       {"configured, not running", {"Configured=1;Status=1", ""}, configured("Configured=1;Status=1")},
-      {"configured 10 matches as a substring", {"Configured=10;Status=0", ""}, configured("Configured=10;Status=0")},
-      {"nothing configured, class missing", {"Configured=;Status=-1", ""}, off("Configured=;Status=-1")},
+      {"configured 10 is no value of the setting",
+       {"Configured=10;Status=0", ""},
+       unavailable("Configured=10;Status=0")},
+      {"class missing: nothing read", {"Configured=;Status=-1", ""}, unavailable("Configured=;Status=-1")},
       {"configured 0 status 0", {"Configured=0;Status=0", ""}, off("Configured=0;Status=0")},
       // Anything but the script's two parts with documented values tells nothing.
       {"unexpected text", {"garbage", ""}, unavailable("garbage")},
       {"a word", {"hello", ""}, unavailable("hello")},
       {"an undocumented status", {"Configured=0;Status=3", ""}, unavailable("Configured=0;Status=3")},
       {"a word for the registry value", {"Configured=yes;Status=0", ""}, unavailable("Configured=yes;Status=0")},
-      {"status left empty", {"Configured=;Status=", ""}, off("Configured=;Status=")},
+      {"status left empty", {"Configured=;Status=", ""}, unavailable("Configured=;Status=")},
+      {"two statuses", {"Configured=0;Status=0;Status=2", ""}, unavailable("Configured=0;Status=0;Status=2")},
       // Status 1 is Windows' own "enabled but not running", whatever the value says
       // (Group Policy may have turned VBS on; the script reads its value first).
       {"status 1 with the value 0", {"Configured=0;Status=1", ""}, configured("Configured=0;Status=1")},
@@ -263,6 +266,9 @@ TEST(MemoryIntegrityCheck, Outcomes) {
       // Anything but the script's two parts with documented values tells nothing.
       {"a word", {"hello", ""}, unavailable("hello")},
       {"running neither true nor false", {"Configured=1;Running=", ""}, unavailable("Configured=1;Running=")},
+      {"configured 10 is no value of the setting",
+       {"Configured=10;Running=False", ""},
+       unavailable("Configured=10;Running=False")},
       {"an error text", {"Get-CimInstance : Access denied", ""}, unavailable("Get-CimInstance : Access denied")},
   };
   runTextTable(checkMemoryIntegrity, simpc::kHvciScript, 7s, rows);

@@ -298,7 +298,13 @@ TEST(Docs, SupportJsonFieldsAreTheFieldsWritten) {
   // The facts, key by key, with every word each can take.
   const auto factRows = tableRows(doc, "| Key | Check | Words |");
   std::vector<std::string> factKeys;
-  for (const auto& item : written["facts"].items()) factKeys.push_back(item.key());
+  for (const auto& item : written["facts"].items()) {
+    if (item.key() != "conflicts") factKeys.push_back(item.key());
+  }
+  // Beside the words, the list of facts that contradicted each other, described
+  // under the table.
+  EXPECT_TRUE(written["facts"]["conflicts"].is_array());
+  EXPECT_NE(doc.find("`conflicts`"), std::string::npos);
   ASSERT_EQ(column(factRows, 0).size(), factKeys.size());
   const auto wordsOf = [](auto unknown) {
     std::set<std::string> words;

@@ -216,22 +216,24 @@ const std::vector<ProfileCase>& profileCases() {
         "  • EasyAntiCheat  нельзя сказать: зависит от игры (не удалось прочитать состояние Secure Boot, нет TPM 2.0)"}},
       {"broken",
        {"OK", {{"system.windows-version", "ERROR"}, {"system.ram", "ERROR"}, {"system.disk-partition", "INFO"},
-        {"system.windows-integrity", "INFO"}, {"system.windows-environment", "INFO"}, {"security.tpm", "WARN"},
+        {"system.windows-integrity", "INFO"}, {"system.windows-environment", "INFO"}, {"security.tpm", "INFO"},
         {"security.defender-realtime", "INFO"}, {"security.tamper-protection", "INFO"},
         {"security.third-party-av", "INFO"}, {"virt.bios-virtualization", "INFO"},
-        {"virt.hypervisor-present", "INFO"}, {"virt.memory-integrity", "INFO"}, {"virt.hyperv-all", "INFO"},
+        {"virt.hypervisor-present", "INFO"}, {"virt.vbs", "INFO"}, {"virt.memory-integrity", "INFO"}, {"virt.hyperv-all", "INFO"},
         {"virt.virtual-machine-platform", "WARN"}, {"anticheat.faceit", "INFO"}, {"overlay.discord", "INFO"},
         {"boot.dma-protection", "INFO"}, {"boot.kernel-stack-protection", "INFO"}}},
        // The three hangs time out while other calls run; the first one asked again alone
        // times out again, which shows that they hang, so the other two are not repeated.
        // Win32_DeviceGuard answers with no instance: the Device Guard script throws (DMA
-       // and stack protection cannot be determined), the VBS script prints its -1.
+       // and stack protection cannot be determined), the VBS script prints its -1, which
+       // reads nothing: unavailable. The TPM's registry fallback hangs: no answer, no
+       // problem.
        // Defender's query fails, so the check asks whether another antivirus is on. DISM
        // itself failed (RPC error 1726): no finding about the store. The Memory Integrity
        // answer "Running=" with an error after it is none the script prints: unavailable.
        calls({"antivirus-active", "secureboot-registry", "tpm-registry"}, {}),
-       {"system.windows-version", "system.ram", "security.tpm", "virt.virtual-machine-platform"},
-       {"system.windows-version", "system.ram", "security.tpm", "virt.virtual-machine-platform"},
+       {"system.windows-version", "system.ram", "virt.virtual-machine-platform"},
+       {"system.windows-version", "system.ram", "virt.virtual-machine-platform"},
        "system.windows-version",
        "ms-settings:windowsupdate",
        {},

@@ -27,7 +27,7 @@ inline const std::map<std::string, Failure, std::less<>>& failuresWithoutPowerSh
       {"system.windows-integrity", {"INFO", "Skipped — administrator rights required"}},
       {"system.windows-environment", {"INFO", "Windows services and policies could not be fully checked"}},
       {"security.secure-boot", {"INFO", "Status unavailable"}},
-      {"security.tpm", {"WARN", "TPM was not detected or its status is unavailable"}},
+      {"security.tpm", {"INFO", "TPM was not detected or its status is unavailable"}},
       {"security.defender-realtime", {"INFO", "Microsoft Defender status is unavailable"}},
       {"security.smartscreen", {"INFO", "SmartScreen status is unavailable"}},
       {"security.tamper-protection", {"INFO", "Tamper Protection status is unavailable"}},

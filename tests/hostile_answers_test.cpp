@@ -83,9 +83,6 @@ constexpr Row kRows[] = {
     // detect RAM amount".
     {"system.ram", "EEEEEEEEEEEE"},
     {"system.cpu-aes", "------------"},
-    // The registry fallback of the TPM check fails on an empty answer too, and a
-    // missing TPM is this check's error outcome.
-    {"security.tpm", "WWIIIIIIIIII"},
     {"anticheat.faceit", "IIWWWWWWWWWW"},
     {"anticheat.vanguard", "IIWWWWWWWWWW"},
     {"anticheat.eac-battleye", "IIWWWWWWWWWW"},

@@ -133,7 +133,14 @@ inline void expectSchemaV1(const OrderedJson& doc) {
   ASSERT_TRUE(facts.is_object());
   std::set<std::string> factKeys;
   for (const auto& [key, words] : factWords) factKeys.insert(key);
+  factKeys.insert("conflicts");
   ASSERT_EQ(keysOf(facts), factKeys);
+  // The contradictions found, each a text naming two facts.
+  ASSERT_TRUE(facts["conflicts"].is_array());
+  for (const OrderedJson& conflict : facts["conflicts"]) {
+    ASSERT_TRUE(conflict.is_string());
+    EXPECT_NE(conflict.get<std::string>().find("; "), std::string::npos) << conflict;
+  }
   for (const auto& [key, words] : factWords) {
     ASSERT_TRUE(facts[key].is_string()) << key;
     const std::string word = facts[key].get<std::string>();

@@ -135,7 +135,8 @@ TEST(ReportJson, EnglishSampleIsExact) {
     "kernel_dma_protection": "unknown",
     "kernel_stack_protection": "unknown",
     "vbs": "unknown",
-    "memory_integrity": "unknown"
+    "memory_integrity": "unknown",
+    "conflicts": []
   },
   "support": {
     "bios_mode": "legacy",

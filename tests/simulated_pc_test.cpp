@@ -246,13 +246,15 @@ TEST_F(SimulatedPcTest, BootIntegrityFactsAndTheirDefaults) {
       // No instance: the Device Guard script throws; VBS and HVCI print their defaults.
       {shippedProfile("broken"), kVbsScript, "Configured=;Status=-1", ""},
       {writeProfile({{"deviceGuard", "no-instance"}}), kHvciScript, "Configured=0;Running=False", ""},
-      // Not given: the usual start options, a TPM 2.0 device because Get-Tpm sees a
-      // TPM, no DMA protection.
-      {writeProfile({{"bootOptions", nullptr}, {"tpmDevices", nullptr}}), kBootOptionsScript,
-       "Options= NOEXECUTE=OPTIN", ""},
-      {writeProfile({{"bootOptions", nullptr}, {"tpmDevices", nullptr}}), kTpmDeviceScript, firmwareTpm, ""},
-      {writeProfile({{"tpmDevices", nullptr}, {"tpm", {{"TpmPresent", false}}}, {"tpmRegistry", {{"EnumCount", 0}}}}),
-       kTpmDeviceScript, "[]", ""},
+      // Not given: the usual start options, no DMA protection. The TPM devices are
+      // only ever the profile's own: a TPM 1.2 PC whose Get-Tpm sees a TPM gets no
+      // TPM 2.0 made up for it.
+      {writeProfile({{"bootOptions", nullptr}}), kBootOptionsScript, "Options= NOEXECUTE=OPTIN", ""},
+      {writeProfile({{"tpmDevices", nlohmann::json::array()}}), kTpmDeviceScript, "[]", ""},
+      {shippedProfile("budget-laptop"), kTpmDeviceScript,
+       R"([{"DeviceID":"ACPI\\IFX0102\\1","HardwareID":["ACPI\\IFX0102","*IFX0102"],)"
+       R"("CompatibleID":["ACPI\\PNP0C31","*PNP0C31"],"Present":true,"ConfigManagerErrorCode":0}])",
+       ""},
       {writeProfile({{"deviceGuard", {{"AvailableSecurityProperties", nullptr}}}}), kDeviceGuardScript,
        "Available=1,2;Running=0", ""},
       // Two devices, members not given taking their defaults (present, working), an
@@ -742,6 +744,7 @@ TEST_F(SimulatedPcTest, ProfileKeysAreCheckedOneByOne) {
       {"a misspelt key", {{"hypervisorPresentt", true}}, "profile: unknown key \"hypervisorPresentt\""},
       {"admin left out", {{"admin", nullptr}}, "profile: missing key \"admin\""},
       {"processes left out", {{"processes", nullptr}}, "profile: missing key \"processes\""},
+      {"TPM devices left out", {{"tpmDevices", nullptr}}, "profile: missing key \"tpmDevices\""},
       {"a wrong kind of value", {{"admin", "yes"}}, "admin: expected true or false"},
       {"a value its key refuses", {{"firmware", "EFI"}}, "firmware: expected UEFI or BIOS"},
       {"a nested key left out",

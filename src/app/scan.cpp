@@ -50,6 +50,11 @@ struct ScanRun {
   std::condition_variable finished;
   ScanQueue queue;
   std::vector<std::optional<CheckResult>> results;
+  // The support facts are one more job for the workers, taken by the first that
+  // finds no row left to take, so they count against the same number of
+  // PowerShell processes at once as the rows.
+  bool supportTaken = false;
+  SupportFacts support;
 };
 
 void work(ScanRun& run) {
@@ -61,6 +66,20 @@ void work(ScanRun& run) {
     run.results[*row] = std::move(result);
     finishRow(run.queue, *row);
     run.finished.notify_all();
+  }
+  if (run.supportTaken) return;
+  run.supportTaken = true;
+  lock.unlock();
+  SupportFacts support = readSupportFacts(run.app);
+  lock.lock();
+  run.support = std::move(support);
+}
+
+// What the support facts tell about a row: a legacy BIOS boot settles a Secure Boot
+// row that could not tell.
+void useSupportFacts(App& app) {
+  for (CheckResult& r : app.results) {
+    if (r.ID == "security.secure-boot") settleSecureBootByFirmware(r, app.support.firmware, app);
   }
 }
 
@@ -118,24 +137,9 @@ void scan(App& app) {
   if (oneWorker()) {
     scanOneAtATime(app);
     app.support = readSupportFacts(app);
+    useSupportFacts(app);
     return;
   }
-  // The support facts are read beside the rows, on a thread of their own (or after
-  // them, when no thread can be had).
-  SupportFacts support;
-  std::thread supportReader;
-  try {
-    supportReader = std::thread([&app, &support] { support = readSupportFacts(app); });
-  } catch (const std::system_error&) {
-  }
-  const auto finishSupport = [&] {
-    if (supportReader.joinable()) {
-      supportReader.join();
-    } else {
-      support = readSupportFacts(app);
-    }
-    app.support = std::move(support);
-  };
 
   // The checks only read the App's language and elevation flag, which no longer
   // change; this thread alone prints and appends to app.results.
@@ -151,7 +155,8 @@ void scan(App& app) {
   }
   if (workers.empty()) {
     scanOneAtATime(app);
-    finishSupport();
+    app.support = readSupportFacts(app);
+    useSupportFacts(app);
     return;
   }
 
@@ -164,7 +169,8 @@ void scan(App& app) {
     record(app, row, std::move(result), std::move(title));
   }
   for (std::thread& w : workers) w.join();
-  finishSupport();
+  app.support = std::move(run.support);
+  useSupportFacts(app);
 }
 
 }  // namespace kv

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "checks/checks.h"
+#include "checks/key_values.h"
 #include "checks/outcome.h"
 #include "checks/scripts.h"
 #include "platform/firmware.h"
@@ -29,55 +30,15 @@ using scripts::kTpmDeviceScript;
 
 using namespace std::chrono_literals;
 
-// The text after `key=` up to the next ';' (or the end), or nothing when the key is
-// not there.
-std::optional<std::string_view> field(std::string_view text, std::string_view key) {
-  std::size_t at = 0;
-  while ((at = text.find(key, at)) != std::string_view::npos) {
-    const bool start = at == 0 || text[at - 1] == ';';
-    const std::size_t after = at + key.size();
-    if (start && after < text.size() && text[after] == '=') {
-      std::string_view rest = text.substr(after + 1);
-      return rest.substr(0, rest.find(';'));
-    }
-    at = after;
-  }
-  return std::nullopt;
-}
+constexpr std::string_view kDeviceGuardKeys[] = {"Available", "Running"};
 
-// A comma-separated list of unsigned integers, spaces around each allowed: the
-// numbers, or nothing when the list is empty or any entry is not a number. Windows
-// answers 0 for "none", so an empty list is no evidence.
-std::optional<std::vector<unsigned>> numberList(std::string_view list) {
-  std::vector<unsigned> numbers;
-  while (true) {
-    const std::size_t comma = list.find(',');
-    const std::string_view entry = trimSpace(list.substr(0, comma));
-    unsigned value = 0;
-    const auto [end, ec] = std::from_chars(entry.data(), entry.data() + entry.size(), value);
-    if (entry.empty() || ec != std::errc() || end != entry.data() + entry.size()) return std::nullopt;
-    numbers.push_back(value);
-    if (comma == std::string_view::npos) break;
-    list.remove_prefix(comma + 1);
-  }
-  return numbers;
-}
-
-bool holds(const std::vector<unsigned>& numbers, unsigned number) {
-  for (const unsigned n : numbers) {
-    if (n == number) return true;
-  }
-  return false;
-}
-
-// The Device Guard answer's list under `key`, when the query succeeded and the list
-// is one of numbers.
-std::optional<std::vector<unsigned>> deviceGuardList(const PowerShellResult& ps, std::string_view key) {
+// The Device Guard answer's list under `key` ("Available" or "Running"), when the
+// query succeeded and the answer is the script's form with a list of numbers there.
+std::optional<std::vector<unsigned>> deviceGuardList(const PowerShellResult& ps, std::size_t key) {
   if (!ps.error.empty()) return std::nullopt;
-  const std::string answer = oneLine(ps.output);
-  const std::optional<std::string_view> list = field(answer, key);
-  if (!list) return std::nullopt;
-  return numberList(*list);
+  const std::optional<std::vector<std::string_view>> values = keyValues(ps.output, kDeviceGuardKeys);
+  if (!values) return std::nullopt;
+  return numberList((*values)[key]);
 }
 
 // The kernel's answer on DMA protection, read by the program itself.
@@ -273,9 +234,10 @@ CheckResult checkBootOptions(const RunContext& app) {
   if (!ps.error.empty()) return couldNotDetermine(app, answer);
   const std::string whole = oneLine(ps.output);
   const std::string_view text = trimSpace(whole);
-  if (!text.starts_with("Options=")) {
+  if (text == "Missing") {
     return outcome(kInfo, app.t("Параметры запуска не записаны", "The start options are not recorded"), answer);
   }
+  if (!text.starts_with("Options=")) return couldNotDetermine(app, answer);
   const std::string_view options = text.substr(8);
   std::string technical = "SystemStartOptions=" + bounded(trimSpace(options), kOptionsLimit);
   const std::vector<FoundOption> found = looseningOptions(options);
@@ -290,38 +252,53 @@ CheckResult checkBootOptions(const RunContext& app) {
     return r;
   }
 
-  std::vector<std::string> names;
+  // Each kind is named once, with every token of it that was set: DEBUG and
+  // DEBUGPORT=COM1 are one kernel debugging.
+  struct Named {
+    std::string name;
+    std::vector<std::string> tokens;
+  };
+  std::vector<Named> names;
+  const auto name = [&names](std::string text, const std::string& token) {
+    for (Named& n : names) {
+      if (n.name == text) {
+        n.tokens.push_back(token);
+        return;
+      }
+    }
+    names.push_back({std::move(text), {token}});
+  };
   std::vector<std::string> commands;
   bool startupSettings = false;
   for (const FoundOption& f : found) {
     switch (f.kind) {
       case FoundOption::TestSigning:
         facts.testSigning = OnOff::On;
-        names.push_back(app.t("тестовый режим подписи", "test-signing mode") + " (" + f.token + ")");
+        name(app.t("тестовый режим подписи", "test-signing mode"), f.token);
         addOnce(commands, "bcdedit /set testsigning off");
         break;
       case FoundOption::Debug:
         facts.kernelDebugging = OnOff::On;
-        names.push_back(app.t("отладка ядра", "kernel debugging") + " (" + f.token + ")");
+        name(app.t("отладка ядра", "kernel debugging"), f.token);
         addOnce(commands, "bcdedit /debug off");
         break;
       case FoundOption::NoIntegrityChecks:
         facts.driverSignatureChecks = OnOff::Off;
-        names.push_back(app.t("проверка подписи драйверов выключена", "driver signature checks off") + " (" + f.token +
-                        ")");
+        name(app.t("проверка подписи драйверов выключена", "driver signature checks off"), f.token);
         addOnce(commands, "bcdedit /set nointegritychecks off");
         break;
       case FoundOption::DisableIntegrityChecks:
         // Set only by the one-boot "Disable driver signature enforcement" choice of
         // Startup Settings: a normal restart clears it, and no bcdedit value holds it.
         facts.driverSignatureChecks = OnOff::Off;
-        names.push_back(app.t("проверка подписи драйверов выключена", "driver signature checks off") + " (" + f.token +
-                        ")");
+        name(app.t("проверка подписи драйверов выключена", "driver signature checks off"), f.token);
         startupSettings = true;
         break;
     }
   }
-  CheckResult r = outcome(kWarn, app.t("Включено: ", "On: ") + joined(names, ", "), std::move(technical));
+  std::vector<std::string> shown;
+  for (const Named& n : names) shown.push_back(n.name + " (" + joined(n.tokens, ", ") + ")");
+  CheckResult r = outcome(kWarn, app.t("Включено: ", "On: ") + joined(shown, ", "), std::move(technical));
   r.facts = facts;
   r.Explanation = app.t(
       "Windows запущена с параметрами, которые ослабляют проверку подписи драйверов или разрешают отладку ядра. Пока "
@@ -330,9 +307,10 @@ CheckResult checkBootOptions(const RunContext& app) {
       "refuse to start while they are on.");
   std::string advice;
   if (!commands.empty()) {
-    advice = app.t("Выключите их в командной строке от имени администратора: ",
-                   "Turn them off in a Command Prompt run as administrator: ") +
-             joined(commands, "; ") + app.t(". Затем перезагрузите компьютер. ", ". Then restart the PC. ");
+    // One command a line: Command Prompt runs no "; "-joined list.
+    advice = app.t("Выключите их в командной строке от имени администратора:\n",
+                   "Turn them off in a Command Prompt run as administrator:\n") +
+             joined(commands, "\n") + app.t("\nЗатем перезагрузите компьютер. ", "\nThen restart the PC. ");
   }
   if (startupSettings) {
     advice += app.t(
@@ -428,7 +406,7 @@ CheckResult checkDMAProtection(const RunContext& app) {
   const FirmwareReading kernel = readFirmware();
   std::string technical = bounded(oneLine(ps.output), kOptionsLimit) +
                           " | KernelDma: " + bounded(oneLine(kernel.kernelDmaDetail), kOptionsLimit);
-  const std::optional<std::vector<unsigned>> available = deviceGuardList(ps, "Available");
+  const std::optional<std::vector<unsigned>> available = deviceGuardList(ps, 0);
   const OnOff kernelDma = kernelDmaProtection(kernel);
   if (!available && kernelDma == OnOff::Unknown) return couldNotDetermine(app, std::move(technical));
   const Availability hardware = !available             ? Availability::Unknown
@@ -475,7 +453,7 @@ CheckResult checkDMAProtection(const RunContext& app) {
 CheckResult checkKernelStackProtection(const RunContext& app) {
   const PowerShellResult ps = runPowerShell(kDeviceGuardScript, 6s);
   std::string technical = bounded(oneLine(ps.output), kOptionsLimit);
-  const std::optional<std::vector<unsigned>> running = deviceGuardList(ps, "Running");
+  const std::optional<std::vector<unsigned>> running = deviceGuardList(ps, 1);
   if (!running) return couldNotDetermine(app, std::move(technical));
   if (holds(*running, 5)) {
     // StateOn: the catalogue row lists this INFO result among the problems; the INFO

@@ -24,6 +24,10 @@ CheckResult checkWindowsEnvironment(const RunContext& app);
 // Secure Boot and TPM (boot_security_checks.cpp)
 CheckResult checkSecureBoot(const RunContext& app);
 CheckResult checkTPM(const RunContext& app);
+// The Secure Boot row once the firmware's boot mode is known: a legacy BIOS boot has
+// no Secure Boot, so a row whose own queries could not tell becomes "not supported in
+// the current boot mode". Any other row is kept as it is.
+void settleSecureBootByFirmware(CheckResult& secureBoot, FirmwareMode firmware, const RunContext& app);
 
 // Defender and antivirus (defender_checks.cpp)
 CheckResult checkDefender(const RunContext& app);

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -52,19 +52,23 @@ std::array<JsonField, 5> fieldsOf(data& rec) {
   }};
 }
 
-// An optional sign and decimal digits, nothing else; anything else reads as 0, and a
-// number beyond 64 bits as the nearest 64-bit limit.
-long long parseBuildNumber(std::string_view s) {
-  const bool plus = !s.empty() && s.front() == '+';
-  if (plus) s.remove_prefix(1);
-  if (s.empty() || (plus && s.front() == '-')) return 0;
+// The builds of Windows 10 (10240, its first release, to 21999) and Windows 11
+// (22000 on); a build of more than five digits is none Windows has had.
+constexpr long long kFirstWindows10Build = 10240;
+constexpr long long kFirstWindows11Build = 22000;
+constexpr long long kLastBuild = 99999;
+
+// CurrentBuild as Windows writes it: decimal digits only (no sign, no white space),
+// from 1 to kLastBuild. Nothing for any other text.
+std::optional<long long> parseBuildNumber(std::string_view s) {
+  if (s.empty() || s.size() > 5) return std::nullopt;
   long long value = 0;
-  const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (end != s.data() + s.size()) return 0;  // something other than digits
-  if (error == std::errc::result_out_of_range) {
-    return s.front() == '-' ? std::numeric_limits<long long>::min() : std::numeric_limits<long long>::max();
+  for (const char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
   }
-  return error == std::errc() ? value : 0;
+  if (value < 1 || value > kLastBuild) return std::nullopt;
+  return value;
 }
 
 // The script prints the rounded amount with a point; a comma (older scripts, the
@@ -116,27 +120,35 @@ CheckResult checkWindowsVersion(const RunContext& app) {
     return r;
   }
 
+  // A build that is no number Windows writes tells nothing: the row is the failed
+  // query's, not an OK for a version it cannot name.
+  const std::optional<long long> buildNumber = parseBuildNumber(rec.CurrentBuild);
+  if (!buildNumber) {
+    CheckResult r = outcome(kError, app.t("Не удалось определить версию Windows", "Could not detect Windows version"),
+                            "CurrentBuild=" + rec.CurrentBuild);
+    r.Recommendation = app.t("Сохраните отчёт: эта проверка завершилась с ошибкой, остальные проверки продолжаются.",
+                             "Save the report: this check failed, but the rest of the scan continues.");
+    return r;
+  }
+  const long long build = *buildNumber;
+
   std::string name(trimSpace(rec.ProductName));
   if (!rec.DisplayVersion.empty()) name += " " + rec.DisplayVersion;
   const std::string buildText = formatText("%s.%v", rec.CurrentBuild, formatAny(rec.UBR));
-  std::string shown = formatText(app.t("%s · сборка %s", "%s · build %s"), name, buildText);
-  const long long build = parseBuildNumber(rec.CurrentBuild);
   // Windows 11 still calls itself "Windows 10" in ProductName; its builds start at 22000.
-  if (build > 21999) {
+  if (build >= kFirstWindows11Build) {
     const std::size_t at = name.find("Windows 10");
-    if (at != std::string::npos) {
-      name.replace(at, std::string_view("Windows 10").size(), "Windows 11");
-      shown = formatText(app.t("%s · сборка %s", "%s · build %s"), name, buildText);
-    }
+    if (at != std::string::npos) name.replace(at, std::string_view("Windows 10").size(), "Windows 11");
   }
+  std::string shown = formatText(app.t("%s · сборка %s", "%s · build %s"), name, buildText);
   std::string technical = formatText("EditionID=%s", rec.EditionID);
   Facts facts;
-  if (build >= 1 && build < 1000000) {
-    facts.windows = build > 21999 ? WindowsRelease::Windows11 : WindowsRelease::Windows10;
+  if (build >= kFirstWindows10Build) {
+    facts.windows = build >= kFirstWindows11Build ? WindowsRelease::Windows11 : WindowsRelease::Windows10;
     facts.windowsName = shown;
   }
 
-  if (build >= 1 && build <= 19044) {
+  if (build <= 19044) {
     CheckResult r = outcome(kWarn, std::move(shown), std::move(technical));
     r.facts = std::move(facts);
     r.Explanation =

@@ -2,11 +2,14 @@
 // and Memory Integrity. Read-only queries of CIM classes and DeviceGuard values.
 #include <array>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "checks/checks.h"
+#include "checks/key_values.h"
 #include "checks/outcome.h"
 #include "checks/scripts.h"
 #include "platform/format.h"
@@ -52,47 +55,42 @@ std::string leaveItOn(const RunContext& app) {
 
 bool isTrueAnswer(std::string_view output) { return equalFold(trimSpace(output), "True"); }
 
-// "<name>=<value>" at the front of `text`, the name in any letter case: the value up
-// to `end` (or the rest of the text), and `text` moved past it. False when the
-// text does not start with the name and "=".
-bool takeField(std::string_view& text, std::string_view name, char end, std::string_view& value) {
-  if (text.size() <= name.size() || !equalFold(text.substr(0, name.size()), name) || text[name.size()] != '=') {
-    return false;
-  }
-  text.remove_prefix(name.size() + 1);
-  const std::size_t stop = end == '\0' ? std::string_view::npos : text.find(end);
-  if (end != '\0' && stop == std::string_view::npos) return false;
-  value = text.substr(0, stop);
-  text.remove_prefix(stop == std::string_view::npos ? text.size() : stop + 1);
-  return true;
+constexpr std::string_view kVbsKeys[] = {"Configured", "Status"};
+constexpr std::string_view kHvciKeys[] = {"Configured", "Running"};
+
+// The registry DWORD behind "Configured=": absent (empty), 0 or 1; any other number is
+// no value these settings take.
+std::optional<bool> configuredValue(std::string_view v) {
+  if (v.empty() || v == "0") return false;
+  if (v == "1") return true;
+  return std::nullopt;
 }
 
-bool allDigits(std::string_view s) {
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
+// What the VBS script's answer says, or Unknown when it is not "Configured=<nothing,
+// 0 or 1>;Status=<0, 1 or 2>" (the policy value, when set, stands in Configured) (Win32_DeviceGuard's VirtualizationBasedSecurityStatus;
+// -1, no instance of the class, and an empty status read nothing).
+ProtectionState vbsAnswer(std::string_view output) {
+  const std::optional<std::vector<std::string_view>> values = keyValues(output, kVbsKeys);
+  if (!values) return ProtectionState::Unknown;
+  const std::optional<bool> configured = configuredValue((*values)[0]);
+  const std::string_view status = (*values)[1];
+  if (!configured || (status != "0" && status != "1" && status != "2")) return ProtectionState::Unknown;
+  if (status == "2") return ProtectionState::Running;
+  // Status 1 is Windows' own "enabled but not running", whatever the value says.
+  return *configured || status == "1" ? ProtectionState::Configured : ProtectionState::Off;
 }
 
-// The registry DWORD behind "Configured=": absent (empty) or a number.
-bool isRegistryNumber(std::string_view v) { return allDigits(v); }
-
-// What the VBS script prints: "Configured=<number or nothing>;Status=<-1, 0, 1, 2 or
-// nothing>" (Win32_DeviceGuard's VirtualizationBasedSecurityStatus, -1 without the
-// class).
-bool isVbsAnswer(std::string_view text) {
-  std::string_view configured, status;
-  if (!takeField(text, "Configured", ';', configured) || !takeField(text, "Status", '\0', status)) return false;
-  return isRegistryNumber(configured) &&
-         (status.empty() || status == "-1" || status == "0" || status == "1" || status == "2");
-}
-
-// What the Memory Integrity script prints: "Configured=<number or nothing>;Running=<True
-// or False>".
-bool isHvciAnswer(std::string_view text) {
-  std::string_view configured, running;
-  if (!takeField(text, "Configured", ';', configured) || !takeField(text, "Running", '\0', running)) return false;
-  return isRegistryNumber(configured) && (equalFold(running, "True") || equalFold(running, "False"));
+// What the Memory Integrity script's answer says, or Unknown when it is not
+// "Configured=<nothing, 0 or 1>;Running=<True or False>".
+ProtectionState hvciAnswer(std::string_view output) {
+  const std::optional<std::vector<std::string_view>> values = keyValues(output, kHvciKeys);
+  if (!values) return ProtectionState::Unknown;
+  const std::optional<bool> configured = configuredValue((*values)[0]);
+  const std::string_view running = (*values)[1];
+  const bool on = equalFold(running, "True");
+  if (!configured || (!on && !equalFold(running, "False"))) return ProtectionState::Unknown;
+  if (on) return ProtectionState::Running;
+  return *configured ? ProtectionState::Configured : ProtectionState::Off;
 }
 
 // While Hyper-V, VBS or Memory Integrity runs, Win32_Processor reports the
@@ -167,13 +165,13 @@ CheckResult checkVBS(const RunContext& app) {
   if (!ps.error.empty()) {
     return outcome(kInfo, app.t("Статус VBS недоступен", "VBS status is unavailable"), std::move(technical));
   }
-  if (!isVbsAnswer(trimSpace(ps.output))) {
+  const ProtectionState state = vbsAnswer(ps.output);
+  if (state == ProtectionState::Unknown) {
     return outcome(kInfo, app.t("Статус VBS недоступен", "VBS status is unavailable"), std::move(technical));
   }
   // StateOn: the catalogue row lists both INFO results below among the problems;
   // the INFO result of a failed query is not.
-  const std::string lower = toLowerUnicode(ps.output);
-  if (contains(lower, "status=2")) {
+  if (state == ProtectionState::Running) {
     CheckResult r = outcome(kInfo, app.t("Включена и работает", "Enabled and running"), std::move(technical));
     r.Explanation =
         app.t("Virtualization Based Security сейчас активна.", "Virtualization Based Security is currently active.");
@@ -182,8 +180,7 @@ CheckResult checkVBS(const RunContext& app) {
     r.facts.vbs = ProtectionState::Running;
     return r;
   }
-  // Status 1 is Windows' own "enabled but not running", whatever the value says.
-  if (contains(lower, "configured=1") || contains(lower, "status=1")) {
+  if (state == ProtectionState::Configured) {
     CheckResult r =
         outcome(kInfo, app.t("Включена в настройках, но сейчас не запущена", "Configured but not currently running"),
                 std::move(technical));
@@ -204,14 +201,14 @@ CheckResult checkMemoryIntegrity(const RunContext& app) {
     return outcome(kInfo, app.t("Статус Memory Integrity недоступен", "Memory Integrity status is unavailable"),
                    std::move(technical));
   }
-  if (!isHvciAnswer(trimSpace(ps.output))) {
+  const ProtectionState state = hvciAnswer(ps.output);
+  if (state == ProtectionState::Unknown) {
     return outcome(kInfo, app.t("Статус Memory Integrity недоступен", "Memory Integrity status is unavailable"),
                    std::move(technical));
   }
   // StateOn: the catalogue row lists both INFO results below among the problems;
   // the INFO result of a failed query is not.
-  const std::string lower = toLowerUnicode(ps.output);
-  if (contains(lower, "running=true")) {
+  if (state == ProtectionState::Running) {
     CheckResult r = outcome(kInfo, app.t("Включена и работает", "Enabled and running"), std::move(technical));
     r.Explanation = app.t("Изоляция ядра / Memory Integrity активна.", "Core Isolation / Memory Integrity is active.");
     r.StateOn = true;
@@ -219,8 +216,7 @@ CheckResult checkMemoryIntegrity(const RunContext& app) {
     r.facts.memoryIntegrity = ProtectionState::Running;
     return r;
   }
-  // Status 1 is Windows' own "enabled but not running", whatever the value says.
-  if (contains(lower, "configured=1") || contains(lower, "status=1")) {
+  if (state == ProtectionState::Configured) {
     CheckResult r = outcome(kInfo,
                             app.t("Включена в настройках, но статус запуска не подтверждён",
                                   "Configured, but running state is not confirmed"),

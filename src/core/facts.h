@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kv {
 
@@ -58,6 +59,10 @@ struct Facts {
   Running kernelStackProtection = Running::Unknown;
   ProtectionState vbs = ProtectionState::Unknown;
   ProtectionState memoryIntegrity = ProtectionState::Unknown;
+  // Pairs of facts of a whole scan that cannot both be true, each as
+  // "<fact>: <word>; <fact>: <word>" with the JSON report's names and words, the
+  // stronger fact first. The weaker one is then no longer known (factsOf).
+  std::vector<std::string> conflicts;
 
   bool operator==(const Facts&) const = default;
 };
@@ -86,7 +91,15 @@ struct SupportFacts {
 };
 
 // The facts of a whole scan: each field from the first fact that knows it (every
-// field has one check that sets it).
+// field has one check that sets it), then settled across checks:
+// - the kernel's own word that DMA protection is on stands over Win32_DeviceGuard's
+//   "not available";
+// - Get-Tpm's answer (elevated) stands over the TPM device list: "no TPM" means no
+//   TPM 2.0 when the device query could not tell, and is listed as a conflict
+//   beside a present TPM 2.0 device (which the verdicts already weigh below
+//   Get-Tpm); a TPM Get-Tpm sees is not "no TPM 2.0 device";
+// - a working TPM 2.0 device stands over the registry fallback's "not found".
+// Each other contradiction leaves the weaker fact unknown and is listed in conflicts.
 template <class Results>
 Facts factsOf(const Results& results);
 
@@ -200,6 +213,28 @@ Facts factsOf(const Results& results) {
     detail::takeKnown(all.kernelStackProtection, f.kernelStackProtection);
     detail::takeKnown(all.vbs, f.vbs);
     detail::takeKnown(all.memoryIntegrity, f.memoryIntegrity);
+  }
+  const auto conflict = [&all](std::string_view strong, std::string_view strongWord, std::string_view weak,
+                               std::string_view weakWord) {
+    all.conflicts.push_back(std::string(strong) + ": " + std::string(strongWord) + "; " + std::string(weak) + ": " +
+                            std::string(weakWord));
+  };
+  if (all.kernelDmaProtection == OnOff::On && all.dmaProtection == Availability::NotAvailable) {
+    conflict("kernel_dma_protection", factWord(all.kernelDmaProtection), "dma_protection", factWord(all.dmaProtection));
+    all.dmaProtection = Availability::Unknown;
+  }
+  if (all.tpm == TpmState::Absent) {
+    // The device stays listed as the row shows it; the verdicts take Get-Tpm's word.
+    if (all.tpm20 == Tpm20State::Present) conflict("tpm", factWord(all.tpm), "tpm_2_0", factWord(all.tpm20));
+    if (all.tpm20 == Tpm20State::Unknown) all.tpm20 = Tpm20State::None;
+  }
+  if ((all.tpm == TpmState::Ready || all.tpm == TpmState::NotReady) && all.tpm20 == Tpm20State::None) {
+    conflict("tpm", factWord(all.tpm), "tpm_2_0", factWord(all.tpm20));
+    all.tpm20 = Tpm20State::Unknown;
+  }
+  if (all.tpm20 == Tpm20State::Present && all.tpm == TpmState::NoneInRegistry) {
+    conflict("tpm_2_0", factWord(all.tpm20), "tpm", factWord(all.tpm));
+    all.tpm = TpmState::Unknown;
   }
   return all;
 }

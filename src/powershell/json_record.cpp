@@ -1,12 +1,14 @@
 // Decoding the JSON that ConvertTo-Json prints into plain records.
 #include "powershell/json_record.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <exception>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/unicode.h"
 #include "powershell/runner.h"
@@ -15,8 +17,7 @@
 namespace kv {
 namespace {
 
-// Document order matters: when two keys name the same field (say "UBR" and "ubr"),
-// the later one wins, as it would if the object were read front to back.
+// Document order is kept, so an error names the keys as the child wrote them.
 using Json = nlohmann::ordered_json;
 
 constexpr int kMaxDepth = 64;
@@ -150,9 +151,36 @@ std::string formatAny(const JsonAny& value) {
 std::string decodeJsonRecord(std::string_view json, std::span<const JsonField> fields) {
   if (nestedTooDeeply(json)) return std::string(kJsonTooDeep);
   try {
-    const Json doc = Json::parse(json.begin(), json.end());
+    // Every member of the outer object in document order, a repeated key included:
+    // the parsed object keeps one value per key, which would hide a second one.
+    std::vector<std::pair<std::string, Json>> members;
+    std::string key;
+    const Json::parser_callback_t keepMembers = [&members, &key](int depth, Json::parse_event_t event, Json& parsed) {
+      if (depth != 1) return true;
+      if (event == Json::parse_event_t::key) {
+        key = parsed.get<std::string>();
+      } else if (event == Json::parse_event_t::value || event == Json::parse_event_t::object_end ||
+                 event == Json::parse_event_t::array_end) {
+        members.emplace_back(key, parsed);
+      }
+      return true;
+    };
+    const Json doc = Json::parse(json.begin(), json.end(), keepMembers);
     if (!doc.is_object()) {
       return "json: cannot decode " + kindName(doc) + " into a record (an object is expected)";
+    }
+    // Two keys for one field (a key repeated, or "UBR" beside "ubr") with different
+    // values are two answers to one question: no answer.
+    std::vector<std::pair<const JsonField*, const Json*>> seen;
+    for (const auto& [name, value] : members) {
+      const JsonField* field = fieldForKey(name, fields);
+      if (field == nullptr) continue;
+      const auto earlier = std::find_if(seen.begin(), seen.end(), [field](const auto& s) { return s.first == field; });
+      if (earlier == seen.end()) {
+        seen.emplace_back(field, &value);
+      } else if (*earlier->second != value) {
+        return "json: " + childText(std::string(field->name)) + " is given twice with different values";
+      }
     }
     for (const auto& [key, value] : doc.items()) {
       const JsonField* field = fieldForKey(key, fields);

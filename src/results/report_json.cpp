@@ -112,6 +112,7 @@ std::string buildReportJson(const App& app, const LocalTime& now, const std::vec
   const Facts facts = factsOf(app.results);
   Json factsObject = Json::object();
   for (const FactField& field : kFactFields) factsObject[std::string(field.key)] = std::string(field.get(facts));
+  factsObject["conflicts"] = facts.conflicts;
   doc["facts"] = std::move(factsObject);
 
   // What support asks for beyond the checks, each "unknown" when it was not read.

@@ -257,7 +257,6 @@ AntivirusProduct getAntivirusProduct(const json& item, const std::string& where)
 struct Reading {
   Profile& p;
   bool installedGiven = false;
-  bool tpmDevicesGiven = false;
   bool kernelDmaGiven = false;
 };
 
@@ -385,11 +384,10 @@ constexpr auto kProfileKeys = std::to_array<ProfileKey>({
      [](const json& v, const std::string& at, Reading& r) {
        r.p.bootOptions = v.is_null() ? std::nullopt : std::optional<std::string>(getString(v, at));
      }},
-    {"tpmDevices", false,
+    {"tpmDevices", true,
      [](const json& v, const std::string& at, Reading& r) {
        if (!v.is_array()) fail(at, "expected an array of devices");
        for (const json& item : v) r.p.tpmDevices.push_back(getPnpDevice(item, at + "[]"));
-       r.tpmDevicesGiven = true;
      }},
     {"kernelDmaProtection", false,
      [](const json& v, const std::string& at, Reading& r) {
@@ -454,14 +452,6 @@ void readProfile(const json& root, Profile& p) {
     if (key == kProfileKeys.end()) fail("profile", "unknown key \"" + it.key() + "\"");
     key->read(it.value(), it.key(), reading);
   }
-  // Not given: one TPM 2.0 device when Get-Tpm or the TPM service sees a TPM.
-  if (!reading.tpmDevicesGiven) {
-    bool present = p.tpmEnumCount.has_value() && *p.tpmEnumCount != "0";
-    for (const auto& [name, value] : p.tpm) {
-      if (name == "TpmPresent" && value.is_boolean() && value.get<bool>()) present = true;
-    }
-    if (present) p.tpmDevices = {firmwareTpm()};
-  }
   // Not given: on exactly when the hardware can protect.
   if (!reading.kernelDmaGiven) {
     p.kernelDmaProtection = p.deviceGuard == DeviceGuardAnswer::Instance &&
@@ -476,13 +466,6 @@ void readProfile(const json& root, Profile& p) {
 }
 
 }  // namespace
-
-PnpDevice firmwareTpm() {
-  PnpDevice d;
-  d.deviceId = "ACPI\\MSFT0101\\1";
-  d.hardwareIds = std::vector<std::string>{"ACPI\\MSFT0101", "*MSFT0101"};
-  return d;
-}
 
 std::string parseProfile(std::string_view jsonText, Profile& out) {
   try {

@@ -129,9 +129,8 @@ struct Profile {
   // SystemStartOptions as the registry holds it; nothing: the value is absent.
   // Not given in the profile: " NOEXECUTE=OPTIN".
   std::optional<std::string> bootOptions = std::string(" NOEXECUTE=OPTIN");
-  // The Plug and Play devices the TPM driver serves. Not given in the profile: one
-  // firmware TPM 2.0 (firmwareTpm()) when Get-Tpm's TpmPresent is true or the TPM
-  // service counts a device, none otherwise.
+  // The Plug and Play devices the TPM driver serves; every profile lists them (an
+  // empty list: none), so no device is made up from Get-Tpm's answer.
   std::vector<PnpDevice> tpmDevices;
 
   std::vector<std::pair<std::string, std::string>> optionalFeatures;  // name -> State
@@ -141,9 +140,6 @@ struct Profile {
   std::map<std::string, Fault> faults;  // by script id
   Timing timing;                        // nothing given: every answer comes at once
 };
-
-// The device of a firmware TPM 2.0 (Intel PTT, AMD fTPM, Pluton): _HID MSFT0101, no _CID.
-PnpDevice firmwareTpm();
 
 // Fills `out` from the JSON text. Returns the error text, or "" on success. Unknown
 // keys and values of the wrong kind are errors, so a typo in a profile is loud.
