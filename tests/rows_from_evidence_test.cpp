@@ -16,6 +16,7 @@
 #include "checks/checks.h"
 #include "checks/key_values.h"
 #include "checks/scripts.h"
+#include "fake_firmware.h"
 #include "fake_powershell.h"
 #include "powershell/json_record.h"
 
@@ -59,9 +60,6 @@ Reply bootOptions(std::string output, std::string error = {}) {
 }
 Reply deviceGuard(std::string output, std::string error = {}) {
   return {scripts::kDeviceGuardScript, 6s, false, std::move(output), std::move(error)};
-}
-Reply kernelDma(std::string output, std::string error = {}) {
-  return {scripts::kKernelDmaScript, 10s, false, std::move(output), std::move(error)};
 }
 
 // A Windows version record with this CurrentBuild.
@@ -331,28 +329,29 @@ const EvidenceRow kRows[] = {
      {},
      "administrator:\nbcdedit /set testsigning off\nbcdedit /debug off\nThen restart the PC."},
 
-    // DMA protection: the two answers each in their form, or not counted.
-    {"dma: the kernel's byte given twice",
+    // DMA protection: Device Guard's lists in their form, or not counted (the
+    // kernel's own word, read by the program itself, is unknown in this table).
+    {"dma: the lists in their form",
      checkDMAProtection,
-     {deviceGuard("Available=1,2,3;Running=0"), kernelDma("Status=0x00000000;Enabled=1;Enabled=0")},
+     {deviceGuard("Available=1,2,3;Running=0")},
      "OK",
      "DMA protection is available",
-     {.dmaProtection = Availability::Available}},
+     {.dmaProtection = Availability::Available, .vbsSupport = Availability::Available}},
     {"dma: 0 beside other values is no list",
      checkDMAProtection,
-     {deviceGuard("Available=0,3;Running=0"), kernelDma("Status=0x00000000;Enabled=1")},
-     "OK",
-     "Kernel DMA Protection: On",
-     {.kernelDmaProtection = OnOff::On}},
-    {"dma: text before the form, kernel query failed",
-     checkDMAProtection,
-     {deviceGuard("WARNING: junk Available=1,2,3;Running=0"), kernelDma("", "exit status 1")},
+     {deviceGuard("Available=0,3;Running=0")},
      "INFO",
      "Could not determine",
      {}},
-    {"dma: the kernel's status with text after it",
+    {"dma: text before the form",
      checkDMAProtection,
-     {deviceGuard("", "timeout"), kernelDma("Status=0x00000000;Enabled=1 x")},
+     {deviceGuard("WARNING: junk Available=1,2,3;Running=0")},
+     "INFO",
+     "Could not determine",
+     {}},
+    {"dma: a list given twice",
+     checkDMAProtection,
+     {deviceGuard("Available=1,2,3;Available=1;Running=0")},
      "INFO",
      "Could not determine",
      {}},
@@ -389,6 +388,7 @@ TEST(RowsFromEvidence, EachRowStatesOnlyWhatItsAnswerSays) {
   for (const EvidenceRow& row : kRows) {
     SCOPED_TRACE(row.name);
     test::FakePowerShell ps;
+    const test::FakeFirmware firmware(FirmwareReading{});
     std::vector<std::string> sent;
     for (const Reply& r : row.replies) {
       sent.push_back(test::answerScript(ps, {r.script, r.limit, r.json}, r.output, r.error));
