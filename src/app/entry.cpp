@@ -45,6 +45,7 @@ int runProgram(const std::vector<std::string>& args, ByteSource input) {
 
   banner(app);
   scan(app);
+  app.findings = buildFindings(app);
   printResults(app);
 
   ReportSaving report;

@@ -466,6 +466,10 @@ CheckResult checkDMAProtection(const RunContext& app) {
         "does not change BIOS settings.");
   }
   r.facts.dmaProtection = hardware;
+  // 1 in the same list: the hardware can run virtualization-based security.
+  r.facts.vbsSupport = !available              ? Availability::Unknown
+                       : holds(*available, 1) ? Availability::Available
+                                              : Availability::NotAvailable;
   r.facts.kernelDmaProtection = kernelDma;
   return r;
 }

@@ -53,6 +53,8 @@ struct Facts {
   OnOff kernelDebugging = OnOff::Unknown;
   OnOff driverSignatureChecks = OnOff::Unknown;
   Availability dmaProtection = Availability::Unknown;  // Win32_DeviceGuard: the hardware can protect
+  // Win32_DeviceGuard: the hardware can run VBS (virtualization support with SLAT)
+  Availability vbsSupport = Availability::Unknown;
   OnOff kernelDmaProtection = OnOff::Unknown;          // the kernel's own word: protection is on
   Running kernelStackProtection = Running::Unknown;
   ProtectionState vbs = ProtectionState::Unknown;
@@ -188,6 +190,7 @@ Facts factsOf(const Results& results) {
     detail::takeKnown(all.kernelDebugging, f.kernelDebugging);
     detail::takeKnown(all.driverSignatureChecks, f.driverSignatureChecks);
     detail::takeKnown(all.dmaProtection, f.dmaProtection);
+    detail::takeKnown(all.vbsSupport, f.vbsSupport);
     detail::takeKnown(all.kernelDmaProtection, f.kernelDmaProtection);
     detail::takeKnown(all.kernelStackProtection, f.kernelStackProtection);
     detail::takeKnown(all.vbs, f.vbs);

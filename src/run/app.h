@@ -14,6 +14,7 @@
 #include "kv_version.h"  // kProductName, kVersionText (generated)
 #include "platform/clock.h"
 #include "platform/input.h"
+#include "run/findings.h"
 
 namespace kv {
 
@@ -29,6 +30,9 @@ struct App : RunContext {
   // The clock when the run started (the readiness rules' age is told from it); a
   // test's App keeps the epoch.
   LocalTime startedAt;
+  // What the scan found, built once right after it (results/findings.h); every
+  // screen, the menu and the report render it.
+  Findings findings;
 
   // Wraps text in an ANSI colour sequence unless colours are off.
   std::string color(std::string_view code, std::string_view text) const;
