@@ -166,6 +166,7 @@ App englishApp(std::vector<CheckResult> results) {
   app.admin = true;
   app.results = std::move(results);
   app.reader = std::make_shared<LineReader>(LineReader::fromText(""));
+  app.findings = buildFindings(app);
   return app;
 }
 
@@ -257,8 +258,9 @@ TEST(Docs, SupportExitStatusesAreTheProgramsOwn) {
 TEST(Docs, SupportReadinessTableIsTheRulesTable) {
   const std::string doc = readDoc(kSupport);
   const std::string text = flat(doc);
-  const auto rows = tableRows(doc, "| Anti-cheat | Requires |");
-  const std::vector<std::string> names(kReadinessAntiCheats.begin(), kReadinessAntiCheats.end());
+  const auto rows = tableRows(doc, "| Anti-cheat or game | Requires |");
+  std::vector<std::string> names;
+  for (const ReadinessRule& rule : readinessRules) names.emplace_back(rule.name);
   EXPECT_EQ(column(rows, 0), names);
   EXPECT_NE(text.find("(read " + std::string(readinessRulesDate()) + ")"), std::string::npos)
       << "the table's date is not " << readinessRulesDate();

@@ -92,8 +92,8 @@ const std::vector<ReadinessRule> readinessRules = {
     {"Call of Duty",
      LineKind::Game,
      {
-         {ReadinessFact::Tpm20Present, AppliesTo::Everyone, false, kCallOfDuty},
          {ReadinessFact::SecureBootOn, AppliesTo::Everyone, false, kCallOfDuty},
+         {ReadinessFact::Tpm20Present, AppliesTo::Everyone, false, kCallOfDuty},
      }},
     // Its error: "Secure Boot is not enabled."
     {"Battlefield 6",
@@ -105,8 +105,8 @@ const std::vector<ReadinessRule> readinessRules = {
     {"Fortnite",
      LineKind::Game,
      {
-         {ReadinessFact::Tpm20Present, AppliesTo::Tournaments, false, kFortnite},
          {ReadinessFact::SecureBootOn, AppliesTo::Tournaments, false, kFortnite},
+         {ReadinessFact::Tpm20Present, AppliesTo::Tournaments, false, kFortnite},
          {ReadinessFact::IommuOn, AppliesTo::Tournaments, false, kFortnite},
      }},
 };
