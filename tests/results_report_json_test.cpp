@@ -67,6 +67,7 @@ TEST(ReportJson, EnglishSampleIsExact) {
   App app = test::makeApp("en", false, rows);
   app.admin = true;
   app.support = {FirmwareMode::Legacy, "Gigabyte Technology Co., Ltd.", "Z170X-Gaming 3", "F22f", "", "IFX", ""};
+  app.findings = buildFindings(app);
   EXPECT_EQ(buildReportJson(app, kMoscowMorning),
             R"({
   "line": "KVOR 1.2.3 FIX | ? | admin | SB off | TPM ? | VBS ? | HVCI ? | problems 1: Secure Boot",
@@ -165,6 +166,7 @@ TEST(ReportJson, EveryTextIsCleaned) {
   r.Recommendation = hostile;
   r.Technical = hostile + "\nline 2";
   app.results.push_back(r);
+  app.findings = buildFindings(app);
   const std::string text = buildReportJson(app, kUtcMorning);
   const OrderedJson doc = test::parseJson(text);
   test::expectSchemaV1(doc);
@@ -199,8 +201,10 @@ TEST(ReportJson, ReadinessOnlyWhenThereIsSome) {
   const OrderedJson with = test::parseJson(buildReportJson(app, kUtcMorning, readiness));
   test::expectSchemaV1(with);
   const OrderedJson expected = OrderedJson::parse(R"([
-      {"name": "FACEIT", "verdict": "BLOCKED", "blocking": ["Secure Boot is off", "TPM\ufffd"], "caveats": []},
-      {"name": "Riot Vanguard", "verdict": "READY", "blocking": [], "caveats": ["debugging\ufffd"]}])");
+      {"name": "FACEIT", "kind": "anti-cheat", "verdict": "BLOCKED", "blocking": ["Secure Boot is off", "TPM\ufffd"],
+       "depends": [], "scope": [], "reported": false, "caveats": [], "notes": []},
+      {"name": "Riot Vanguard", "kind": "anti-cheat", "verdict": "READY", "blocking": [], "depends": [], "scope": [],
+       "reported": false, "caveats": ["debugging\ufffd"], "notes": []}])");
   EXPECT_EQ(with["readiness"], expected);
   // Everything else is the same with or without it.
   OrderedJson rest = with;
