@@ -215,10 +215,11 @@ std::vector<std::string> bootWarnings(const App& app, const Facts& f, const Fact
   if (f.driverSignatureChecks == OnOff::Off) {
     out.push_back(app.t("проверка подписи драйверов выключена", "driver signature checks are off"));
   }
-  // The TPM 2.0 row's own warning: the device list's word, with the one verdict's text.
-  const bool deviceWarns = f.tpm20 == Tpm20State::NotWorking || f.tpm20 == Tpm20State::Version12Only ||
-                           f.tpm20 == Tpm20State::None;
-  if (deviceWarns && tpm20.holds == Holds::No) out.push_back(tpm20.text);
+  // The TPM 2.0 row's own warning, from the device list alone.
+  Facts device = f;
+  device.tpm = TpmState::Unknown;
+  const FactReading row = tpm20.holds == Holds::No ? tpm20Reading(app, device) : FactReading{};
+  if (row.holds == Holds::No) out.push_back(row.text);
   return out;
 }
 
