@@ -619,7 +619,7 @@ void checkRun(const ProfileCase& c, const std::string& lang) {
     const std::string heading = lang == "en" ? "Anti-cheat and game readiness\n" : "Готовность к античитам и играм\n";
     const std::string dateLine =
         (lang == "en" ? "  Rules checked on " : "  Правила проверены ") + std::string(readinessRulesDate()) + " ";
-    for (const std::string* text : {&run.screen, &report}) {
+    for (const std::string* text : {static_cast<const std::string*>(&run.screen), &report}) {
       const std::size_t start = text->find(heading);
       ASSERT_NE(start, std::string::npos) << *text;
       const std::size_t end = text->find(dateLine, start);
