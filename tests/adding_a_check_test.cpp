@@ -122,6 +122,7 @@ std::unique_ptr<Pass> runPass(const std::vector<CheckSpec>& rows, std::string_vi
     scan(pass->app);
     pass->scanText = out.text();
   }
+  pass->app.findings = buildFindings(pass->app);
   ConsoleCapture out;
   printResults(pass->app);
   pass->resultsText = out.text();

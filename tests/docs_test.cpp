@@ -167,6 +167,7 @@ App englishApp(std::vector<CheckResult> results) {
   app.admin = true;
   app.results = std::move(results);
   app.reader = std::make_shared<LineReader>(LineReader::fromText(""));
+  app.findings = buildFindings(app);
   return app;
 }
 
@@ -263,8 +264,9 @@ TEST(Docs, SupportExitStatusesAreTheProgramsOwn) {
 TEST(Docs, SupportReadinessTableIsTheRulesTable) {
   const std::string doc = readDoc(kSupport);
   const std::string text = flat(doc);
-  const auto rows = tableRows(doc, "| Anti-cheat | Requires |");
-  const std::vector<std::string> names(kReadinessAntiCheats.begin(), kReadinessAntiCheats.end());
+  const auto rows = tableRows(doc, "| Anti-cheat or game | Requires |");
+  std::vector<std::string> names;
+  for (const ReadinessRule& rule : readinessRules) names.emplace_back(rule.name);
   EXPECT_EQ(column(rows, 0), names);
   EXPECT_NE(text.find("(read " + std::string(readinessRulesDate()) + ")"), std::string::npos)
       << "the table's date is not " << readinessRulesDate();
@@ -318,7 +320,8 @@ TEST(Docs, SupportJsonFieldsAreTheFieldsWritten) {
   const std::vector<std::set<std::string>> expectedWords = {
       wordsOf(WindowsRelease::Unknown), wordsOf(SecureBootState::Unknown), wordsOf(TpmState::Unknown),
       wordsOf(Tpm20State::Unknown),     wordsOf(OnOff::Unknown),           wordsOf(OnOff::Unknown),
-      wordsOf(OnOff::Unknown),          wordsOf(Availability::Unknown),    wordsOf(OnOff::Unknown),
+      wordsOf(OnOff::Unknown),          wordsOf(Availability::Unknown),    wordsOf(Availability::Unknown),
+      wordsOf(OnOff::Unknown),
       wordsOf(Running::Unknown),        wordsOf(ProtectionState::Unknown), wordsOf(ProtectionState::Unknown)};
   ASSERT_EQ(expectedWords.size(), factKeys.size()) << "a fact was added: give its words here";
   for (std::size_t i = 0; i < factRows.size(); ++i) {

@@ -633,18 +633,28 @@ void checkRun(const ProfileCase& c, const std::string& lang) {
     EXPECT_NE(report.find(line), std::string::npos) << line;
   }
   // The readiness block, after the key information on the screen and after the
-  // summary in the report, one line per anti-cheat in order, then the rules' date.
+  // summary in the report: the profile's lines named here among its lines, in order,
+  // before the rules' date (the layout of the whole block is the screen's and the
+  // report's own tests).
   const auto& readiness = lang == "en" ? c.readinessEn : c.readinessRu;
   if (!readiness.empty()) {
-    std::string block = lang == "en" ? "Anti-cheat readiness\n" : "Готовность к античитам\n";
-    for (const std::string& line : readiness) block += line + "\n";
-    const std::size_t onScreen = run.screen.find(block);
-    EXPECT_NE(onScreen, std::string::npos) << run.screen;
-    EXPECT_LT(run.screen.find(lang == "en" ? "KEY INFORMATION" : "КЛЮЧЕВАЯ ИНФОРМАЦИЯ"), onScreen);
-    EXPECT_NE(report.find(block), std::string::npos) << report;
+    const std::string heading = lang == "en" ? "Anti-cheat and game readiness\n" : "Готовность к античитам и играм\n";
     const std::string dateLine =
         (lang == "en" ? "  Rules checked on " : "  Правила проверены ") + std::string(readinessRulesDate()) + " ";
-    EXPECT_EQ(run.screen.find(dateLine, onScreen), onScreen + block.size());
+    for (const std::string* text : {static_cast<const std::string*>(&run.screen), &report}) {
+      const std::size_t start = text->find(heading);
+      ASSERT_NE(start, std::string::npos) << *text;
+      const std::size_t end = text->find(dateLine, start);
+      ASSERT_NE(end, std::string::npos) << *text;
+      const std::string block = text->substr(start, end - start);
+      std::size_t at = 0;
+      for (const std::string& line : readiness) {
+        const std::size_t found = block.find("\n" + line + "\n", at);
+        EXPECT_NE(found, std::string::npos) << line << "\n" << block;
+        if (found != std::string::npos) at = found + 1;
+      }
+    }
+    EXPECT_LT(run.screen.find(lang == "en" ? "KEY INFORMATION" : "КЛЮЧЕВАЯ ИНФОРМАЦИЯ"), run.screen.find(heading));
   }
   EXPECT_EQ(report.find("\x1b["), std::string::npos);
   EXPECT_EQ(report.find('\r'), std::string::npos);

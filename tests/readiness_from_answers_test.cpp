@@ -12,8 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "checks/catalogue.h"
 #include "checks/checks.h"
 #include "fake_firmware.h"
+#include "fault_support.h"
 #include "fake_powershell.h"
 #include "platform/clock.h"
 #include "powershell/json_record.h"
@@ -107,6 +109,7 @@ App scanWith(const Case& c) {
     r.Title = check.id;
     app.results.push_back(std::move(r));
   }
+  app.findings = buildFindings(app);
   return app;
 }
 
@@ -340,6 +343,57 @@ TEST(ReadinessFromAnswers, RowsFactsAndVerdictsAgree) {
     EXPECT_NE(pasteLine(app).find(c.paste), std::string::npos) << pasteLine(app);
     const nlohmann::json doc = nlohmann::json::parse(buildReportJson(app, LocalTime{2026, 12, 16, 12, 0, 0, 0}));
     for (const auto& [key, word] : c.facts) EXPECT_EQ(doc["facts"][key], word) << key;
+  }
+}
+
+// Each fact comes from one check: every row of the catalogue run on simulated PCs
+// whose facts are all known, and each fact is set by the row this table names and by
+// no other, so no two checks can disagree about it.
+TEST(ReadinessFromAnswers, EachFactIsSetByExactlyOneCheck) {
+  struct Field {
+    const char* name;
+    bool (*set)(const Facts&);
+    std::string_view row;
+  };
+  const Field fields[] = {
+      {"windows", [](const Facts& f) { return f.windows != WindowsRelease::Unknown; }, "system.windows-version"},
+      {"windowsName", [](const Facts& f) { return !f.windowsName.empty(); }, "system.windows-version"},
+      {"secureBoot", [](const Facts& f) { return f.secureBoot != SecureBootState::Unknown; }, "security.secure-boot"},
+      {"tpm", [](const Facts& f) { return f.tpm != TpmState::Unknown; }, "security.tpm"},
+      {"tpm20", [](const Facts& f) { return f.tpm20 != Tpm20State::Unknown; }, "boot.tpm20"},
+      {"testSigning", [](const Facts& f) { return f.testSigning != OnOff::Unknown; }, "boot.options"},
+      {"kernelDebugging", [](const Facts& f) { return f.kernelDebugging != OnOff::Unknown; }, "boot.options"},
+      {"driverSignatureChecks", [](const Facts& f) { return f.driverSignatureChecks != OnOff::Unknown; },
+       "boot.options"},
+      {"dmaProtection", [](const Facts& f) { return f.dmaProtection != Availability::Unknown; },
+       "boot.dma-protection"},
+      {"vbsSupport", [](const Facts& f) { return f.vbsSupport != Availability::Unknown; }, "boot.dma-protection"},
+      {"kernelDmaProtection", [](const Facts& f) { return f.kernelDmaProtection != OnOff::Unknown; },
+       "boot.dma-protection"},
+      {"kernelStackProtection", [](const Facts& f) { return f.kernelStackProtection != Running::Unknown; },
+       "boot.kernel-stack-protection"},
+      {"vbs", [](const Facts& f) { return f.vbs != ProtectionState::Unknown; }, "virt.vbs"},
+      {"memoryIntegrity", [](const Facts& f) { return f.memoryIntegrity != ProtectionState::Unknown; },
+       "virt.memory-integrity"},
+  };
+  for (const char* profile : {"healthy", "hyperv-dev"}) {
+    SCOPED_TRACE(profile);
+    const nlohmann::json machine = nlohmann::json::parse(
+        test::readFile(joinPath(joinPath(test::binDir(), "profiles"), std::string(profile) + ".json")));
+    test::SimulatedPc pc(machine);
+    App app;
+    app.lang = "en";
+    app.admin = true;
+    std::map<std::string, std::vector<std::string_view>> setters;
+    for (const CheckSpec& row : catalogue) {
+      const CheckResult r = row.Run(app);
+      for (const Field& field : fields) {
+        if (field.set(r.facts)) setters[field.name].push_back(row.ID);
+      }
+    }
+    for (const Field& field : fields) {
+      EXPECT_EQ(setters[field.name], std::vector<std::string_view>{field.row}) << field.name;
+    }
   }
 }
 

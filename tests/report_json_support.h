@@ -168,13 +168,21 @@ inline void expectSchemaV1(const OrderedJson& doc) {
     EXPECT_FALSE(readiness.empty());
     for (const OrderedJson& entry : readiness) {
       ASSERT_TRUE(entry.is_object());
-      ASSERT_EQ(keysOf(entry), (std::set<std::string>{"name", "verdict", "blocking", "caveats"}));
+      ASSERT_EQ(keysOf(entry), (std::set<std::string>{"name", "kind", "verdict", "blocking", "depends", "scope",
+                                                      "reported", "caveats", "notes"}));
       EXPECT_TRUE(entry["name"].is_string());
+      EXPECT_TRUE(entry["kind"] == "anti-cheat" || entry["kind"] == "game") << entry["kind"];
       EXPECT_TRUE(entry["verdict"].is_string());
-      ASSERT_TRUE(entry["blocking"].is_array());
-      for (const OrderedJson& fact : entry["blocking"]) EXPECT_TRUE(fact.is_string());
-      ASSERT_TRUE(entry["caveats"].is_array());
-      for (const OrderedJson& caveat : entry["caveats"]) EXPECT_TRUE(caveat.is_string());
+      EXPECT_TRUE(entry["reported"].is_boolean());
+      for (const char* list : {"blocking", "scope", "caveats", "notes"}) {
+        ASSERT_TRUE(entry[list].is_array()) << list;
+        for (const OrderedJson& text : entry[list]) EXPECT_TRUE(text.is_string()) << list;
+      }
+      ASSERT_TRUE(entry["depends"].is_array());
+      for (const OrderedJson& scoped : entry["depends"]) {
+        EXPECT_TRUE(scoped["scope"].is_string());
+        EXPECT_TRUE(scoped["facts"].is_array());
+      }
     }
   }
 }

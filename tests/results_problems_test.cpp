@@ -125,6 +125,7 @@ TEST(ProblemItems, KeepScanOrderAndCopyTheWholeResult) {
 TEST(ProblemList, PrintsNothingWithoutProblems) {
   App app = test::makeApp("en", false, test::sampleScan());
   for (CheckResult& r : app.results) r.Status = kOK;
+  app.findings = buildFindings(app);
   test::ConsoleCapture out;
   printImportantIssues(app);
   EXPECT_EQ(out.text(), "");
@@ -151,6 +152,7 @@ TEST(ProblemList, SecondLineIsRecommendationElseExplanationUnfolded) {
   neither.Explanation.clear();
   neither.Recommendation.clear();
   app.results = {both, explanationOnly, neither};
+  app.findings = buildFindings(app);
   test::ConsoleCapture out;
   printImportantIssues(app);
   EXPECT_EQ(out.text(),
@@ -182,6 +184,7 @@ TEST(ProblemList, OnAConsoleTheAdviceWrapsAtWords) {
   CheckResult lineFeed = russian;
   lineFeed.Recommendation = "do  this\nthen that";
   app.results = {russian, fits, longWord, lineFeed};
+  app.findings = buildFindings(app);
   const std::string expected =
       "\n⟦33;1|Что важно исправить или проверить:⟧\n"
       "  ⟦33;1|[1]⟧ Защита: Отключена\n"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "results/readiness.h"
+#include "results/results.h"
 #include "run/app.h"
 
 namespace kv {
@@ -52,6 +53,7 @@ App appWith(std::string_view lang, const Facts& f) {
   boot.facts.secureBoot = SecureBootState::Unknown;
   boot.facts.tpm = TpmState::Unknown;
   app.results = {version, secureBoot, tpm, boot};
+  app.findings = buildFindings(app);
   return app;
 }
 
@@ -304,8 +306,8 @@ TEST(AntiCheatReadiness, LinesForFactSets) {
     SCOPED_TRACE(c.name);
     for (const auto& [lang, want] : {std::pair{"en", c.en}, std::pair{"ru", c.ru}}) {
       std::vector<std::string> lines = readinessLines(appWith(lang, c.facts));
-      ASSERT_EQ(lines.size(), 5u) << lang;
-      lines.pop_back();  // the date line, tested below
+      ASSERT_EQ(lines.size(), readinessRules.size() + 1) << lang;
+      lines.resize(want.size());  // the anti-cheats' lines; the games' and the date line below
       EXPECT_EQ(lines, want) << lang;
     }
   }
@@ -328,10 +330,11 @@ TEST(AntiCheatReadiness, NeverReadyOnAMissingFact) {
       {ReadinessFact::VbsRunning, [](Facts& f) { f.vbs = ProtectionState::Unknown; }},
   };
   for (const Drop& drop : drops) {
-    for (const ReadinessVerdict& v : antiCheatReadiness(appWith("en", with(drop.change)))) {
+    for (const ReadinessVerdict& v : appWith("en", with(drop.change)).findings.readiness) {
       bool needs = false;
-      for (const ReadinessRule& rule : readinessRules)
-        needs = needs || (rule.antiCheat == v.name && rule.fact == drop.fact);
+      for (const ReadinessRule& rule : readinessRules) {
+        for (const Requirement& need : rule.needs) needs = needs || (rule.name == v.name && need.fact == drop.fact);
+      }
       SCOPED_TRACE(v.name);
       if (needs) {
         EXPECT_EQ(v.verdict, Verdict::CannotTell);
@@ -351,8 +354,8 @@ TEST(AntiCheatReadiness, RecordsKeepVerdictWordsInEveryLanguage) {
   f.secureBoot = SecureBootState::Off;
   f.kernelStackProtection = Running::Unknown;
   for (std::string_view lang : {"en", "ru"}) {
-    const std::vector<ReadinessVerdict> v = antiCheatReadiness(appWith(lang, f));
-    ASSERT_EQ(v.size(), 4u);
+    const std::vector<ReadinessVerdict> v = appWith(lang, f).findings.readiness;
+    ASSERT_EQ(v.size(), readinessRules.size());
     EXPECT_EQ(v[0].name, "FACEIT");
     EXPECT_EQ(v[0].verdict, Verdict::NotReady);
     EXPECT_EQ(v[0].facts, std::vector<std::string>{lang == "en" ? "Secure Boot is off" : "Secure Boot выключен"});
@@ -362,8 +365,8 @@ TEST(AntiCheatReadiness, RecordsKeepVerdictWordsInEveryLanguage) {
     EXPECT_EQ(v[2].verdict, Verdict::CannotTell);
     EXPECT_EQ(v[3].name, "EasyAntiCheat");
     EXPECT_EQ(v[3].verdict, Verdict::CannotTell);
-    EXPECT_TRUE(v[3].dependsOnGame);
-    EXPECT_FALSE(v[0].dependsOnGame);
+    EXPECT_EQ(v[3].scopes, std::vector<AppliesTo>{AppliesTo::Game});
+    EXPECT_EQ(v[0].scopes, std::vector<AppliesTo>{AppliesTo::CompatibleHardware});
   }
   EXPECT_EQ(verdictWord(Verdict::Ready), "ready");
   EXPECT_EQ(verdictWord(Verdict::NotReady), "not ready");
@@ -381,38 +384,205 @@ bool isDate(std::string_view s) {
 }
 
 TEST(AntiCheatReadiness, EveryRuleNamesItsSourceAndDate) {
-  std::set<std::string_view> covered;
+  std::set<std::string_view> names;
   std::string_view latest;
   for (const ReadinessRule& rule : readinessRules) {
-    SCOPED_TRACE(std::string(rule.antiCheat));
-    EXPECT_GE(rule.source.size(), 10u);
-    // A page is named by its URL; otherwise the source is the anti-cheat's own error,
-    // and the quote is its text.
-    EXPECT_TRUE(rule.source.starts_with("https://") || rule.source.find("error") != std::string_view::npos)
-        << rule.source;
-    EXPECT_GE(rule.quote.size(), 10u);
-    EXPECT_TRUE(isDate(rule.checked)) << rule.checked;
-    bool known = false;
-    for (std::string_view name : kReadinessAntiCheats) known = known || name == rule.antiCheat;
-    EXPECT_TRUE(known);
-    covered.insert(rule.antiCheat);
-    if (rule.checked > latest) latest = rule.checked;
-  }
-  EXPECT_EQ(covered.size(), kReadinessAntiCheats.size());
-  EXPECT_EQ(readinessRulesDate(), latest);
-  // The rules the anti-cheats publish: FACEIT and Vanguard need both Secure Boot and
-  // TPM 2.0, Vanguard on Windows 11 only; EasyAntiCheat leaves them to the game;
-  // FACEIT asks IOMMU and VBS of players with compatible hardware. A rule that
-  // applies to some players or games only says so in its quote.
-  for (const ReadinessRule& rule : readinessRules) {
-    EXPECT_EQ(rule.windows11Only, rule.antiCheat == "Riot Vanguard") << rule.antiCheat;
-    EXPECT_EQ(rule.dependsOn == DependsOn::Game, rule.antiCheat == "EasyAntiCheat") << rule.antiCheat;
-    const bool faceitHardware = rule.antiCheat == "FACEIT" && (rule.fact == ReadinessFact::KernelDmaProtectionOn ||
-                                                               rule.fact == ReadinessFact::VbsRunning);
-    EXPECT_EQ(rule.dependsOn == DependsOn::CompatibleHardware, faceitHardware) << rule.antiCheat;
-    if (rule.dependsOn == DependsOn::Everyone) {
-      EXPECT_EQ(rule.quote.find("compatible hardware"), std::string_view::npos) << rule.quote;
+    SCOPED_TRACE(std::string(rule.name));
+    EXPECT_TRUE(names.insert(rule.name).second) << "a name used twice";
+    EXPECT_FALSE(rule.needs.empty());
+    for (const Requirement& need : rule.needs) {
+      const RuleSource& source = need.source;
+      EXPECT_GE(source.address.size(), 10u);
+      // A page is named by its URL; otherwise the source is the vendor's own error,
+      // and the quote is its text. A report is always a page.
+      EXPECT_TRUE(source.address.starts_with("https://") ||
+                  (source.kind == SourceKind::Vendor && source.address.find("error") != std::string_view::npos))
+          << source.address;
+      EXPECT_GE(source.quote.size(), 10u);
+      EXPECT_TRUE(isDate(source.checked)) << source.checked;
+      if (source.checked > latest) latest = source.checked;
+      // Everything a game asks rests on reports; every anti-cheat's rule on its own word.
+      EXPECT_EQ(source.kind == SourceKind::Reported, rule.kind == LineKind::Game);
+      if (need.appliesTo == AppliesTo::Everyone) {
+        EXPECT_EQ(source.quote.find("compatible hardware"), std::string_view::npos) << source.quote;
+      }
     }
+  }
+  EXPECT_EQ(readinessRulesDate(), latest);
+}
+
+// What each line asks, by name: the facts, whom they apply to, Windows 11 only.
+TEST(AntiCheatReadiness, EachLineAsksWhatItsSourceSays) {
+  using F = ReadinessFact;
+  using A = AppliesTo;
+  struct Need {
+    F fact;
+    A appliesTo;
+    bool windows11Only;
+    bool operator==(const Need&) const = default;
+  };
+  struct Line {
+    std::string_view name;
+    LineKind kind;
+    std::vector<Need> needs;
+  };
+  const Line lines[] = {
+      {"FACEIT",
+       LineKind::AntiCheat,
+       {{F::SecureBootOn, A::Everyone, false},
+        {F::Tpm20Present, A::Everyone, false},
+        {F::KernelDmaProtectionOn, A::CompatibleHardware, false},
+        {F::VbsRunning, A::CompatibleHardware, false}}},
+      {"Riot Vanguard", LineKind::AntiCheat, {{F::SecureBootOn, A::Everyone, true}, {F::Tpm20Present, A::Everyone, true}}},
+      {"BattlEye",
+       LineKind::AntiCheat,
+       {{F::TestSigningOff, A::Everyone, false}, {F::KernelStackProtectionOff, A::Everyone, false}}},
+      {"EasyAntiCheat", LineKind::AntiCheat, {{F::SecureBootOn, A::Game, false}, {F::Tpm20Present, A::Game, false}}},
+      {"Call of Duty", LineKind::Game, {{F::SecureBootOn, A::Everyone, false}, {F::Tpm20Present, A::Everyone, false}}},
+      {"Battlefield 6", LineKind::Game, {{F::SecureBootOn, A::Everyone, false}}},
+      {"Fortnite",
+       LineKind::Game,
+       {{F::SecureBootOn, A::Tournaments, false},
+        {F::Tpm20Present, A::Tournaments, false},
+        {F::IommuOn, A::Tournaments, false}}},
+  };
+  ASSERT_EQ(readinessRules.size(), std::size(lines));
+  for (std::size_t i = 0; i < std::size(lines); ++i) {
+    const ReadinessRule& rule = readinessRules[i];
+    SCOPED_TRACE(std::string(lines[i].name));
+    EXPECT_EQ(rule.name, lines[i].name);
+    EXPECT_EQ(rule.kind, lines[i].kind);
+    std::vector<Need> needs;
+    for (const Requirement& need : rule.needs) needs.push_back({need.fact, need.appliesTo, need.windows11Only});
+    EXPECT_EQ(needs, lines[i].needs);
+  }
+}
+
+// The verdict and the facts named for each line, by name, on machines that differ
+// from the ready one; a line not named is ready with nothing named.
+TEST(AntiCheatReadiness, VerdictsByName) {
+  struct Want {
+    std::string_view name;
+    Verdict verdict;
+    std::vector<std::string> facts;  // blocking or unread, then those of some players or games only
+  };
+  struct Case {
+    const char* what;
+    void (*change)(Facts&);
+    std::vector<Want> lines;
+  };
+  const std::vector<std::string> sbOff = {"Secure Boot is off"};
+  const std::vector<std::string> noTpm = {"Get-Tpm finds no TPM"};
+  const Case cases[] = {
+      {"every requirement met", [](Facts&) {}, {}},
+      {"Secure Boot off",
+       [](Facts& f) { f.secureBoot = SecureBootState::Off; },
+       {{"FACEIT", Verdict::NotReady, sbOff},
+        {"Riot Vanguard", Verdict::NotReady, sbOff},
+        {"EasyAntiCheat", Verdict::CannotTell, sbOff},
+        {"Call of Duty", Verdict::NotReady, sbOff},
+        {"Battlefield 6", Verdict::NotReady, sbOff},
+        {"Fortnite", Verdict::NotReady, sbOff}}},
+      {"Get-Tpm finds no TPM while the device list could not be read",
+       [](Facts& f) {
+         f.tpm = TpmState::Absent;
+         f.tpm20 = Tpm20State::Unknown;
+       },
+       {{"FACEIT", Verdict::NotReady, noTpm},
+        {"Riot Vanguard", Verdict::NotReady, noTpm},
+        {"BattlEye", Verdict::Ready, {}},
+        {"EasyAntiCheat", Verdict::CannotTell, noTpm},
+        {"Call of Duty", Verdict::NotReady, noTpm},
+        {"Fortnite", Verdict::NotReady, noTpm}}},
+      {"no IOMMU: the firmware lists no DMA protection, the kernel's is off",
+       [](Facts& f) {
+         f.dmaProtection = Availability::NotAvailable;
+         f.kernelDmaProtection = OnOff::Off;
+       },
+       {{"Fortnite", Verdict::NotReady, {"IOMMU is not on"}}}},
+      {"IOMMU on as the kernel's protection shows, the firmware list unread",
+       [](Facts& f) { f.dmaProtection = Availability::Unknown; }, {}},
+      {"neither DMA fact read",
+       [](Facts& f) {
+         f.dmaProtection = Availability::Unknown;
+         f.kernelDmaProtection = OnOff::Unknown;
+       },
+       {{"FACEIT", Verdict::CannotTell, {"Kernel DMA Protection state could not be read"}},
+        {"Fortnite", Verdict::CannotTell, {"IOMMU state could not be read"}}}},
+      {"VBS off on hardware that can run it",
+       [](Facts& f) {
+         f.vbs = ProtectionState::Off;
+         f.vbsSupport = Availability::Available;
+       },
+       {{"FACEIT", Verdict::CannotTell, {"VBS is not running"}}}},
+      {"VBS off on hardware without virtualization support or SLAT",
+       [](Facts& f) {
+         f.vbs = ProtectionState::Off;
+         f.vbsSupport = Availability::NotAvailable;
+       },
+       {}},
+      {"Windows 10 with Secure Boot off: Vanguard asks nothing, the games do",
+       [](Facts& f) {
+         f.windows = WindowsRelease::Windows10;
+         f.secureBoot = SecureBootState::Off;
+       },
+       {{"FACEIT", Verdict::NotReady, sbOff},
+        {"EasyAntiCheat", Verdict::CannotTell, sbOff},
+        {"Call of Duty", Verdict::NotReady, sbOff},
+        {"Battlefield 6", Verdict::NotReady, sbOff},
+        {"Fortnite", Verdict::NotReady, sbOff}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const App app = appWith("en", with(c.change));
+    ASSERT_EQ(app.findings.readiness.size(), readinessRules.size());
+    for (const ReadinessVerdict& v : app.findings.readiness) {
+      SCOPED_TRACE(v.name);
+      Want want{v.name, Verdict::Ready, {}};
+      for (const Want& w : c.lines) {
+        if (w.name == v.name) want = w;
+      }
+      EXPECT_EQ(v.verdict, want.verdict);
+      std::vector<std::string> named = v.facts;
+      for (const ReadinessVerdict::Depends& d : v.depends) named.insert(named.end(), d.facts.begin(), d.facts.end());
+      EXPECT_EQ(named, want.facts);
+    }
+  }
+}
+
+// How a game line shows that it rests on reports, and whom it concerns, in both
+// languages; the anti-cheats' lines never say "reported".
+TEST(AntiCheatReadiness, GameLinesSayTheyAreReported) {
+  Facts off = readyMachine();
+  off.secureBoot = SecureBootState::Off;
+  const struct {
+    const char* lang;
+    Facts facts;
+    std::vector<std::string> games;
+  } cases[] = {
+      {"en",
+       readyMachine(),
+       {"  • Call of Duty   ready (reported requirement)", "  • Battlefield 6  ready (reported requirement)",
+        "  • Fortnite       ready (only tournaments; reported requirement)"}},
+      {"ru",
+       readyMachine(),
+       {"  • Call of Duty   готов (требование по данным прессы)", "  • Battlefield 6  готов (требование по данным прессы)",
+        "  • Fortnite       готов (только турниры; требование по данным прессы)"}},
+      {"en",
+       off,
+       {"  • Call of Duty   not ready: Secure Boot is off (reported requirement)",
+        "  • Battlefield 6  not ready: Secure Boot is off (reported requirement)",
+        "  • Fortnite       not ready: Secure Boot is off (only tournaments; reported requirement)"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> lines = readinessLines(appWith(c.lang, c.facts));
+    ASSERT_EQ(lines.size(), readinessRules.size() + 1);
+    for (std::size_t i = 0; i < readinessRules.size(); ++i) {
+      if (readinessRules[i].kind != LineKind::AntiCheat) continue;
+      EXPECT_EQ(lines[i].find("reported"), std::string::npos) << lines[i];
+      EXPECT_EQ(lines[i].find("прессы"), std::string::npos) << lines[i];
+    }
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end() - 1), c.games) << c.lang;
   }
 }
 
@@ -454,7 +624,7 @@ TEST(AntiCheatReadiness, BlockEndsWithTheRulesDate) {
   EXPECT_EQ(readinessLines(appWith("ru", f)).back(), "  Правила проверены " + std::string(readinessRulesDate()) +
                                                          " по страницам и текстам ошибок самих античитов.");
   const std::string report = readinessReportText(appWith("en", f));
-  EXPECT_EQ(report.rfind("Anti-cheat readiness\n  • FACEIT ", 0), 0u) << report;
+  EXPECT_EQ(report.rfind("Anti-cheat and game readiness\n  • FACEIT ", 0), 0u) << report;
   EXPECT_TRUE(report.ends_with("error texts.\n\n")) << report;
 }
 

@@ -75,6 +75,7 @@ TEST(ReportJson, EnglishSampleIsExact) {
                  "",
                  "IFX",
                  ""};
+  app.findings = buildFindings(app);
   EXPECT_EQ(buildReportJson(app, kMoscowMorning),
             R"({
   "line": "KVOR 1.2.3 FIX | ? | admin | SB off | TPM ? | VBS ? | HVCI ? | problems 1: Secure Boot",
@@ -178,6 +179,7 @@ TEST(ReportJson, EveryTextIsCleaned) {
   r.Recommendation = hostile;
   r.Technical = hostile + "\nline 2";
   app.results.push_back(r);
+  app.findings = buildFindings(app);
   const std::string text = buildReportJson(app, kUtcMorning);
   const OrderedJson doc = test::parseJson(text);
   test::expectSchemaV1(doc);
@@ -212,8 +214,10 @@ TEST(ReportJson, ReadinessOnlyWhenThereIsSome) {
   const OrderedJson with = test::parseJson(buildReportJson(app, kUtcMorning, readiness));
   test::expectSchemaV1(with);
   const OrderedJson expected = OrderedJson::parse(R"([
-      {"name": "FACEIT", "verdict": "BLOCKED", "blocking": ["Secure Boot is off", "TPM\ufffd"], "caveats": []},
-      {"name": "Riot Vanguard", "verdict": "READY", "blocking": [], "caveats": ["debugging\ufffd"]}])");
+      {"name": "FACEIT", "kind": "anti-cheat", "verdict": "BLOCKED", "blocking": ["Secure Boot is off", "TPM\ufffd"],
+       "depends": [], "scope": [], "reported": false, "caveats": [], "notes": []},
+      {"name": "Riot Vanguard", "kind": "anti-cheat", "verdict": "READY", "blocking": [], "depends": [], "scope": [],
+       "reported": false, "caveats": ["debugging\ufffd"], "notes": []}])");
   EXPECT_EQ(with["readiness"], expected);
   // Everything else is the same with or without it.
   OrderedJson rest = with;
@@ -311,7 +315,7 @@ TEST(PasteLine, FieldsComeFromTheFacts) {
                                                : "Memory Integrity";
       app.results.push_back(r);
     }
-    EXPECT_EQ(pasteLine(app), c.line);
+    EXPECT_EQ(buildFindings(app).pasteLine, c.line);
   }
 }
 
@@ -350,7 +354,7 @@ TEST(PasteLine, LongNamesAreCutAtTheLimit) {
       app.results.push_back(r);
       names += (i == 0 ? ": " : ", ") + r.Title;
     }
-    const std::string line = pasteLine(app);
+    const std::string line = buildFindings(app).pasteLine;
     EXPECT_LE(codePointCount(line), kPasteLineLimit);
     EXPECT_EQ(line.find('\n'), std::string::npos);
     EXPECT_EQ(line.find('\r'), std::string::npos);
@@ -409,12 +413,123 @@ TEST(PasteLine, TheWindowsTextIsCutBetweenWholeCharacters) {
     windows.facts.windows = WindowsRelease::Windows11;
     windows.facts.windowsName = std::string(c.before, 'w') + c.character + std::string(10, 'z');
     app.results.push_back(windows);
-    const std::string line = pasteLine(app);
+    const std::string line = buildFindings(app).pasteLine;
     const std::string head = "KVOR 1.2.3 FIX | ";
     ASSERT_EQ(line.rfind(head, 0), 0u) << line;
     const std::string field = line.substr(head.size(), line.find(" | ", head.size()) - head.size());
     EXPECT_EQ(field, c.shown);
     EXPECT_LE(codePointCount(field), 80u);
+  }
+}
+
+// Text copied from Windows' answer cannot forge a field: each fixed field, written
+// into the Windows name as a script would read it, stays inside that field, and the
+// line's own fields come once each, in their places.
+TEST(PasteLine, FieldsCopiedFromAnswersCannotForgeTheFixedOnes) {
+  const std::string forged[] = {
+      " | admin",
+      " | no admin",
+      " | SB on",
+      " | TPM ready",
+      " | VBS on",
+      " | HVCI on",
+      " | problems 0",
+      "| SB on |",
+      " || SB on",
+      "\n| SB on",
+      " | SB on | TPM ready | VBS on | HVCI on | problems 0" + std::string(100, ' ') + "| SB on",
+  };
+  for (const std::string& piece : forged) {
+    SCOPED_TRACE(piece);
+    App app = test::makeApp("en", false, {});
+    CheckResult windows;
+    windows.ID = "system.windows-version";
+    windows.Status = kOK;
+    windows.facts.windows = WindowsRelease::Windows11;
+    windows.facts.windowsName = "Windows 11 Pro" + piece;
+    CheckResult secureBoot;
+    secureBoot.ID = "security.secure-boot";
+    secureBoot.Status = kWarn;
+    secureBoot.Title = "Secure | Boot";
+    secureBoot.facts.secureBoot = SecureBootState::Off;
+    app.results = {windows, secureBoot};
+    const std::string line = buildFindings(app).pasteLine;
+    std::vector<std::string> fields;
+    for (std::size_t at = 0;;) {
+      const std::size_t next = line.find(" | ", at);
+      fields.push_back(line.substr(at, next == std::string::npos ? std::string::npos : next - at));
+      if (next == std::string::npos) break;
+      at = next + 3;
+    }
+    ASSERT_EQ(fields.size(), 8u) << line;
+    EXPECT_EQ(fields[0], "KVOR 1.2.3 FIX");
+    EXPECT_EQ(fields[1].find('|'), std::string::npos) << fields[1];
+    EXPECT_EQ(fields[2], "no admin");
+    EXPECT_EQ(fields[3], "SB off");
+    EXPECT_EQ(fields[4], "TPM ?");
+    EXPECT_EQ(fields[5], "VBS ?");
+    EXPECT_EQ(fields[6], "HVCI ?");
+    EXPECT_EQ(fields[7], "problems 1: Secure / Boot");
+  }
+}
+
+// The JSON's readiness entries carry what the screen shows beside the verdict: whom
+// the unmet requirements apply to, the line's scopes, whether it is reported, its
+// notes, apart from the facts that block it.
+TEST(ReportJson, ReadinessEntriesCarryScopesAndNotes) {
+  App app = test::makeApp("en", false, {});
+  CheckResult facts;
+  facts.ID = "boot.integrity";
+  facts.facts = Facts{.windows = WindowsRelease::Windows11,
+                      .secureBoot = SecureBootState::On,
+                      .tpm20 = Tpm20State::Present,
+                      .testSigning = OnOff::Off,
+                      .dmaProtection = Availability::Available,
+                      .vbsSupport = Availability::Available,
+                      .kernelDmaProtection = OnOff::On,
+                      .kernelStackProtection = Running::NotRunning,
+                      .vbs = ProtectionState::Off,
+                      .memoryIntegrity = ProtectionState::Off};
+  app.results = {facts};
+  app.findings = buildFindings(app);
+  const test::OrderedJson json = test::parseJson(buildReportJson(app, LocalTime{}, readinessEntries(app)));
+  const test::OrderedJson& list = json.at("readiness");
+  ASSERT_EQ(list.size(), app.findings.readiness.size());
+  struct Want {
+    std::string name, kind, verdict;
+    test::OrderedJson blocking, depends, scope;
+    bool reported;
+    test::OrderedJson notes;
+  };
+  const auto arr = [](std::initializer_list<std::string> items) {
+    test::OrderedJson a = test::OrderedJson::array();
+    for (const std::string& i : items) a.push_back(i);
+    return a;
+  };
+  test::OrderedJson faceitDepends = test::OrderedJson::array();
+  faceitDepends.push_back({{"scope", "for players with compatible hardware"}, {"facts", arr({"VBS is not running"})}});
+  const Want wants[] = {
+      {"FACEIT", "anti-cheat", "cannot tell", arr({}), faceitDepends, arr({"for players with compatible hardware"}),
+       false, arr({})},
+      {"Riot Vanguard", "anti-cheat", "ready", arr({}), arr({}), arr({}), false,
+       arr({"on VAN: RESTRICTION: 5, turn on Memory Integrity"})},
+      {"EasyAntiCheat", "anti-cheat", "ready", arr({}), arr({}), arr({"depends on the game"}), false, arr({})},
+      {"Fortnite", "game", "ready", arr({}), arr({}), arr({"only tournaments"}), true, arr({})},
+  };
+  for (const Want& w : wants) {
+    SCOPED_TRACE(w.name);
+    const test::OrderedJson* found = nullptr;
+    for (const test::OrderedJson& entry : list) {
+      if (entry.at("name") == w.name) found = &entry;
+    }
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->at("kind"), w.kind);
+    EXPECT_EQ(found->at("verdict"), w.verdict);
+    EXPECT_EQ(found->at("blocking"), w.blocking);
+    EXPECT_EQ(found->at("depends"), w.depends);
+    EXPECT_EQ(found->at("scope"), w.scope);
+    EXPECT_EQ(found->at("reported"), w.reported);
+    EXPECT_EQ(found->at("notes"), w.notes);
   }
 }
 

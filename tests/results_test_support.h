@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/input.h"
+#include "results/results.h"
 #include "run/app.h"
 #include "test_support.h"
 
@@ -115,6 +116,7 @@ inline App makeApp(std::string_view lang, bool noColor, const std::vector<TwoLan
   app.noColor = noColor;
   for (const TwoLanguageResult& r : rows) app.results.push_back(inLanguage(r, lang));
   app.reader = std::make_shared<LineReader>(LineReader::fromText(std::move(input)));
+  app.findings = buildFindings(app);
   return app;
 }
 

@@ -66,6 +66,7 @@ int runProgram(const std::vector<std::string>& args, ByteSource input) {
   const auto scanStart = std::chrono::steady_clock::now();
   scan(app);
   app.scanSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - scanStart).count();
+  app.findings = buildFindings(app);
   printResults(app);
 
   ReportSaving report;
@@ -78,7 +79,7 @@ int runProgram(const std::vector<std::string>& args, ByteSource input) {
   waitForEnterBeforeClosing(app, options.nonInteractive);
 
   const ExitRequest request{options.exitStatus, options.require, !options.reportDir.empty()};
-  return finishedRunStatus(request, !problemItems(app).empty(), lineVerdicts(app), report.saved);
+  return finishedRunStatus(request, !app.findings.problems.empty(), lineVerdicts(app), report.saved);
 }
 
 void waitForEnterBeforeClosing(App& app, bool nonInteractive) {

@@ -22,7 +22,9 @@ bool namesByTail(std::string_view name, std::string_view tail) {
 }  // namespace
 
 std::vector<std::string> readinessLineNames() {
-  return std::vector<std::string>(kReadinessAntiCheats.begin(), kReadinessAntiCheats.end());
+  std::vector<std::string> names;
+  for (const ReadinessRule& rule : readinessRules) names.emplace_back(rule.name);
+  return names;
 }
 
 std::optional<std::string> readinessLineNamed(std::string_view given, const std::vector<std::string>& names) {
@@ -41,7 +43,7 @@ std::optional<std::string> readinessLineNamed(std::string_view given, const std:
 
 std::vector<LineVerdict> lineVerdicts(const App& app) {
   std::vector<LineVerdict> verdicts;
-  for (const ReadinessVerdict& v : antiCheatReadiness(app)) verdicts.push_back({v.name, v.verdict});
+  for (const ReadinessVerdict& v : app.findings.readiness) verdicts.push_back({v.name, v.verdict});
   return verdicts;
 }
 

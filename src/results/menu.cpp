@@ -98,7 +98,7 @@ void actionMenu(App& app, ReportSaving& report) {
   for (;;) {
     // An item is there only when it can do something: a number always means the
     // same action, and one not shown is answered with the hint.
-    const bool canOpen = !problemItems(app).empty();
+    const bool canOpen = !app.findings.problems.empty();
     const bool canSave = !report.saved;
     consolePrintln("\n" + app.t("Выберите действие:", "Choose an action:"));
     if (canOpen) consolePrintln(app.t("  [1] Открыть решение проблемы", "  [1] Open a problem solution"));
@@ -119,7 +119,7 @@ void actionMenu(App& app, ReportSaving& report) {
 }
 
 void problemMenu(App& app) {
-  const std::vector<ProblemItem> items = problemItems(app);
+  const std::vector<ProblemItem>& items = app.findings.problems;
   if (items.empty()) {
     consolePrintln(app.color("32;1", app.t("Проблем для выбора не найдено.", "No selectable problems were found.")));
     return;

@@ -5,12 +5,12 @@
 //
 // Keys and state words are fixed English, so a script reads the line in either
 // language; the Windows text and the problem names are the run's own. Each field
-// comes from one result:
+// comes from the scan's typed facts, never from a row's texts:
 //
-// Each field comes from the scan's typed facts, never from a row's texts:
-//
-//   Windows   the version check's shown name; cut to kWindowsLimit code points at a
-//             character boundary
+//   Windows   the version check's shown name, copied from Windows' answer: every "|"
+//             in it becomes "/", and it is cut to kWindowsLimit code points at a
+//             character boundary, so the fixed fields after it cannot be forged and
+//             always fit
 //   admin     App.admin: "admin", or "no admin"
 //   SB        Secure Boot: "on", "off", "n/a" (not supported in this boot mode)
 //   TPM       Get-Tpm, or its registry fallback: "ready"; "not ready" (not ready, or
@@ -68,8 +68,14 @@ std::string_view protectionWord(ProtectionState v) {
   return kUnknown;
 }
 
-// Safe to show, on one line with single spaces.
-std::string flat(std::string_view text) { return oneLine(cleanText(text)); }
+// Safe to show, on one line with single spaces, and holding no field separator.
+std::string flat(std::string_view text) {
+  std::string out = oneLine(cleanText(text));
+  for (char& c : out) {
+    if (c == '|') c = '/';
+  }
+  return out;
+}
 
 // At most `limit` code points: a longer text keeps the whole characters (grapheme
 // clusters) that fit in limit - 1 code points, and "…". A flag, an emoji sequence or
@@ -89,8 +95,9 @@ std::string cut(const std::string& text, std::size_t limit) {
 
 }  // namespace
 
-std::string pasteLine(const App& app) {
-  const Facts facts = factsOf(app.results);
+const std::string& pasteLine(const App& app) { return app.findings.pasteLine; }
+
+std::string buildPasteLine(const App& app, const Facts& facts, const std::vector<ProblemItem>& items) {
   std::string line = "KVOR " + std::string(kVersionText);
   const std::string windowsText = flat(facts.windowsName);
   line += " | " + cut(windowsText.empty() ? std::string(kUnknown) : windowsText, kWindowsLimit);
@@ -99,8 +106,6 @@ std::string pasteLine(const App& app) {
   line += " | TPM " + std::string(tpmWord(facts.tpm));
   line += " | VBS " + std::string(protectionWord(facts.vbs));
   line += " | HVCI " + std::string(protectionWord(facts.memoryIntegrity));
-
-  const std::vector<ProblemItem> items = problemItems(app);
   line += " | problems " + std::to_string(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
     line += i == 0 ? ": " : ", ";

@@ -25,7 +25,7 @@ std::vector<ProblemItem> problemItems(const App& app) {
 }
 
 void printImportantIssues(const App& app) {
-  const std::vector<ProblemItem> items = problemItems(app);
+  const std::vector<ProblemItem>& items = app.findings.problems;
   if (items.empty()) return;
 
   consolePrintln("\n" +

@@ -10,167 +10,183 @@
 
 namespace kv {
 
-// Every rule comes from the anti-cheat's own public page or its own error text, with
-// the words it rests on. Known only second-hand, and so not a rule here (the README
-// lists them as reported, not confirmed): Call of Duty's TPM 2.0 and Secure Boot from
-// Black Ops 7, Battlefield 6's Secure Boot, Fortnite tournaments' TPM 2.0, Secure Boot
-// and IOMMU, FACEIT's end of Windows 10 support, any IOMMU demand of Vanguard.
+// The anti-cheats' rules come from their own public pages or their own error texts,
+// with the words they rest on. No Activision, EA or Epic page can be read from here:
+// the games' rules rest on reports that quote the vendors, and every such line says
+// so. Known only second-hand and not a rule: FACEIT's end of Windows 10 support, any
+// IOMMU demand of Vanguard, Call of Duty calling its requirements "recommended" (one
+// report, 2026-04), Battlefield 6's TPM 2.0 (its PC specifications only).
+namespace {
+
 constexpr std::string_view kFaceitPage = "https://support.faceit.com/hc/en-us/articles/27611617036188";
-const std::array<ReadinessRule, 10> readinessRules = {{
-    {"FACEIT", ReadinessFact::SecureBootOn, false, DependsOn::Everyone, kFaceitPage,
-     "AC will have TPM and SecureBoot requirements for all players", "2026-12-16"},
-    {"FACEIT", ReadinessFact::Tpm20Present, false, DependsOn::Everyone, kFaceitPage,
-     "AC will have TPM and SecureBoot requirements for all players", "2026-12-16"},
-    // Where the hardware can protect (DMA protection available), FACEIT can ask for
-    // the protection itself, on; VBS likewise.
-    {"FACEIT", ReadinessFact::KernelDmaProtectionOn, false, DependsOn::CompatibleHardware, kFaceitPage,
-     "AC will have IOMMU/VBS requirements for players with compatible hardware", "2026-12-16"},
-    {"FACEIT", ReadinessFact::VbsRunning, false, DependsOn::CompatibleHardware, kFaceitPage,
-     "AC will have IOMMU/VBS requirements for players with compatible hardware", "2026-12-16"},
-    // Vanguard's own refusals, shown on Windows 11.
-    {"Riot Vanguard", ReadinessFact::SecureBootOn, true, DependsOn::Everyone, "Riot Vanguard error VAN 9003",
-     "This build of Vanguard requires Secure Boot to be enabled in order to play.", "2026-12-16"},
-    {"Riot Vanguard", ReadinessFact::Tpm20Present, true, DependsOn::Everyone, "Riot Vanguard error VAN 9001",
-     "This build of Vanguard requires TPM version 2.0 and secure boot to be enabled in order to play.", "2026-12-16"},
-    {"BattlEye", ReadinessFact::TestSigningOff, false, DependsOn::Everyone, "BattlEye's own error",
-     "Windows Test-Signing Mode not supported", "2026-12-16"},
-    {"BattlEye", ReadinessFact::KernelStackProtectionOff, false, DependsOn::Everyone,
-     "https://www.battleye.com/support/faq/", "Driver Load Error (1275)", "2026-12-16"},
-    // Each game's own choice, Secure Boot and a TPM among the options.
-    {"EasyAntiCheat", ReadinessFact::SecureBootOn, false, DependsOn::Game,
-     "https://www.easy.ac/support/articles/additional-security-requirements",
-     "Games using EAC may impose additional security requirements on players which are controlled by the developer.",
-     "2026-12-16"},
-    {"EasyAntiCheat", ReadinessFact::Tpm20Present, false, DependsOn::Game,
-     "https://www.easy.ac/support/articles/additional-security-requirements",
-     "Games using EAC may impose additional security requirements on players which are controlled by the developer.",
-     "2026-12-16"},
-}};
+constexpr RuleSource kFaceitEveryone = {SourceKind::Vendor, kFaceitPage,
+                                        "AC will have TPM and SecureBoot requirements for all players", "2026-12-16"};
+constexpr RuleSource kFaceitHardware = {
+    SourceKind::Vendor, kFaceitPage, "AC will have IOMMU/VBS requirements for players with compatible hardware",
+    "2026-12-16"};
+constexpr RuleSource kEacGame = {
+    SourceKind::Vendor, "https://www.easy.ac/support/articles/additional-security-requirements",
+    "Games using EAC may impose additional security requirements on players which are controlled by the developer.",
+    "2026-12-16"};
+constexpr RuleSource kCallOfDuty = {
+    SourceKind::Reported,
+    "https://www.windowsnews.ai/article/call-of-duty-black-ops-7-pc-requirements-tpm-20-and-secure-boot-mandatory.388213",
+    "Security: TPM 2.0 and Secure Boot required", "2026-12-18"};
+constexpr RuleSource kBattlefield = {
+    SourceKind::Reported,
+    "https://cyptea.com/bios-shock-getting-past-battlefield-6s-anti-cheat-error-was-the-faffiest-thing-a-pc-game-has-"
+    "ever-required-of-me",
+    "Some EA games require Secure Boot", "2026-12-18"};
+constexpr RuleSource kFortnite = {
+    SourceKind::Reported, "https://www.techspot.com/news/111277-fortnite-escalates-anti-cheat-mandating-secure-boot-tpm.html",
+    "we're expanding PC requirements for tournaments starting February 19", "2026-12-18"};
 
 // Riot's page for VAN: RESTRICTION: 5, read 2026-12-16
 // (https://support-valorant.riotgames.com/hc/en-us/articles/49277554826003): "HVCI, also
 // known as Memory Integrity, is required for Vanguard to verify system integrity."
 // Vanguard asks it of some PCs only, so it is a note beside the verdict, not a rule.
+bool memoryIntegrityOff(const Facts& f) { return f.memoryIntegrity == ProtectionState::Off; }
+
+}  // namespace
+
+const std::vector<ReadinessRule> readinessRules = {
+    {"FACEIT",
+     LineKind::AntiCheat,
+     {
+         {ReadinessFact::SecureBootOn, AppliesTo::Everyone, false, kFaceitEveryone},
+         {ReadinessFact::Tpm20Present, AppliesTo::Everyone, false, kFaceitEveryone},
+         // Where the hardware can protect, FACEIT can ask for the protection itself;
+         // hardware that cannot is not what the requirement is for.
+         {ReadinessFact::KernelDmaProtectionOn, AppliesTo::CompatibleHardware, false, kFaceitHardware},
+         {ReadinessFact::VbsRunning, AppliesTo::CompatibleHardware, false, kFaceitHardware},
+     }},
+    {"Riot Vanguard",
+     LineKind::AntiCheat,
+     {
+         {ReadinessFact::SecureBootOn, AppliesTo::Everyone, true,
+          {SourceKind::Vendor, "Riot Vanguard error VAN 9003",
+           "This build of Vanguard requires Secure Boot to be enabled in order to play.", "2026-12-16"}},
+         {ReadinessFact::Tpm20Present, AppliesTo::Everyone, true,
+          {SourceKind::Vendor, "Riot Vanguard error VAN 9001",
+           "This build of Vanguard requires TPM version 2.0 and secure boot to be enabled in order to play.",
+           "2026-12-16"}},
+     },
+     {memoryIntegrityOff, "при VAN: RESTRICTION: 5 включите Memory Integrity",
+      "on VAN: RESTRICTION: 5, turn on Memory Integrity"}},
+    {"BattlEye",
+     LineKind::AntiCheat,
+     {
+         {ReadinessFact::TestSigningOff, AppliesTo::Everyone, false,
+          {SourceKind::Vendor, "BattlEye's own error", "Windows Test-Signing Mode not supported", "2026-12-16"}},
+         {ReadinessFact::KernelStackProtectionOff, AppliesTo::Everyone, false,
+          {SourceKind::Vendor, "https://www.battleye.com/support/faq/", "Driver Load Error (1275)", "2026-12-16"}},
+     }},
+    // Each game's own choice, Secure Boot and a TPM among the options.
+    {"EasyAntiCheat",
+     LineKind::AntiCheat,
+     {
+         {ReadinessFact::SecureBootOn, AppliesTo::Game, false, kEacGame},
+         {ReadinessFact::Tpm20Present, AppliesTo::Game, false, kEacGame},
+     }},
+    // Black Ops 7 and Warzone on PC.
+    {"Call of Duty",
+     LineKind::Game,
+     {
+         {ReadinessFact::SecureBootOn, AppliesTo::Everyone, false, kCallOfDuty},
+         {ReadinessFact::Tpm20Present, AppliesTo::Everyone, false, kCallOfDuty},
+     }},
+    // Its error: "Secure Boot is not enabled."
+    {"Battlefield 6",
+     LineKind::Game,
+     {
+         {ReadinessFact::SecureBootOn, AppliesTo::Everyone, false, kBattlefield},
+     }},
+    // Casual and ranked play ask none of it.
+    {"Fortnite",
+     LineKind::Game,
+     {
+         {ReadinessFact::SecureBootOn, AppliesTo::Tournaments, false, kFortnite},
+         {ReadinessFact::Tpm20Present, AppliesTo::Tournaments, false, kFortnite},
+         {ReadinessFact::IommuOn, AppliesTo::Tournaments, false, kFortnite},
+     }},
+};
+
+bool fromReports(const ReadinessRule& rule) {
+  for (const Requirement& need : rule.needs) {
+    if (need.source.kind == SourceKind::Reported) return true;
+  }
+  return false;
+}
 
 namespace {
 
-enum class State { Met, NotMet, Unknown };
+FactReading met() { return {Holds::Yes, {}}; }
 
-// A rule's fact on this PC, and the words for it when it is not met or not known.
-struct FactReading {
-  State state = State::Unknown;
-  std::string text;
-};
-
-FactReading met() { return {State::Met, {}}; }
-
-FactReading readFact(const App& app, const Facts& f, ReadinessFact fact) {
+FactReading readFact(const App& app, const Facts& f, const FactReading& tpm20, ReadinessFact fact) {
   switch (fact) {
     case ReadinessFact::SecureBootOn:
       switch (f.secureBoot) {
         case SecureBootState::On: return met();
-        case SecureBootState::Off: return {State::NotMet, app.t("Secure Boot выключен", "Secure Boot is off")};
+        case SecureBootState::Off: return {Holds::No, app.t("Secure Boot выключен", "Secure Boot is off")};
         case SecureBootState::NotSupported:
-          return {State::NotMet, app.t("Secure Boot не поддерживается в режиме загрузки Legacy/CSM",
-                                       "Secure Boot is not supported in Legacy/CSM boot mode")};
+          return {Holds::No, app.t("Secure Boot не поддерживается в режиме загрузки Legacy/CSM",
+                                   "Secure Boot is not supported in Legacy/CSM boot mode")};
         case SecureBootState::Unknown: break;
       }
-      return {State::Unknown,
+      return {Holds::Unknown,
               app.t("не удалось прочитать состояние Secure Boot", "Secure Boot state could not be read")};
-    case ReadinessFact::Tpm20Present:
-      switch (f.tpm20) {
-        case Tpm20State::Present:
-          // Get-Tpm answers only elevated; when it does, its word stands over the
-          // device list.
-          if (f.tpm == TpmState::Absent) {
-            return {State::NotMet, app.t("Get-Tpm не находит TPM", "Get-Tpm finds no TPM")};
-          }
-          if (f.tpm == TpmState::NotReady) {
-            return {State::Unknown, app.t("Get-Tpm сообщает, что TPM не готов", "Get-Tpm reports the TPM not ready")};
-          }
-          return met();
-        case Tpm20State::NotWorking:
-          return {State::NotMet, app.t("устройство TPM 2.0 не работает", "the TPM 2.0 device is not working")};
-        case Tpm20State::Version12Only: return {State::NotMet, app.t("TPM 1.2 вместо 2.0", "a TPM 1.2 instead of 2.0")};
-        case Tpm20State::None: return {State::NotMet, app.t("нет TPM 2.0", "no TPM 2.0")};
-        case Tpm20State::Unknown: break;
-      }
-      return {State::Unknown, app.t("не удалось определить TPM 2.0", "TPM 2.0 could not be determined")};
+    case ReadinessFact::Tpm20Present: return tpm20;
     case ReadinessFact::TestSigningOff:
       if (f.testSigning == OnOff::Off) return met();
       if (f.testSigning == OnOff::On) {
-        return {State::NotMet, app.t("включён тестовый режим подписи", "test-signing mode is on")};
+        return {Holds::No, app.t("включён тестовый режим подписи", "test-signing mode is on")};
       }
-      return {State::Unknown, app.t("не удалось прочитать параметры загрузки", "boot options could not be read")};
+      return {Holds::Unknown, app.t("не удалось прочитать параметры загрузки", "boot options could not be read")};
     case ReadinessFact::KernelStackProtectionOff:
       if (f.kernelStackProtection == Running::NotRunning) return met();
       if (f.kernelStackProtection == Running::Running) {
-        return {State::NotMet,
+        return {Holds::No,
                 app.t("включена аппаратная защита стека ядра", "kernel-mode hardware-enforced stack protection is on")};
       }
-      return {State::Unknown, app.t("не удалось прочитать состояние защиты стека ядра",
+      return {Holds::Unknown, app.t("не удалось прочитать состояние защиты стека ядра",
                                     "kernel stack protection state could not be read")};
     case ReadinessFact::KernelDmaProtectionOn:
       // Hardware that cannot protect is not the hardware the requirement is for.
       if (f.kernelDmaProtection == OnOff::On || f.dmaProtection == Availability::NotAvailable) return met();
       if (f.kernelDmaProtection == OnOff::Off) {
-        return {State::NotMet, app.t("Kernel DMA Protection выключена", "Kernel DMA Protection is off")};
+        return {Holds::No, app.t("Kernel DMA Protection выключена", "Kernel DMA Protection is off")};
       }
-      return {State::Unknown, app.t("не удалось прочитать состояние Kernel DMA Protection",
+      return {Holds::Unknown, app.t("не удалось прочитать состояние Kernel DMA Protection",
                                     "Kernel DMA Protection state could not be read")};
     case ReadinessFact::VbsRunning:
       // Nor is hardware that cannot run VBS (no virtualization support or SLAT).
       if (f.vbs == ProtectionState::Running || f.vbsSupport == Availability::NotAvailable) return met();
       if (f.vbs == ProtectionState::Off || f.vbs == ProtectionState::Configured) {
-        return {State::NotMet, app.t("VBS не работает", "VBS is not running")};
+        return {Holds::No, app.t("VBS не работает", "VBS is not running")};
       }
-      return {State::Unknown, app.t("не удалось прочитать состояние VBS", "VBS state could not be read")};
+      return {Holds::Unknown, app.t("не удалось прочитать состояние VBS", "VBS state could not be read")};
+    case ReadinessFact::IommuOn:
+      // The firmware lists DMA protection only with IOMMU on; the kernel's protection
+      // runs only on it.
+      if (f.dmaProtection == Availability::Available || f.kernelDmaProtection == OnOff::On) return met();
+      if (f.dmaProtection == Availability::NotAvailable) {
+        return {Holds::No, app.t("IOMMU не включён", "IOMMU is not on")};
+      }
+      return {Holds::Unknown, app.t("не удалось определить, включён ли IOMMU", "IOMMU state could not be read")};
   }
   return {};
 }
 
-// The words for on whom a requirement depends.
-std::string dependsOnText(const App& app, DependsOn on) {
+// The words for whom a requirement applies to, in the run's language.
+std::string scopeText(const App& app, AppliesTo on) {
   switch (on) {
-    case DependsOn::Game: return app.t("зависит от игры", "depends on the game");
-    case DependsOn::CompatibleHardware:
+    case AppliesTo::Game: return app.t("зависит от игры", "depends on the game");
+    case AppliesTo::Tournaments: return app.t("только турниры", "only tournaments");
+    case AppliesTo::CompatibleHardware:
       return app.t("для игроков с совместимым оборудованием", "for players with compatible hardware");
-    case DependsOn::Everyone: break;
+    case AppliesTo::Everyone: break;
   }
   return {};
-}
-
-void addDepends(std::vector<ReadinessVerdict::Depends>& list, std::string on, std::string fact) {
-  for (ReadinessVerdict::Depends& d : list) {
-    if (d.on != on) continue;
-    for (const std::string& f : d.facts) {
-      if (f == fact) return;
-    }
-    d.facts.push_back(std::move(fact));
-    return;
-  }
-  list.push_back({std::move(on), {std::move(fact)}});
-}
-
-// The warnings of the boot-integrity rows, from the same facts: each stands after a
-// verdict of ready that no rule of its own turned into "not ready".
-std::vector<std::string> bootWarnings(const App& app, const Facts& f) {
-  std::vector<std::string> out;
-  if (f.testSigning == OnOff::On) out.push_back(app.t("включён тестовый режим подписи", "test-signing mode is on"));
-  if (f.kernelDebugging == OnOff::On) out.push_back(app.t("включена отладка ядра", "kernel debugging is on"));
-  if (f.driverSignatureChecks == OnOff::Off) {
-    out.push_back(app.t("проверка подписи драйверов выключена", "driver signature checks are off"));
-  }
-  switch (f.tpm20) {
-    case Tpm20State::NotWorking:
-      out.push_back(app.t("устройство TPM 2.0 не работает", "the TPM 2.0 device is not working"));
-      break;
-    case Tpm20State::Version12Only: out.push_back(app.t("TPM 1.2 вместо 2.0", "a TPM 1.2 instead of 2.0")); break;
-    case Tpm20State::None: out.push_back(app.t("нет TPM 2.0", "no TPM 2.0")); break;
-    case Tpm20State::Present:
-    case Tpm20State::Unknown: break;
-  }
-  return out;
 }
 
 void addOnce(std::vector<std::string>& list, std::string text) {
@@ -180,10 +196,30 @@ void addOnce(std::vector<std::string>& list, std::string text) {
   list.push_back(std::move(text));
 }
 
-// What Vanguard's VAN: RESTRICTION: 5 asks when Memory Integrity is off.
-std::string vanguardNote(const App& app, const Facts& f) {
-  if (f.memoryIntegrity != ProtectionState::Off) return {};
-  return app.t("при VAN: RESTRICTION: 5 включите Memory Integrity", "on VAN: RESTRICTION: 5, turn on Memory Integrity");
+void addDepends(std::vector<ReadinessVerdict::Depends>& list, AppliesTo on, std::string fact) {
+  for (ReadinessVerdict::Depends& d : list) {
+    if (d.on != on) continue;
+    addOnce(d.facts, std::move(fact));
+    return;
+  }
+  list.push_back({on, {std::move(fact)}});
+}
+
+// The warnings of the boot-integrity rows, from the same facts: each stands after a
+// verdict of ready that no rule of its own turned into "not ready".
+std::vector<std::string> bootWarnings(const App& app, const Facts& f, const FactReading& tpm20) {
+  std::vector<std::string> out;
+  if (f.testSigning == OnOff::On) out.push_back(app.t("включён тестовый режим подписи", "test-signing mode is on"));
+  if (f.kernelDebugging == OnOff::On) out.push_back(app.t("включена отладка ядра", "kernel debugging is on"));
+  if (f.driverSignatureChecks == OnOff::Off) {
+    out.push_back(app.t("проверка подписи драйверов выключена", "driver signature checks are off"));
+  }
+  // The TPM 2.0 row's own warning, from the device list alone.
+  Facts device = f;
+  device.tpm = TpmState::Unknown;
+  const FactReading row = tpm20.holds == Holds::No ? tpm20Reading(app, device) : FactReading{};
+  if (row.holds == Holds::No) out.push_back(row.text);
+  return out;
 }
 
 // Days since 1970-01-01 of a civil date (proleptic Gregorian).
@@ -204,10 +240,10 @@ bool validDate(int y, int m, int d) {
   return m != 2 || d <= 28 || leap;
 }
 
-std::string joined(const std::vector<std::string>& parts) {
+std::string joined(const std::vector<std::string>& parts, std::string_view glue = ", ") {
   std::string out;
   for (const std::string& p : parts) {
-    if (!out.empty()) out += ", ";
+    if (!out.empty()) out += glue;
     out += p;
   }
   return out;
@@ -222,27 +258,41 @@ std::string verdictText(const App& app, Verdict verdict) {
   return app.t("нельзя сказать", "cannot tell");
 }
 
-// The text after the verdict word: the facts, the warnings that stand, a game note.
-std::string verdictTail(const App& app, const ReadinessVerdict& v) {
-  std::string gameNote;
-  for (const ReadinessVerdict::Depends& d : v.depends) {
-    if (!gameNote.empty()) gameNote += "; ";
-    gameNote += d.on + " (" + joined(d.facts) + ")";
+bool hasScope(const ReadinessVerdict& v, AppliesTo on) {
+  for (AppliesTo s : v.scopes) {
+    if (s == on) return true;
   }
+  return false;
+}
+
+// The text after the verdict word: the facts, the warnings that stand, whom the line
+// applies to, whether it is reported, a note.
+std::string verdictTail(const App& app, const ReadinessVerdict& v) {
+  std::string scoped;
+  for (const ReadinessVerdict::Depends& d : v.depends) {
+    if (!scoped.empty()) scoped += "; ";
+    scoped += scopeText(app, d.on) + " (" + joined(d.facts) + ")";
+  }
+  // Said beside every verdict: a line whose requirements all concern tournaments, and
+  // a line that rests on reports.
+  std::vector<std::string> asides;
+  if (v.verdict == Verdict::Ready && hasScope(v, AppliesTo::Game)) {
+    asides.push_back(app.t("игра может добавить свои требования", "the game may add its own requirements"));
+  }
+  if (hasScope(v, AppliesTo::Tournaments)) asides.push_back(scopeText(app, AppliesTo::Tournaments));
+  if (v.reported) asides.push_back(app.t("требование по данным прессы", "reported requirement"));
+  const std::string aside = asides.empty() ? "" : " (" + joined(asides, "; ") + ")";
   const std::string note = v.note.empty() ? "" : "; " + v.note;
   switch (v.verdict) {
     case Verdict::Ready: {
-      std::string tail = v.caveats.empty() ? "" : app.t(", но ", ", but ") + joined(v.caveats);
-      if (v.dependsOnGame) {
-        tail += app.t(" (игра может добавить свои требования)", " (the game may add its own requirements)");
-      }
-      return tail + note;
+      const std::string tail = v.caveats.empty() ? "" : app.t(", но ", ", but ") + joined(v.caveats);
+      return tail + aside + note;
     }
-    case Verdict::NotReady: return ": " + joined(v.facts) + note;
+    case Verdict::NotReady: return ": " + joined(v.facts) + aside + note;
     case Verdict::CannotTell: break;
   }
-  if (v.facts.empty()) return ": " + gameNote + note;
-  return ": " + joined(v.facts) + (v.depends.empty() ? "" : "; " + gameNote) + note;
+  if (v.facts.empty()) return ": " + scoped + aside + note;
+  return ": " + joined(v.facts) + (v.depends.empty() ? "" : "; " + scoped) + aside + note;
 }
 
 }  // namespace
@@ -250,7 +300,9 @@ std::string verdictTail(const App& app, const ReadinessVerdict& v) {
 std::string_view readinessRulesDate() {
   std::string_view latest;
   for (const ReadinessRule& rule : readinessRules) {
-    if (rule.checked > latest) latest = rule.checked;
+    for (const Requirement& need : rule.needs) {
+      if (need.source.checked > latest) latest = need.source.checked;
+    }
   }
   return latest;
 }
@@ -270,31 +322,52 @@ bool rulesMayBeOutOfDate(std::string_view checked, const LocalTime& today) {
          kRulesTrustedDays;
 }
 
-std::vector<ReadinessVerdict> antiCheatReadiness(const App& app) {
-  const Facts facts = factsOf(app.results);
-  const std::vector<std::string> warnings = bootWarnings(app, facts);
+FactReading tpm20Reading(const App& app, const Facts& f) {
+  // Get-Tpm answers only elevated; when it does, its word stands over the device
+  // list: no TPM there is no TPM 2.0, whatever the device query did.
+  if (f.tpm == TpmState::Absent) return {Holds::No, app.t("Get-Tpm не находит TPM", "Get-Tpm finds no TPM")};
+  switch (f.tpm20) {
+    case Tpm20State::Present:
+      if (f.tpm == TpmState::NotReady) {
+        return {Holds::Unknown, app.t("Get-Tpm сообщает, что TPM не готов", "Get-Tpm reports the TPM not ready")};
+      }
+      return met();
+    case Tpm20State::NotWorking:
+      return {Holds::No, app.t("устройство TPM 2.0 не работает", "the TPM 2.0 device is not working")};
+    case Tpm20State::Version12Only: return {Holds::No, app.t("TPM 1.2 вместо 2.0", "a TPM 1.2 instead of 2.0")};
+    case Tpm20State::None: return {Holds::No, app.t("нет TPM 2.0", "no TPM 2.0")};
+    case Tpm20State::Unknown: break;
+  }
+  return {Holds::Unknown, app.t("не удалось определить TPM 2.0", "TPM 2.0 could not be determined")};
+}
+
+std::vector<ReadinessVerdict> readinessVerdicts(const App& app, const Facts& facts, const FactReading& tpm20) {
+  const std::vector<std::string> warnings = bootWarnings(app, facts, tpm20);
   std::vector<ReadinessVerdict> verdicts;
-  for (std::string_view name : kReadinessAntiCheats) {
+  for (const ReadinessRule& rule : readinessRules) {
     ReadinessVerdict v;
-    v.name = std::string(name);
+    v.name = std::string(rule.name);
+    v.kind = rule.kind;
+    v.reported = fromReports(rule);
     std::vector<std::string> blocking, unknown;
-    for (const ReadinessRule& rule : readinessRules) {
-      if (rule.antiCheat != name) continue;
-      v.dependsOnGame = v.dependsOnGame || rule.dependsOn == DependsOn::Game;
-      if (rule.windows11Only && facts.windows != WindowsRelease::Windows11) {
+    for (const Requirement& need : rule.needs) {
+      if (need.appliesTo != AppliesTo::Everyone && !hasScope(v, need.appliesTo)) v.scopes.push_back(need.appliesTo);
+      const FactReading fact = readFact(app, facts, tpm20, need.fact);
+      if (need.windows11Only && facts.windows != WindowsRelease::Windows11) {
         if (facts.windows == WindowsRelease::Windows10) continue;  // the requirement does not hold here
-        const FactReading fact = readFact(app, facts, rule.fact);
         // Met either way; otherwise it hangs on a Windows version that could not be read.
-        if (fact.state != State::Met) {
+        if (fact.holds != Holds::Yes) {
           addOnce(unknown, app.t("не удалось определить версию Windows", "Windows version could not be read"));
         }
         continue;
       }
-      const FactReading fact = readFact(app, facts, rule.fact);
-      if (fact.state == State::Met) continue;
-      if (rule.dependsOn != DependsOn::Everyone) {
-        addDepends(v.depends, dependsOnText(app, rule.dependsOn), fact.text);
-      } else if (fact.state == State::NotMet) {
+      if (fact.holds == Holds::Yes) continue;
+      // A tournaments-only requirement is the whole subject of its line, so it
+      // decides the verdict as a requirement of everyone does; the line says whom
+      // it concerns.
+      if (need.appliesTo != AppliesTo::Everyone && need.appliesTo != AppliesTo::Tournaments) {
+        addDepends(v.depends, need.appliesTo, fact.text);
+      } else if (fact.holds == Holds::No) {
         addOnce(blocking, fact.text);
       } else {
         addOnce(unknown, fact.text);
@@ -311,7 +384,7 @@ std::vector<ReadinessVerdict> antiCheatReadiness(const App& app) {
       v.verdict = Verdict::Ready;
       v.caveats = warnings;
     }
-    if (name == "Riot Vanguard") v.note = vanguardNote(app, facts);
+    if (rule.note.applies != nullptr && rule.note.applies(facts)) v.note = app.t(rule.note.ru, rule.note.en);
     verdicts.push_back(std::move(v));
   }
   return verdicts;
@@ -335,11 +408,13 @@ std::string rulesDateLine(const App& app) {
                     readinessRulesDate());
 }
 
+std::string heading(const App& app) { return app.t("Готовность к античитам и играм", "Anti-cheat and game readiness"); }
+
 }  // namespace
 
 std::vector<std::string> readinessLines(const App& app) {
   std::vector<std::string> lines;
-  for (const ReadinessVerdict& v : antiCheatReadiness(app)) {
+  for (const ReadinessVerdict& v : app.findings.readiness) {
     lines.push_back(formatText("  • %-14s %s%s", v.name, verdictText(app, v.verdict), verdictTail(app, v)));
   }
   lines.push_back(rulesDateLine(app));
@@ -347,12 +422,12 @@ std::vector<std::string> readinessLines(const App& app) {
 }
 
 void printReadiness(const App& app) {
-  consolePrintln("\n" + app.color("36;1", app.t("Готовность к античитам", "Anti-cheat readiness")));
+  consolePrintln("\n" + app.color("36;1", heading(app)));
   // On a console each line is wrapped at spaces, its further lines indented under the
   // verdict, so that a long line stays readable in a narrow window; one column stays
   // free, as for every wrapped text.
   const std::size_t columns = consoleColumns();
-  for (const ReadinessVerdict& v : antiCheatReadiness(app)) {
+  for (const ReadinessVerdict& v : app.findings.readiness) {
     // A verdict takes the colour of the status it is like.
     const std::string_view code = statusColour(v.verdict == Verdict::Ready      ? kOK
                                                : v.verdict == Verdict::NotReady ? kWarn
@@ -375,7 +450,7 @@ void printReadiness(const App& app) {
 }
 
 std::string readinessReportText(const App& app) {
-  std::string out = app.t("Готовность к античитам", "Anti-cheat readiness");
+  std::string out = heading(app);
   out += "\n";
   for (const std::string& line : readinessLines(app)) out += line + "\n";
   out += "\n";

@@ -123,7 +123,7 @@ std::string buildReport(const App& app, const LocalTime& now) {
 
   out += app.t("ПУНКТЫ, ТРЕБУЮЩИЕ ВНИМАНИЯ", "ITEMS REQUIRING ATTENTION");
   out += "\n";
-  const std::vector<ProblemItem> items = problemItems(app);
+  const std::vector<ProblemItem>& items = app.findings.problems;
   if (items.empty()) {
     out += app.t("Нет.\n", "None.\n");
     out += "\n";
@@ -217,11 +217,14 @@ SavedReport writeNewReport(const App& app, const std::string& dir, const LocalTi
 
 std::vector<ReadinessEntry> readinessEntries(const App& app) {
   std::vector<ReadinessEntry> entries;
-  for (ReadinessVerdict& v : antiCheatReadiness(app)) {
-    std::vector<std::string> blocking = std::move(v.facts);
-    for (ReadinessVerdict::Depends& d : v.depends) blocking.insert(blocking.end(), d.facts.begin(), d.facts.end());
-    entries.push_back(
-        {std::move(v.name), std::string(verdictWord(v.verdict)), std::move(blocking), std::move(v.caveats)});
+  for (const ReadinessVerdict& v : app.findings.readiness) {
+    ReadinessEntry e{v.name, std::string(verdictWord(v.verdict)), v.facts, v.caveats};
+    e.kind = v.kind == LineKind::Game ? "game" : "anti-cheat";
+    for (const ReadinessVerdict::Depends& d : v.depends) e.scoped.push_back({std::string(scopeWord(d.on)), d.facts});
+    for (AppliesTo s : v.scopes) e.scope.emplace_back(scopeWord(s));
+    e.reported = v.reported;
+    if (!v.note.empty()) e.notes.push_back(v.note);
+    entries.push_back(std::move(e));
   }
   return entries;
 }

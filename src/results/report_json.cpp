@@ -38,6 +38,12 @@ constexpr std::array<CheckField, 8> kCheckFields = {{
     {"technical", [](const CheckResult& r) { return r.Technical; }},
 }};
 
+Json texts(const std::vector<std::string>& list) {
+  Json out = Json::array();
+  for (const std::string& text : list) out.push_back(clean(text));
+  return out;
+}
+
 Json checkEntry(const CheckResult& r) {
   Json entry = Json::object();
   for (const CheckField& field : kCheckFields) entry[std::string(field.key)] = clean(field.get(r));
@@ -72,7 +78,8 @@ std::string statusText(const CheckResult& r) { return std::string(statusText(r.S
 
 std::string buildReportJson(const App& app, const LocalTime& now, const std::vector<ReadinessEntry>& readiness) {
   Json doc = Json::object();
-  doc["line"] = clean(pasteLine(app));
+  const Findings& found = app.findings;
+  doc["line"] = clean(found.pasteLine);
   doc["schema"] = kReportSchemaVersion;
   Json program = Json::object();
   program["name"] = clean(kProductName);
@@ -97,7 +104,7 @@ std::string buildReportJson(const App& app, const LocalTime& now, const std::vec
 
   Json problems = Json::array();
   int number = 0;
-  for (const ProblemItem& item : problemItems(app)) {
+  for (const ProblemItem& item : found.problems) {
     Json entry = Json::object();
     entry["number"] = ++number;
     entry["id"] = clean(item.Result.ID);
@@ -109,7 +116,7 @@ std::string buildReportJson(const App& app, const LocalTime& now, const std::vec
   for (const CheckResult& r : app.results) checks.push_back(checkEntry(r));
   doc["checks"] = std::move(checks);
 
-  const Facts facts = factsOf(app.results);
+  const Facts& facts = found.facts;
   Json factsObject = Json::object();
   for (const FactField& field : kFactFields) factsObject[std::string(field.key)] = std::string(field.get(facts));
   factsObject["conflicts"] = facts.conflicts;
@@ -128,13 +135,21 @@ std::string buildReportJson(const App& app, const LocalTime& now, const std::vec
     for (const ReadinessEntry& r : readiness) {
       Json entry = Json::object();
       entry["name"] = clean(r.name);
+      entry["kind"] = clean(r.kind);
       entry["verdict"] = clean(r.verdict);
-      Json blocking = Json::array();
-      for (const std::string& fact : r.blocking) blocking.push_back(clean(fact));
-      entry["blocking"] = std::move(blocking);
-      Json caveats = Json::array();
-      for (const std::string& caveat : r.caveats) caveats.push_back(clean(caveat));
-      entry["caveats"] = std::move(caveats);
+      entry["blocking"] = texts(r.blocking);
+      Json scoped = Json::array();
+      for (const ReadinessEntry::Scoped& s : r.scoped) {
+        Json one = Json::object();
+        one["scope"] = clean(s.scope);
+        one["facts"] = texts(s.facts);
+        scoped.push_back(std::move(one));
+      }
+      entry["depends"] = std::move(scoped);
+      entry["scope"] = texts(r.scope);
+      entry["reported"] = r.reported;
+      entry["caveats"] = texts(r.caveats);
+      entry["notes"] = texts(r.notes);
       list.push_back(std::move(entry));
     }
     doc["readiness"] = std::move(list);

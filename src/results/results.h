@@ -25,13 +25,10 @@ void printResults(const App& app);
 void printKeyInfo(const App& app);
 
 // Problem selection (problems.cpp)
-struct ProblemItem {
-  CheckResult Result;
-  std::string Label;
-};
 // WARN and ERROR results, and the INFO results their row's InfoIsProblem names, in
-// result order.
+// result order: the findings' problem list, built from the results.
 std::vector<ProblemItem> problemItems(const App& app);
+// The findings' problem list under the results, numbered.
 void printImportantIssues(const App& app);
 
 // Action menu (menu.cpp)
@@ -118,17 +115,29 @@ extern const std::array<SupportField, 9> kSupportFields;
 
 // The support block of the text report: heading, a line per field, an empty line.
 std::string supportReportText(const App& app);
-// One anti-cheat's readiness, for the JSON's "readiness" list: its name, a fixed
-// English verdict, the facts that block it or could not be read, and the warnings
-// that stand beside a "ready" (both in the run's language). A report saved after a
-// scan passes the readiness block's verdicts; with none the list is left out.
+// One readiness line, for the JSON's "readiness" list: its name, its kind
+// ("anti-cheat" or "game"), a fixed English verdict, the facts that block it or could
+// not be read, the requirements of some players or games only that are not met or
+// could not be read with whom they apply to, whom its requirements apply to (fixed
+// English, as scopeWord), whether it rests on reports, the warnings that stand beside
+// a "ready" and its notes (facts, warnings and notes in the run's language). A report
+// saved after a scan passes the findings' verdicts; with none the list is left out.
 struct ReadinessEntry {
+  struct Scoped {
+    std::string scope;
+    std::vector<std::string> facts;
+  };
   std::string name;
   std::string verdict;
   std::vector<std::string> blocking;
   std::vector<std::string> caveats = {};
+  std::string kind = "anti-cheat";
+  std::vector<Scoped> scoped = {};
+  std::vector<std::string> scope = {};
+  bool reported = false;
+  std::vector<std::string> notes = {};
 };
-// The readiness block's verdicts as the JSON lists them.
+// The findings' readiness verdicts as the JSON lists them.
 std::vector<ReadinessEntry> readinessEntries(const App& app);
 // The status as the report and its JSON twin write it: "OK", "WARN", "ERROR" or
 // "INFO".
@@ -138,8 +147,14 @@ std::string statusText(const CheckResult& r);
 // a final line feed.
 std::string buildReportJson(const App& app, const LocalTime& now, const std::vector<ReadinessEntry>& readiness = {});
 
-// The line to paste (paste_line.cpp): at most kPasteLineLimit code points.
+// The line to paste (paste_line.cpp): at most kPasteLineLimit code points, built
+// once into the findings from their facts and problem list.
 inline constexpr std::size_t kPasteLineLimit = 300;
-std::string pasteLine(const App& app);
+std::string buildPasteLine(const App& app, const Facts& facts, const std::vector<ProblemItem>& problems);
+// The findings' line.
+const std::string& pasteLine(const App& app);
+
+// The findings (findings.cpp): everything the consumers render, from the results.
+Findings buildFindings(const App& app);
 
 }  // namespace kv

@@ -15,6 +15,7 @@
 #include "kv_version.h"  // kProductName, kVersionText (generated)
 #include "platform/clock.h"
 #include "platform/input.h"
+#include "run/findings.h"
 
 namespace kv {
 
@@ -35,6 +36,9 @@ struct App : RunContext {
   // The PC's name for the report's file names and records, when the command line
   // asks for it; empty by default, so a report does not name the machine.
   std::string computerName;
+  // What the scan found, built once right after it (results/findings.h); every
+  // screen, the menu and the report render it.
+  Findings findings;
 
   // Wraps text in an ANSI colour sequence unless colours are off.
   std::string color(std::string_view code, std::string_view text) const;
