@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -18,6 +19,7 @@
 #include "fault_support.h"
 #include "fake_powershell.h"
 #include "platform/clock.h"
+#include "platform/process.h"
 #include "powershell/json_record.h"
 #include "results/readiness.h"
 #include "results/results.h"
@@ -381,6 +383,10 @@ TEST(ReadinessFromAnswers, EachFactIsSetByExactlyOneCheck) {
     const nlohmann::json machine = nlohmann::json::parse(
         test::readFile(joinPath(joinPath(test::binDir(), "profiles"), std::string(profile) + ".json")));
     test::SimulatedPc pc(machine);
+    // What the program reads from the firmware and the kernel itself, as that PC has it.
+    const ProcessOutcome firmware = runProcess("powershell.exe", {"--firmware"}, std::chrono::seconds(60));
+    ASSERT_EQ(firmware.kind, RunError::None) << firmware.error;
+    const test::FakeFirmware kernel(parseSimulatedFirmware(firmware.output));
     App app;
     app.lang = "en";
     app.admin = true;

@@ -59,14 +59,19 @@ const char* const kReportEnglish =
     "\n"
     "Summary: checked 10, OK 3, check 1, check errors 1, info 5\n"
     "\n"
-    "Anti-cheat readiness\n"
+    "Anti-cheat and game readiness\n"
     "  • FACEIT         cannot tell: Secure Boot state could not be read, TPM 2.0 could not be determined; for players "
     "with compatible hardware (Kernel DMA Protection state could not be read, VBS is not running)\n"
     "  • Riot Vanguard  cannot tell: Secure Boot state could not be read, TPM 2.0 could not be determined\n"
     "  • BattlEye       cannot tell: boot options could not be read, kernel stack protection state could not be read\n"
     "  • EasyAntiCheat  cannot tell: depends on the game (Secure Boot state could not be read, TPM 2.0 could not be "
     "determined)\n"
-    "  Rules checked on 2026-12-16 against the anti-cheats' own pages and error texts.\n"
+    "  • Call of Duty   cannot tell: Secure Boot state could not be read, TPM 2.0 could not be determined (reported "
+    "requirement)\n"
+    "  • Battlefield 6  cannot tell: Secure Boot state could not be read (reported requirement)\n"
+    "  • Fortnite       cannot tell: Secure Boot state could not be read, TPM 2.0 could not be determined, IOMMU state "
+    "could not be read (only tournaments; reported requirement)\n"
+    "  Rules checked on 2026-12-18 against the anti-cheats' own pages and error texts.\n"
     "\n"
     "SUPPORT INFORMATION\n"
     "BIOS mode: UEFI\n"
@@ -156,7 +161,7 @@ const char* const kReportRussian =
     "\n"
     "PowerShell на этом ПК ограничен (режим Constrained Language Mode): некоторые пункты не удалось прочитать.\n"
     "\n"
-    "Готовность к античитам\n"
+    "Готовность к античитам и играм\n"
     "  • FACEIT         нельзя сказать: не удалось прочитать состояние Secure Boot, не удалось определить TPM 2.0; для "
     "игроков с совместимым оборудованием (не удалось прочитать состояние Kernel DMA Protection, VBS не работает)\n"
     "  • Riot Vanguard  нельзя сказать: не удалось прочитать состояние Secure Boot, не удалось определить TPM 2.0\n"
@@ -164,7 +169,12 @@ const char* const kReportRussian =
     "стека ядра\n"
     "  • EasyAntiCheat  нельзя сказать: зависит от игры (не удалось прочитать состояние Secure Boot, не удалось "
     "определить TPM 2.0)\n"
-    "  Правила проверены 2026-12-16 по страницам и текстам ошибок самих античитов.\n"
+    "  • Call of Duty   нельзя сказать: не удалось прочитать состояние Secure Boot, не удалось определить TPM 2.0 "
+    "(требование по данным прессы)\n"
+    "  • Battlefield 6  нельзя сказать: не удалось прочитать состояние Secure Boot (требование по данным прессы)\n"
+    "  • Fortnite       нельзя сказать: не удалось прочитать состояние Secure Boot, не удалось определить TPM 2.0, не "
+    "удалось определить, включён ли IOMMU (только турниры; требование по данным прессы)\n"
+    "  Правила проверены 2026-12-18 по страницам и текстам ошибок самих античитов.\n"
     "\n"
     "СВЕДЕНИЯ ДЛЯ ПОДДЕРЖКИ\n"
     "Режим BIOS: legacy\n"
@@ -268,6 +278,7 @@ TEST(Report, RussianTextIsExact) {
   // the system's maker is a placeholder.
   app.powershellRestricted = true;
   app.support = {FirmwareMode::Legacy, std::string(kNotSetByMaker), "", "", "", "", "", "IFX", "4.40"};
+  app.findings = buildFindings(app);
   EXPECT_EQ(buildReport(app, kUtcMorning), kReportRussian);
 }
 
