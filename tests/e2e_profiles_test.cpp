@@ -205,15 +205,18 @@ const std::vector<ProfileCase>& profileCases() {
        {},
        // Windows 10: Vanguard asks nothing, and Win32_DeviceGuard (on every Windows 10)
        // says no stack protection runs; both are ready with the missing TPM 2.0 beside
-       // them. Secure Boot unread and no TPM: what EAC asks depends on the game.
-       {"  • FACEIT         not ready: no TPM 2.0",
+       // them. The legacy BIOS boot settles Secure Boot (not supported), and there is no
+       // TPM: what EAC asks depends on the game.
+       {"  • FACEIT         not ready: Secure Boot is not supported in Legacy/CSM boot mode, no TPM 2.0",
         "  • Riot Vanguard  ready, but no TPM 2.0; on VAN: RESTRICTION: 5, turn on Memory Integrity",
         "  • BattlEye       ready, but no TPM 2.0",
-        "  • EasyAntiCheat  cannot tell: depends on the game (Secure Boot state could not be read, no TPM 2.0)"},
-       {"  • FACEIT         не готов: нет TPM 2.0",
+        "  • EasyAntiCheat  cannot tell: depends on the game (Secure Boot is not supported in Legacy/CSM boot mode, no "
+        "TPM 2.0)"},
+       {"  • FACEIT         не готов: Secure Boot не поддерживается в режиме загрузки Legacy/CSM, нет TPM 2.0",
         "  • Riot Vanguard  готов, но нет TPM 2.0; при VAN: RESTRICTION: 5 включите Memory Integrity",
         "  • BattlEye       готов, но нет TPM 2.0",
-        "  • EasyAntiCheat  нельзя сказать: зависит от игры (не удалось прочитать состояние Secure Boot, нет TPM 2.0)"}},
+        "  • EasyAntiCheat  нельзя сказать: зависит от игры (Secure Boot не поддерживается в режиме загрузки "
+        "Legacy/CSM, нет TPM 2.0)"}},
       {"broken",
        {"OK", {{"system.windows-version", "ERROR"}, {"system.ram", "ERROR"}, {"system.disk-partition", "INFO"},
         {"system.windows-integrity", "INFO"}, {"system.windows-environment", "INFO"}, {"security.tpm", "INFO"},
@@ -244,17 +247,18 @@ const std::vector<ProfileCase>& profileCases() {
        1},
       // 7.8 GB usable of 8 GB installed is OK (a point in a Russian culture too); Defender turned off by Kaspersky is INFO,
       // not a problem; the services hidden from a standard user are read from the
-      // registry; nothing here is a false problem.
+      // registry; nothing here is a false problem. Its TPM is a 1.2, so the TPM 2.0 row warns.
       {"budget-laptop",
        {"OK", {{"system.admin", "WARN"}, {"system.disk-partition", "INFO"}, {"system.windows-integrity", "INFO"},
         {"security.secure-boot", "INFO"}, {"security.tpm", "INFO"}, {"security.defender-realtime", "INFO"},
         {"security.third-party-av", "INFO"}, {"virt.hyperv-all", "INFO"},
         {"virt.virtual-machine-platform", "INFO"}, {"virt.wsl", "INFO"}, {"virt.sandbox", "INFO"},
-        {"virt.hypervisor-platform", "INFO"}, {"overlay.steam", "INFO"}, {"boot.dma-protection", "INFO"}}},
+        {"virt.hypervisor-platform", "INFO"}, {"overlay.steam", "INFO"}, {"boot.tpm20", "WARN"},
+        {"boot.dma-protection", "INFO"}}},
        calls({"antivirus-active", "ram-installed", "secureboot-registry", "services-registry", "tpm-registry"},
              {"dism", "support-tpm"}),
-       {"system.admin", "security.third-party-av"},
-       {"system.admin", "security.third-party-av"},
+       {"system.admin", "security.third-party-av", "boot.tpm20"},
+       {"system.admin", "security.third-party-av", "boot.tpm20"},
        "security.third-party-av",
        "appwiz.cpl",
        {"7.8 GB (installed: 8 GB)", "Turned off: Kaspersky Free is the active antivirus",
@@ -332,8 +336,8 @@ const std::vector<ProfileCase>& profileCases() {
        {"security.secure-boot", "boot.options"},
        "security.secure-boot",
        "msinfo32.exe",
-       {"On: test-signing mode (TESTSIGNING), kernel debugging (DEBUG), kernel debugging (DEBUGPORT=COM1)"},
-       {"Включено: тестовый режим подписи (TESTSIGNING), отладка ядра (DEBUG), отладка ядра (DEBUGPORT=COM1)"},
+       {"On: test-signing mode (TESTSIGNING), kernel debugging (DEBUG, DEBUGPORT=COM1)"},
+       {"Включено: тестовый режим подписи (TESTSIGNING), отладка ядра (DEBUG, DEBUGPORT=COM1)"},
        {"  • FACEIT         not ready: Secure Boot is off",
         "  • Riot Vanguard  not ready: Secure Boot is off; on VAN: RESTRICTION: 5, turn on Memory Integrity",
         "  • BattlEye       not ready: test-signing mode is on",

@@ -273,6 +273,48 @@ INSTANTIATE_TEST_SUITE_P(Cases, ResultsScreen, ::testing::Combine(::testing::Val
                                   (std::get<1>(info.param) ? "_Colour" : "_NoColour");
                          });
 
+// On a console 80 columns wide a long value wraps at words under its own column (the
+// 46th cell after a row's tag and title, the 34th after a key fact's name), in
+// colour too, where the console itself would cut words and start them at the left
+// edge; a short value and a value on redirected output stay on one line.
+TEST(ResultsScreen, OnAConsoleLongValuesWrapUnderTheirColumn) {
+  App app;
+  app.lang = "en";
+  app.noColor = false;
+  CheckResult row;
+  row.ID = "system.windows-version";
+  row.Title = "Windows version/build";
+  row.Category = "System";
+  row.Status = kOK;
+  row.DetectedValue = "Windows 11 Pro for Workstations Insider Preview 24H2 (build 26100) with a long name";
+  CheckResult shortRow = row;
+  shortRow.ID = "system.ram";
+  shortRow.Title = "RAM amount";
+  shortRow.DetectedValue = "16 GB";
+  app.results = {row, shortRow};
+  static const CheckSpec keyRows[] = {{.ID = "system.windows-version", .KeyInfoPlace = 1}};
+  app.checks = keyRows;
+  app.findings = buildFindings(app);
+  const std::string rows =
+      "  ⟦32;1|[ OK ]⟧  Windows version/build              Windows 11 Pro for Workstations\n"
+      "                                             Insider Preview 24H2 (build 26100)\n"
+      "                                             with a long name\n"
+      "  ⟦32;1|[ OK ]⟧  RAM amount                         16 GB\n";
+  const std::string keyFact =
+      "  • Windows version/build:         Windows 11 Pro for Workstations Insider\n"
+      "                                   Preview 24H2 (build 26100) with a long name\n";
+  {
+    ConsoleCapture out(80);
+    printResults(app);
+    EXPECT_NE(out.text().find(renderMarks(rows, true)), std::string::npos) << out.text();
+    EXPECT_NE(out.text().find(keyFact), std::string::npos) << out.text();
+  }
+  ConsoleCapture redirected;
+  printResults(app);
+  EXPECT_NE(redirected.text().find("Windows version/build              " + row.DetectedValue + "\n"),
+            std::string::npos);
+}
+
 TEST(ResultsSummary, CountsEachStatus) {
   App app;
   for (const Status status : {kOK, kOK, kWarn, kError, kInfo, kInfo, kInfo, kError}) {

@@ -323,11 +323,12 @@ bool rulesMayBeOutOfDate(std::string_view checked, const LocalTime& today) {
 }
 
 FactReading tpm20Reading(const App& app, const Facts& f) {
-  // Get-Tpm answers only elevated; when it does, its word stands over the device
-  // list: no TPM there is no TPM 2.0, whatever the device query did.
-  if (f.tpm == TpmState::Absent) return {Holds::No, app.t("Get-Tpm не находит TPM", "Get-Tpm finds no TPM")};
   switch (f.tpm20) {
     case Tpm20State::Present:
+      // Get-Tpm answers only elevated; when it does, its word stands over the device
+      // list. (A device query that failed beside its "no TPM" already left the fact
+      // "none": core/facts.h.)
+      if (f.tpm == TpmState::Absent) return {Holds::No, app.t("Get-Tpm не находит TPM", "Get-Tpm finds no TPM")};
       if (f.tpm == TpmState::NotReady) {
         return {Holds::Unknown, app.t("Get-Tpm сообщает, что TPM не готов", "Get-Tpm reports the TPM not ready")};
       }

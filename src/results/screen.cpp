@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "platform/format.h"
+#include "platform/unicode.h"
 #include "powershell/text.h"
 #include "results/readiness.h"
 #include "results/results.h"
@@ -39,6 +40,21 @@ std::vector<CategoryBlock> groupByCategory(const std::vector<CheckResult>& resul
     block->results.push_back(&r);
   }
   return blocks;
+}
+
+// Writes `lead` (which may hold colour sequences; `plainLead` is the same text
+// without them) and `value` as one line; on a console the value is wrapped at words,
+// its further lines indented under its own column, as the problem list's texts are.
+// One column stays free, as for every wrapped text.
+void printColumnLine(const std::string& lead, const std::string& plainLead, const std::string& value) {
+  const std::size_t columns = consoleColumns();
+  const std::vector<std::string> lines = wrapWords(value, cellCount(plainLead), columns > 0 ? columns - 1 : 0);
+  std::string out = lead;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out += "\n";
+    out += lines[i];
+  }
+  consolePrintln(out);
 }
 
 }  // namespace
@@ -79,7 +95,10 @@ void printResults(const App& app) {
     consolePrintln("\n" + app.color("37;1", "  " + std::string(block.name)));
     consolePrintln(categoryRule);
     for (const CheckResult* r : block.results) {
-      consolePrintf("  %s  %-34s %s\n", shortStatus(app, r->Status), r->Title, oneLine(r->DetectedValue));
+      // The tag is six cells with or without its colour.
+      const std::string title = formatText("%-34s ", r->Title);
+      printColumnLine("  " + shortStatus(app, r->Status) + "  " + title, "  [INFO]  " + title,
+                      oneLine(r->DetectedValue));
     }
   }
 
@@ -114,7 +133,8 @@ void printKeyInfo(const App& app) {
   for (const CheckSpec* row : keyRows) {
     const CheckResult* r = findResult(app.results, row->ID);
     if (r == nullptr) continue;
-    consolePrintf("  • %-30s %s\n", r->Title + ":", oneLine(r->DetectedValue));
+    const std::string lead = formatText("  • %-30s ", r->Title + ":");
+    printColumnLine(lead, lead, oneLine(r->DetectedValue));
   }
 }
 
