@@ -75,7 +75,12 @@ int runProgram(const std::vector<std::string>& args, ByteSource input) {
     report.save = [dir = options.reportDir](const App& a) { return saveReportInto(a, dir, localNow()); };
   }
   if (options.saveReport || !options.reportDir.empty()) saveReportAndSay(app, report);
-  if (!options.nonInteractive) actionMenu(app, report);
+  if (!options.nonInteractive) {
+    // Keys pressed while the scan ran are not answers to the menu: a stray Enter
+    // would otherwise end the program before the player could save the report.
+    discardTypedInput();
+    actionMenu(app, report);
+  }
   waitForEnterBeforeClosing(app, options.nonInteractive);
 
   const ExitRequest request{options.exitStatus, options.require, !options.reportDir.empty()};

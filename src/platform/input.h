@@ -15,6 +15,11 @@ using ByteSource = std::function<long long(char* buf, std::size_t cap)>;
 // on as UTF-8; a file or pipe is read as bytes.
 ByteSource standardInput();
 
+// Drops what was typed into the console and not read yet (keys pressed while the
+// scan ran, a stray Enter among them), so that the next read waits for a new line.
+// Does nothing when standard input is a file or a pipe: a script's answers stay.
+void discardTypedInput();
+
 // A fixed text served as input (scripted sessions in tests and tools).
 ByteSource textInput(std::string text);
 

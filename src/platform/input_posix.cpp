@@ -1,3 +1,4 @@
+#include <termios.h>
 #include <unistd.h>
 #include <cerrno>
 
@@ -13,6 +14,10 @@ ByteSource standardInput() {
       return n;
     }
   };
+}
+
+void discardTypedInput() {
+  if (::isatty(STDIN_FILENO) != 0) ::tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
 }  // namespace kv
