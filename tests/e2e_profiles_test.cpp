@@ -166,14 +166,14 @@ const std::vector<ProfileCase>& profileCases() {
         {"overlay.gpu", "INFO"}, {"boot.dma-protection", "INFO"}, {"boot.kernel-stack-protection", "INFO"}}},
        // Defender is off, so the check asks whether another antivirus is on; none is.
        calls({"antivirus-active", "hypervisor"}, {}),
-       {"security.defender-realtime", "security.third-party-av", "virt.vbs", "virt.memory-integrity",
-        "virt.hyperv-all", "virt.virtual-machine-platform", "virt.wsl", "virt.sandbox", "virt.hypervisor-platform",
-        "anticheat.faceit", "anticheat.vanguard", "anticheat.eac-battleye", "boot.kernel-stack-protection"},
+       // VBS and Memory Integrity run, as the anti-cheats ask: not problems.
+       {"security.defender-realtime", "security.third-party-av", "virt.hyperv-all", "virt.virtual-machine-platform",
+        "virt.wsl", "virt.sandbox", "virt.hypervisor-platform", "anticheat.faceit", "anticheat.vanguard",
+        "anticheat.eac-battleye", "boot.kernel-stack-protection"},
        // "Гипервизор активен" carries a keyword that "Hypervisor is active" does not.
-       {"security.defender-realtime", "security.third-party-av", "virt.hypervisor-present", "virt.vbs",
-        "virt.memory-integrity", "virt.hyperv-all", "virt.virtual-machine-platform", "virt.wsl", "virt.sandbox",
-        "virt.hypervisor-platform", "anticheat.faceit", "anticheat.vanguard", "anticheat.eac-battleye",
-        "boot.kernel-stack-protection"},
+       {"security.defender-realtime", "security.third-party-av", "virt.hypervisor-present", "virt.hyperv-all",
+        "virt.virtual-machine-platform", "virt.wsl", "virt.sandbox", "virt.hypervisor-platform", "anticheat.faceit",
+        "anticheat.vanguard", "anticheat.eac-battleye", "boot.kernel-stack-protection"},
        "virt.wsl",
        "optionalfeatures.exe",
        {},

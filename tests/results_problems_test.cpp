@@ -215,3 +215,40 @@ TEST(ProblemList, OnAConsoleTheAdviceWrapsAtWords) {
 
 }  // namespace
 }  // namespace kv
+
+namespace kv {
+namespace {
+
+// VBS and Memory Integrity running are what the anti-cheats ask for: their INFO rows
+// are not listed; configured but not running, or a state the row shows without a
+// fact, they are.
+TEST(ProblemList, ARequiredProtectionThatRunsIsNoProblem) {
+  struct Case {
+    const char* id;
+    Facts facts;
+    bool listed;
+  };
+  const Case cases[] = {
+      {"virt.vbs", Facts{.vbs = ProtectionState::Running}, false},
+      {"virt.vbs", Facts{.vbs = ProtectionState::Configured}, true},
+      {"virt.memory-integrity", Facts{.memoryIntegrity = ProtectionState::Running}, false},
+      {"virt.memory-integrity", Facts{.memoryIntegrity = ProtectionState::Configured}, true},
+      {"virt.hyperv-all", Facts{}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.id) + (c.listed ? " listed" : " not listed"));
+    App app;
+    app.lang = "en";
+    CheckResult r;
+    r.ID = c.id;
+    r.Title = c.id;
+    r.Status = kInfo;
+    r.StateOn = true;
+    r.facts = c.facts;
+    app.results = {r};
+    EXPECT_EQ(problemItems(app).size(), c.listed ? 1u : 0u);
+  }
+}
+
+}  // namespace
+}  // namespace kv

@@ -483,17 +483,18 @@ TEST(AntiCheatReadiness, VerdictsByName) {
         {"Call of Duty", Verdict::NotReady, sbOff},
         {"Battlefield 6", Verdict::NotReady, sbOff},
         {"Fortnite", Verdict::NotReady, sbOff}}},
+      // The merged facts take Get-Tpm's word for the device list that failed: none.
       {"Get-Tpm finds no TPM while the device list could not be read",
        [](Facts& f) {
          f.tpm = TpmState::Absent;
          f.tpm20 = Tpm20State::Unknown;
        },
-       {{"FACEIT", Verdict::NotReady, noTpm},
-        {"Riot Vanguard", Verdict::NotReady, noTpm},
+       {{"FACEIT", Verdict::NotReady, {"no TPM 2.0"}},
+        {"Riot Vanguard", Verdict::NotReady, {"no TPM 2.0"}},
         {"BattlEye", Verdict::Ready, {}},
-        {"EasyAntiCheat", Verdict::CannotTell, noTpm},
-        {"Call of Duty", Verdict::NotReady, noTpm},
-        {"Fortnite", Verdict::NotReady, noTpm}}},
+        {"EasyAntiCheat", Verdict::CannotTell, {"no TPM 2.0"}},
+        {"Call of Duty", Verdict::NotReady, {"no TPM 2.0"}},
+        {"Fortnite", Verdict::NotReady, {"no TPM 2.0"}}}},
       {"no IOMMU: the firmware lists no DMA protection, the kernel's is off",
        [](Facts& f) {
          f.dmaProtection = Availability::NotAvailable;

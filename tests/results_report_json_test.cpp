@@ -262,7 +262,7 @@ TEST(PasteLine, FieldsComeFromTheFacts) {
         {"virt.vbs", kInfo, Facts{.vbs = ProtectionState::Running}},
         {"virt.memory-integrity", kInfo, Facts{}}},
        "KVOR 1.2.3 FIX | Windows 10 Pro · build 19044.1 | no admin | SB off | TPM not ready | VBS on | HVCI ? | "
-       "problems 4: Windows version/build, Secure Boot, TPM status, VBS / Core Isolation"},
+       "problems 3: Windows version/build, Secure Boot, TPM status"},
       {"not supported, present, configured, check errors",
        "en",
        true,
@@ -293,7 +293,7 @@ TEST(PasteLine, FieldsComeFromTheFacts) {
         {"virt.memory-integrity", kInfo, Facts{}},
         {"overlay.discord", kWarn, Facts{}}},
        "KVOR 1.2.3 FIX | Windows 11 Pro 23H2 · сборка 22631.4317 | admin | SB off | TPM ready | VBS on | HVCI ? | "
-       "problems 3: Secure Boot, VBS / Core Isolation, Discord"},
+       "problems 2: Secure Boot, Discord"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -9,13 +9,24 @@
 
 namespace kv {
 
+namespace {
+
+// VBS and Memory Integrity running are what the anti-cheats ask for (FACEIT's VBS,
+// Vanguard's Memory Integrity): nothing to fix. Their rows keep their texts and
+// their advice to leave them on; configured but not running, they stay listed.
+bool requiredProtectionRuns(const Facts& f) {
+  return f.vbs == ProtectionState::Running || f.memoryIntegrity == ProtectionState::Running;
+}
+
+}  // namespace
+
 std::vector<ProblemItem> problemItems(const App& app) {
   std::vector<ProblemItem> items;
   for (const CheckResult& r : app.results) {
     bool selected = false;
     if (r.Status == kWarn || r.Status == kError) {
       selected = true;
-    } else if (r.Status == kInfo) {
+    } else if (r.Status == kInfo && !requiredProtectionRuns(r.facts)) {
       const CheckSpec* row = findRow(app.checks, r.ID);
       selected = row != nullptr && infoIsProblem(*row, r, app.lang);
     }
