@@ -315,6 +315,41 @@ TEST(ResultsScreen, OnAConsoleLongValuesWrapUnderTheirColumn) {
             std::string::npos);
 }
 
+// The summary line never says there is nothing to fix beside a readiness line that
+// something the player can change holds back: VBS off on hardware that runs it
+// leaves FACEIT open, while VBS running leaves nothing to do.
+TEST(ResultsScreen, SummaryLineFollowsTheReadinessLines) {
+  struct Case {
+    const char* what;
+    ProtectionState vbs;
+    const char* summary;
+  };
+  const Case cases[] = {
+      {"VBS off", ProtectionState::Off, "The items that deserve attention are listed below.\n"},
+      {"VBS running", ProtectionState::Running, "No significant problems found.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    App app;
+    app.lang = "en";
+    app.noColor = true;
+    CheckResult row;
+    row.ID = "virt.vbs";
+    row.Title = "VBS / Core Isolation";
+    row.Category = "Virtualization";
+    row.Status = c.vbs == ProtectionState::Off ? kOK : kInfo;
+    row.facts.vbs = c.vbs;
+    row.facts.vbsSupport = Availability::Available;
+    app.results = {row};
+    app.findings = buildFindings(app);
+    ConsoleCapture out;
+    printResults(app);
+    EXPECT_NE(out.text().find("Info: " + std::to_string(row.Status == kInfo ? 1 : 0) + "\n" + c.summary),
+              std::string::npos)
+        << out.text();
+  }
+}
+
 TEST(ResultsSummary, CountsEachStatus) {
   App app;
   for (const Status status : {kOK, kOK, kWarn, kError, kInfo, kInfo, kInfo, kError}) {

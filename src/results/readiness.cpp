@@ -363,6 +363,7 @@ std::vector<ReadinessVerdict> readinessVerdicts(const App& app, const Facts& fac
         continue;
       }
       if (fact.holds == Holds::Yes) continue;
+      if (fact.holds == Holds::No) v.actionable = true;
       // A tournaments-only requirement is the whole subject of its line, so it
       // decides the verdict as a requirement of everyone does; the line says whom
       // it concerns.

@@ -1,5 +1,5 @@
 // The report's JSON twin: the same facts as the text report, for support tools that
-// merge reports from many PCs. The README lists the fields of schema version 1.
+// merge reports from many PCs. docs/support.md lists the fields of schema version 1.
 #include <algorithm>
 #include <array>
 #include <cmath>

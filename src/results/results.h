@@ -142,8 +142,8 @@ std::vector<ReadinessEntry> readinessEntries(const App& app);
 // The status as the report and its JSON twin write it: "OK", "WARN", "ERROR" or
 // "INFO".
 std::string statusText(const CheckResult& r);
-// The JSON twin of buildReport(app, now): one UTF-8 object, schema version 1 (the
-// README lists its fields), every text through cleanText, two-space indentation and
+// The JSON twin of buildReport(app, now): one UTF-8 object, schema version 1
+// (docs/support.md lists its fields), every text through cleanText, two-space indentation and
 // a final line feed.
 std::string buildReportJson(const App& app, const LocalTime& now, const std::vector<ReadinessEntry>& readiness = {});
 

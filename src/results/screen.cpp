@@ -109,7 +109,11 @@ void printResults(const App& app) {
                       "Checked: %d   |   OK: %d   |   Check: %d   |   Check errors: %d   |   Info: %d\n"),
                 s.total, s.ok, s.warn, s.error, s.info);
 
-  if (s.warn > 0 || s.error > 0) {
+  // A readiness line held back by something the player can change is something to
+  // fix, even when every row that reads it is OK or INFO (VBS off, say).
+  const bool readinessOpen = std::any_of(app.findings.readiness.begin(), app.findings.readiness.end(),
+                                         [](const ReadinessVerdict& v) { return v.actionable; });
+  if (s.warn > 0 || s.error > 0 || readinessOpen) {
     consolePrintln(app.color("33;1", app.t("Ниже перечислены пункты, на которые стоит обратить внимание.",
                                            "The items that deserve attention are listed below.")));
   } else {

@@ -84,6 +84,10 @@ struct ReadinessVerdict {
   bool reported = false;
   // A word on what the anti-cheat's own errors ask of this PC beyond the rules, or "".
   std::string note;
+  // A requirement that applies here, or to some games or players, is known not to
+  // be met: something the player can change (the summary line never says there is
+  // nothing to fix beside it).
+  bool actionable = false;
 };
 
 struct Findings {
