@@ -321,8 +321,8 @@ TEST(Docs, SupportJsonFieldsAreTheFieldsWritten) {
       wordsOf(WindowsRelease::Unknown), wordsOf(SecureBootState::Unknown), wordsOf(TpmState::Unknown),
       wordsOf(Tpm20State::Unknown),     wordsOf(OnOff::Unknown),           wordsOf(OnOff::Unknown),
       wordsOf(OnOff::Unknown),          wordsOf(Availability::Unknown),    wordsOf(Availability::Unknown),
-      wordsOf(OnOff::Unknown),
-      wordsOf(Running::Unknown),        wordsOf(ProtectionState::Unknown), wordsOf(ProtectionState::Unknown)};
+      wordsOf(OnOff::Unknown),          wordsOf(Running::Unknown),         wordsOf(ProtectionState::Unknown),
+      wordsOf(ProtectionState::Unknown)};
   ASSERT_EQ(expectedWords.size(), factKeys.size()) << "a fact was added: give its words here";
   for (std::size_t i = 0; i < factRows.size(); ++i) {
     SCOPED_TRACE(factKeys[i]);

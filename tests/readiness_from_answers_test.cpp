@@ -16,8 +16,8 @@
 #include "checks/catalogue.h"
 #include "checks/checks.h"
 #include "fake_firmware.h"
-#include "fault_support.h"
 #include "fake_powershell.h"
+#include "fault_support.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "powershell/json_record.h"
@@ -184,7 +184,8 @@ TEST(ReadinessFromAnswers, RowsFactsAndVerdictsAgree) {
        {{"vbs_support", "not available"}, {"vbs", "off"}, {"dma_protection", "not available"}},
        KernelDma::Off},
       {"VBS off on hardware that can run it",
-       {{deviceGuard, {"Available=1,2,3;Running=0", ""}}, {std::string(simpc::kVbsScript), {"Configured=0;Status=0", ""}}},
+       {{deviceGuard, {"Available=1,2,3;Running=0", ""}},
+        {std::string(simpc::kVbsScript), {"Configured=0;Status=0", ""}}},
        false,
        {{"virt.vbs", "OK"}, {"boot.dma-protection", "OK"}},
        {"  • FACEIT         cannot tell: for players with compatible hardware (VBS is not running)"},
@@ -367,8 +368,7 @@ TEST(ReadinessFromAnswers, EachFactIsSetByExactlyOneCheck) {
       {"kernelDebugging", [](const Facts& f) { return f.kernelDebugging != OnOff::Unknown; }, "boot.options"},
       {"driverSignatureChecks", [](const Facts& f) { return f.driverSignatureChecks != OnOff::Unknown; },
        "boot.options"},
-      {"dmaProtection", [](const Facts& f) { return f.dmaProtection != Availability::Unknown; },
-       "boot.dma-protection"},
+      {"dmaProtection", [](const Facts& f) { return f.dmaProtection != Availability::Unknown; }, "boot.dma-protection"},
       {"vbsSupport", [](const Facts& f) { return f.vbsSupport != Availability::Unknown; }, "boot.dma-protection"},
       {"kernelDmaProtection", [](const Facts& f) { return f.kernelDmaProtection != OnOff::Unknown; },
        "boot.dma-protection"},

@@ -33,7 +33,9 @@ bool readable(int fd, int milliseconds) {
   return ::poll(&p, 1, milliseconds) > 0 && (p.revents & POLLIN) != 0;
 }
 
-void send(int fd, std::string_view text) { ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size())); }
+void send(int fd, std::string_view text) {
+  ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+}
 
 TEST(TypedInput, ATerminalLosesWhatWasTypedBeforeTheMenuAsks) {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);

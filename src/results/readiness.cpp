@@ -21,24 +21,25 @@ namespace {
 constexpr std::string_view kFaceitPage = "https://support.faceit.com/hc/en-us/articles/27611617036188";
 constexpr RuleSource kFaceitEveryone = {SourceKind::Vendor, kFaceitPage,
                                         "AC will have TPM and SecureBoot requirements for all players", "2026-12-16"};
-constexpr RuleSource kFaceitHardware = {
-    SourceKind::Vendor, kFaceitPage, "AC will have IOMMU/VBS requirements for players with compatible hardware",
-    "2026-12-16"};
+constexpr RuleSource kFaceitHardware = {SourceKind::Vendor, kFaceitPage,
+                                        "AC will have IOMMU/VBS requirements for players with compatible hardware",
+                                        "2026-12-16"};
 constexpr RuleSource kEacGame = {
     SourceKind::Vendor, "https://www.easy.ac/support/articles/additional-security-requirements",
     "Games using EAC may impose additional security requirements on players which are controlled by the developer.",
     "2026-12-16"};
-constexpr RuleSource kCallOfDuty = {
-    SourceKind::Reported,
-    "https://www.windowsnews.ai/article/call-of-duty-black-ops-7-pc-requirements-tpm-20-and-secure-boot-mandatory.388213",
-    "Security: TPM 2.0 and Secure Boot required", "2026-12-18"};
+constexpr RuleSource kCallOfDuty = {SourceKind::Reported,
+                                    "https://www.windowsnews.ai/article/"
+                                    "call-of-duty-black-ops-7-pc-requirements-tpm-20-and-secure-boot-mandatory.388213",
+                                    "Security: TPM 2.0 and Secure Boot required", "2026-12-18"};
 constexpr RuleSource kBattlefield = {
     SourceKind::Reported,
     "https://cyptea.com/bios-shock-getting-past-battlefield-6s-anti-cheat-error-was-the-faffiest-thing-a-pc-game-has-"
     "ever-required-of-me",
     "Some EA games require Secure Boot", "2026-12-18"};
 constexpr RuleSource kFortnite = {
-    SourceKind::Reported, "https://www.techspot.com/news/111277-fortnite-escalates-anti-cheat-mandating-secure-boot-tpm.html",
+    SourceKind::Reported,
+    "https://www.techspot.com/news/111277-fortnite-escalates-anti-cheat-mandating-secure-boot-tpm.html",
     "we're expanding PC requirements for tournaments starting February 19", "2026-12-18"};
 
 // Riot's page for VAN: RESTRICTION: 5, read 2026-12-16
@@ -63,10 +64,14 @@ const std::vector<ReadinessRule> readinessRules = {
     {"Riot Vanguard",
      LineKind::AntiCheat,
      {
-         {ReadinessFact::SecureBootOn, AppliesTo::Everyone, true,
+         {ReadinessFact::SecureBootOn,
+          AppliesTo::Everyone,
+          true,
           {SourceKind::Vendor, "Riot Vanguard error VAN 9003",
            "This build of Vanguard requires Secure Boot to be enabled in order to play.", "2026-12-16"}},
-         {ReadinessFact::Tpm20Present, AppliesTo::Everyone, true,
+         {ReadinessFact::Tpm20Present,
+          AppliesTo::Everyone,
+          true,
           {SourceKind::Vendor, "Riot Vanguard error VAN 9001",
            "This build of Vanguard requires TPM version 2.0 and secure boot to be enabled in order to play.",
            "2026-12-16"}},
@@ -76,9 +81,13 @@ const std::vector<ReadinessRule> readinessRules = {
     {"BattlEye",
      LineKind::AntiCheat,
      {
-         {ReadinessFact::TestSigningOff, AppliesTo::Everyone, false,
+         {ReadinessFact::TestSigningOff,
+          AppliesTo::Everyone,
+          false,
           {SourceKind::Vendor, "BattlEye's own error", "Windows Test-Signing Mode not supported", "2026-12-16"}},
-         {ReadinessFact::KernelStackProtectionOff, AppliesTo::Everyone, false,
+         {ReadinessFact::KernelStackProtectionOff,
+          AppliesTo::Everyone,
+          false,
           {SourceKind::Vendor, "https://www.battleye.com/support/faq/", "Driver Load Error (1275)", "2026-12-16"}},
      }},
     // Each game's own choice, Secure Boot and a TPM among the options.
