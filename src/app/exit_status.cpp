@@ -23,6 +23,7 @@ bool namesByTail(std::string_view name, std::string_view tail) {
 
 std::vector<std::string> readinessLineNames() {
   std::vector<std::string> names;
+  names.reserve(readinessRules.size());
   for (const ReadinessRule& rule : readinessRules) names.emplace_back(rule.name);
   return names;
 }

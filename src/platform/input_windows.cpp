@@ -63,7 +63,7 @@ ByteSource standardInput() {
 }
 
 void discardTypedInput() {
-  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode = 0;
   // Only a console has typed keys waiting; a file or pipe is left as it is.
   if (input != nullptr && input != INVALID_HANDLE_VALUE && GetConsoleMode(input, &mode)) {

@@ -27,7 +27,7 @@ enum class ReadinessFact {
 enum class SourceKind { Vendor, Reported };
 
 struct RuleSource {
-  SourceKind kind;
+  SourceKind kind = SourceKind::Vendor;
   std::string_view address;  // the page (URL), or the vendor's own error as it names it
   std::string_view quote;    // the words the requirement rests on, as the vendor wrote them
   std::string_view checked;  // YYYY-MM-DD: when the source was last read against the rule
@@ -35,9 +35,9 @@ struct RuleSource {
 
 // One requirement of a line: the fact, whom it applies to, and where it is written.
 struct Requirement {
-  ReadinessFact fact;
-  AppliesTo appliesTo;
-  bool windows11Only;  // the requirement holds on Windows 11 only
+  ReadinessFact fact = ReadinessFact::SecureBootOn;
+  AppliesTo appliesTo = AppliesTo::Everyone;
+  bool windows11Only = false;  // the requirement holds on Windows 11 only
   RuleSource source;
 };
 

@@ -150,7 +150,7 @@ std::string buildReportJson(const App& app, const LocalTime& now, const std::vec
 // The line to paste (paste_line.cpp): at most kPasteLineLimit code points, built
 // once into the findings from their facts and problem list.
 inline constexpr std::size_t kPasteLineLimit = 300;
-std::string buildPasteLine(const App& app, const Facts& facts, const std::vector<ProblemItem>& problems);
+std::string buildPasteLine(const App& app, const Facts& facts, const std::vector<ProblemItem>& items);
 // The findings' line.
 const std::string& pasteLine(const App& app);
 
