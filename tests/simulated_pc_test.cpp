@@ -399,7 +399,8 @@ TEST_F(SimulatedPcTest, FailedElevationQueryAsksTheTokenDirectly) {
        {{"admin", false}, {"faults", {{"admin", {{"hangSeconds", 30}}}}}},
        kv::tokenIsAdministrator()},
       {"the query answers False", {{"admin", false}}, false},
-      {"the query answers something else", {{"faults", {{"admin", {{"stdout", "Yes\n"}}}}}},
+      {"the query answers something else",
+       {{"faults", {{"admin", {{"stdout", "Yes\n"}}}}}},
        kv::tokenIsAdministrator()},
       {"the query answers True", {{"admin", true}}, true},
   };

@@ -67,8 +67,8 @@ std::optional<bool> configuredValue(std::string_view v) {
 }
 
 // What the VBS script's answer says, or Unknown when it is not "Configured=<nothing,
-// 0 or 1>;Status=<0, 1 or 2>" (the policy value, when set, stands in Configured) (Win32_DeviceGuard's VirtualizationBasedSecurityStatus;
-// -1, no instance of the class, and an empty status read nothing).
+// 0 or 1>;Status=<0, 1 or 2>" (the policy value, when set, stands in Configured) (Win32_DeviceGuard's
+// VirtualizationBasedSecurityStatus; -1, no instance of the class, and an empty status read nothing).
 ProtectionState vbsAnswer(std::string_view output) {
   const std::optional<std::vector<std::string_view>> values = keyValues(output, kVbsKeys);
   if (!values) return ProtectionState::Unknown;
