@@ -318,8 +318,9 @@ TEST(Docs, SupportJsonFieldsAreTheFieldsWritten) {
   const std::vector<std::set<std::string>> expectedWords = {
       wordsOf(WindowsRelease::Unknown), wordsOf(SecureBootState::Unknown), wordsOf(TpmState::Unknown),
       wordsOf(Tpm20State::Unknown),     wordsOf(OnOff::Unknown),           wordsOf(OnOff::Unknown),
-      wordsOf(OnOff::Unknown),          wordsOf(Availability::Unknown),    wordsOf(OnOff::Unknown),
-      wordsOf(Running::Unknown),        wordsOf(ProtectionState::Unknown), wordsOf(ProtectionState::Unknown)};
+      wordsOf(OnOff::Unknown),          wordsOf(Availability::Unknown),    wordsOf(Availability::Unknown),
+      wordsOf(OnOff::Unknown),          wordsOf(Running::Unknown),         wordsOf(ProtectionState::Unknown),
+      wordsOf(ProtectionState::Unknown)};
   ASSERT_EQ(expectedWords.size(), factKeys.size()) << "a fact was added: give its words here";
   for (std::size_t i = 0; i < factRows.size(); ++i) {
     SCOPED_TRACE(factKeys[i]);
