@@ -739,7 +739,6 @@ TEST_F(SimulatedPcTest, ProfileKeysAreCheckedOneByOne) {
         {"firmware", nullptr},
         {"installedMemoryBytes", nullptr},
         {"bootOptions", nullptr},
-        {"tpmDevices", nullptr},
         {"decimalComma", nullptr},
         {"decimalSymbol", nullptr}},
        ""},
