@@ -252,6 +252,9 @@ TEST(SmartScreenCheck, OutcomesByRegistryValues) {
       {"an unknown apphost value", "Explorer=Warn;AppHost=2", "", smartScreenUnavailable("Explorer=Warn;AppHost=2")},
       {"text before the parts", "WARNING: x Explorer=Warn;AppHost=1", "",
        smartScreenUnavailable("WARNING: x Explorer=Warn;AppHost=1")},
+      {"a value given twice, two ways", "Explorer=On;AppHost=1;AppHost=0", "",
+       smartScreenUnavailable("Explorer=On;AppHost=1;AppHost=0")},
+      {"the parts in the other order", "AppHost=0;Explorer=On", "", smartScreenOff("AppHost=0;Explorer=On")},
   };
   runTable(checkSmartScreen, simpc::kSmartScreenScript, 5s, false, rows);
 }

@@ -255,6 +255,7 @@ const std::vector<ProfileCase>& profileCases() {
         {"virt.virtual-machine-platform", "INFO"}, {"virt.wsl", "INFO"}, {"virt.sandbox", "INFO"},
         {"virt.hypervisor-platform", "INFO"}, {"overlay.steam", "INFO"}, {"boot.tpm20", "WARN"},
         {"boot.dma-protection", "INFO"}}},
+       // Its TPM is a discrete TPM 1.2 (Infineon), as the profile's device list says.
        calls({"antivirus-active", "ram-installed", "secureboot-registry", "services-registry", "tpm-registry"},
              {"dism", "support-tpm"}),
        {"system.admin", "security.third-party-av", "boot.tpm20"},

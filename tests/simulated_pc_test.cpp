@@ -243,9 +243,10 @@ TEST_F(SimulatedPcTest, BootIntegrityFactsAndTheirDefaults) {
       {shippedProfile("deviceguard-empty"), kDeviceGuardScript, "Available=;Running=", ""},
       {shippedProfile("deviceguard-empty"), kVbsScript, "Configured=0;Status=0", ""},
       {shippedProfile("deviceguard-empty"), kHvciScript, "Configured=0;Running=False", ""},
-      // No instance: the Device Guard script throws; VBS and HVCI print their defaults.
+      // No instance: the Device Guard script throws; VBS prints status -1 and HVCI
+      // leaves Running empty, neither a state the checks take.
       {shippedProfile("broken"), kVbsScript, "Configured=;Status=-1", ""},
-      {writeProfile({{"deviceGuard", "no-instance"}}), kHvciScript, "Configured=0;Running=False", ""},
+      {writeProfile({{"deviceGuard", "no-instance"}}), kHvciScript, "Configured=0;Running=", ""},
       // Not given: the usual start options, no DMA protection. The TPM devices are
       // only ever the profile's own: a TPM 1.2 PC whose Get-Tpm sees a TPM gets no
       // TPM 2.0 made up for it.

@@ -297,6 +297,7 @@ CheckResult checkBootOptions(const RunContext& app) {
     }
   }
   std::vector<std::string> shown;
+  shown.reserve(names.size());
   for (const Named& n : names) shown.push_back(n.name + " (" + joined(n.tokens, ", ") + ")");
   CheckResult r = outcome(kWarn, app.t("Включено: ", "On: ") + joined(shown, ", "), std::move(technical));
   r.facts = facts;

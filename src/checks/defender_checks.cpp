@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "checks/checks.h"
+#include "checks/key_values.h"
 #include "checks/outcome.h"
 #include "checks/scripts.h"
 #include "platform/format.h"
@@ -69,19 +72,20 @@ CheckResult turnedOffForAnother(const RunContext& app, const std::string& names,
 // SmartScreenEnabled (Off, Warn, RequireAdmin, Prompt, On) and w one of
 // EnableWebContentEvaluation (0 or 1, True or False), either empty when absent;
 // names and words in any letter case.
-bool isSmartScreenAnswer(std::string_view output) {
-  const std::string lower = toLowerUnicode(trimSpace(output));
-  const std::string_view text = lower;
-  constexpr std::string_view kExplorer = "explorer=", kAppHost = ";apphost=";
-  if (!text.starts_with(kExplorer)) return false;
-  const std::size_t split = text.find(kAppHost);
-  if (split == std::string_view::npos) return false;
-  const std::string_view explorer = text.substr(kExplorer.size(), split - kExplorer.size());
-  const std::string_view appHost = text.substr(split + kAppHost.size());
+constexpr std::string_view kSmartScreenKeys[] = {"Explorer", "AppHost"};
+
+// The two values, lower-cased, when the answer is that form with known words.
+std::optional<std::array<std::string, 2>> smartScreenAnswer(std::string_view output) {
+  const std::optional<std::vector<std::string_view>> values = keyValues(output, kSmartScreenKeys);
+  if (!values) return std::nullopt;
+  std::array<std::string, 2> words = {toLowerUnicode((*values)[0]), toLowerUnicode((*values)[1])};
   constexpr std::array<std::string_view, 6> kExplorerValues = {"", "off", "warn", "requireadmin", "prompt", "on"};
   constexpr std::array<std::string_view, 5> kAppHostValues = {"", "0", "1", "true", "false"};
-  return std::find(kExplorerValues.begin(), kExplorerValues.end(), explorer) != kExplorerValues.end() &&
-         std::find(kAppHostValues.begin(), kAppHostValues.end(), appHost) != kAppHostValues.end();
+  if (std::find(kExplorerValues.begin(), kExplorerValues.end(), words[0]) == kExplorerValues.end() ||
+      std::find(kAppHostValues.begin(), kAppHostValues.end(), words[1]) == kAppHostValues.end()) {
+    return std::nullopt;
+  }
+  return words;
 }
 
 }  // namespace
@@ -124,12 +128,13 @@ CheckResult checkSmartScreen(const RunContext& app) {
     return outcome(kInfo, app.t("Статус SmartScreen недоступен", "SmartScreen status is unavailable"),
                    oneLine(ps.output));
   }
-  if (!isSmartScreenAnswer(ps.output)) {
+  const std::optional<std::array<std::string, 2>> words = smartScreenAnswer(ps.output);
+  if (!words) {
     return outcome(kInfo, app.t("Статус SmartScreen недоступен", "SmartScreen status is unavailable"),
                    oneLine(ps.output));
   }
-  const std::string lower = toLowerUnicode(ps.output);
-  if (contains(lower, "explorer=off") || contains(lower, "apphost=0") || contains(lower, "apphost=false")) {
+  const auto& [explorer, appHost] = *words;
+  if (explorer == "off" || appHost == "0" || appHost == "false") {
     CheckResult r = outcome(
         kWarn, app.t("SmartScreen отключён или частично отключён", "SmartScreen is disabled or partially disabled"),
         oneLine(ps.output));

@@ -205,8 +205,9 @@ inline constexpr std::string_view kVbsScript =
     R"($v=(Get-ItemProperty 'HKLM:\SYSTEM\CurrentControlSet\Control\DeviceGuard' -Name EnableVirtualizationBasedSecurity -ErrorAction SilentlyContinue).EnableVirtualizationBasedSecurity; $g=(Get-ItemProperty 'HKLM:\SOFTWARE\Policies\Microsoft\Windows\DeviceGuard' -Name EnableVirtualizationBasedSecurity -ErrorAction SilentlyContinue).EnableVirtualizationBasedSecurity; if($null -ne $g){$v=$g}; $dg=Get-CimInstance -Namespace root\Microsoft\Windows\DeviceGuard -ClassName Win32_DeviceGuard -ErrorAction Stop; $st=if($dg){$dg.VirtualizationBasedSecurityStatus}else{-1}; 'Configured='+$v+';Status='+$st)";
 
 // Prints "Configured=<Enabled value>;Running=<True|False>"; running means
-// SecurityServicesRunning holds 2. A refused query fails the script, as above.
+// SecurityServicesRunning holds 2. With no Win32_DeviceGuard instance, Running is
+// left empty: nothing was read. A refused query fails the script, as above.
 inline constexpr std::string_view kHvciScript =
-    R"($v=(Get-ItemProperty 'HKLM:\SYSTEM\CurrentControlSet\Control\DeviceGuard\Scenarios\HypervisorEnforcedCodeIntegrity' -Name Enabled -ErrorAction SilentlyContinue).Enabled; $dg=Get-CimInstance -Namespace root\Microsoft\Windows\DeviceGuard -ClassName Win32_DeviceGuard -ErrorAction Stop; $run=$false; if($dg -and $dg.SecurityServicesRunning){$run=($dg.SecurityServicesRunning -contains 2)}; 'Configured='+$v+';Running='+$run)";
+    R"($v=(Get-ItemProperty 'HKLM:\SYSTEM\CurrentControlSet\Control\DeviceGuard\Scenarios\HypervisorEnforcedCodeIntegrity' -Name Enabled -ErrorAction SilentlyContinue).Enabled; $dg=Get-CimInstance -Namespace root\Microsoft\Windows\DeviceGuard -ClassName Win32_DeviceGuard -ErrorAction Stop; $run=''; if($dg){$run=[string](@($dg.SecurityServicesRunning) -contains 2)}; 'Configured='+$v+';Running='+$run)";
 
 }  // namespace kv::scripts

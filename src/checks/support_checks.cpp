@@ -54,7 +54,7 @@ constexpr std::array<std::string_view, 11> kPlaceholders = {
 std::string firmwareText(const nlohmann::json& record, const char* key) {
   const auto found = record.find(key);
   if (found == record.end() || !found->is_string()) return {};
-  const std::string text = shown(cleanText(found->get_ref<const std::string&>()));
+  std::string text = shown(cleanText(found->get_ref<const std::string&>()));
   if (text.empty()) return std::string(kNotSetByMaker);
   for (std::string_view placeholder : kPlaceholders) {
     if (equalFold(text, placeholder)) return std::string(kNotSetByMaker);

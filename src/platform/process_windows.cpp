@@ -439,7 +439,7 @@ std::string spawnStep(const std::wstring& path, const std::vector<std::string>& 
     // waits for us rather than miss this child.
     const process_detail::SpawnGate gate;
     bool createdInJob = false;
-    const HANDLE errorEnd = errorWrite.valid() ? errorWrite.get() : writeEnd.get();
+    HANDLE errorEnd = errorWrite.valid() ? errorWrite.get() : writeEnd.get();
     const DWORD code = spawnChild(path, args, nul.get(), writeEnd.get(), errorEnd, CREATE_SUSPENDED,
                                   jobReady ? child.job.get() : nullptr, createdInJob, info);
     if (code != 0) return startPrefix + systemMessage(code);

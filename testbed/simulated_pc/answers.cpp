@@ -331,9 +331,10 @@ Answer vbs(const Profile& p) {
 
 Answer hvci(const Profile& p) {
   if (p.deviceGuard == DeviceGuardAnswer::AccessDenied) return deviceGuardDenied(kHvciScript);
-  const bool running = p.deviceGuard == DeviceGuardAnswer::Instance &&
-                       std::find(p.securityServicesRunning.begin(), p.securityServicesRunning.end(), 2) !=
-                           p.securityServicesRunning.end();
+  // No instance: the script leaves Running empty.
+  if (p.deviceGuard != DeviceGuardAnswer::Instance) return line("Configured=" + orEmpty(p.hvciRegistry) + ";Running=");
+  const bool running = std::find(p.securityServicesRunning.begin(), p.securityServicesRunning.end(), 2) !=
+                       p.securityServicesRunning.end();
   return line("Configured=" + orEmpty(p.hvciRegistry) + ";Running=" + (running ? "True" : "False"));
 }
 
