@@ -27,6 +27,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "platform/unicode.h"
@@ -171,6 +172,29 @@ bool expectedRecord(std::string_view text, Record& want) {
   return true;
 }
 
+// Whether two keys of the outer object, as written (a repeated key included, which
+// the parsed object keeps only once), name one field of the record.
+bool fieldNamedTwice(std::string_view text) {
+  std::vector<std::string> keys;
+  const Json::parser_callback_t collect = [&keys](int depth, Json::parse_event_t event, Json& parsed) {
+    if (depth == 1 && event == Json::parse_event_t::key) keys.push_back(parsed.get<std::string>());
+    return true;
+  };
+  (void)Json::parse(text.begin(), text.end(), collect);
+  Record r;
+  const auto fields = fieldsOf(r);
+  std::vector<std::string_view> named;
+  for (const std::string& key : keys) {
+    for (const JsonField& f : fields) {
+      if (!equalFold(f.name, key)) continue;
+      if (std::find(named.begin(), named.end(), f.name) != named.end()) return true;
+      named.push_back(f.name);
+      break;
+    }
+  }
+  return false;
+}
+
 void checkNumberPrintsBack(const JsonAny& a) {
   if (a.kind != JsonAny::Kind::Number) return;
   const std::string printed = formatAny(a);
@@ -273,6 +297,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // within the limit never is.
   if (err == kJsonTooDeep) {
     KV_FUZZ_CHECK(!Json::accept(text.begin(), text.end()));
+    checkPsJson(text);
+    return 0;
+  }
+
+  // Two keys for one field with different values are refused; with equal values the
+  // record decodes as usual.
+  if (!err.empty() && Json::accept(text.begin(), text.end()) && fieldNamedTwice(text)) {
+    KV_FUZZ_CHECK(err.find("is given twice with different values") != std::string::npos);
     checkPsJson(text);
     return 0;
   }
