@@ -236,7 +236,7 @@ void checkPsJson(std::string_view output) {
   HookState& s = hookState();
 
   // A clean run: decoded like decodeJsonRecord, after trimming.
-  s.answer = PowerShellResult{std::string(output), ""};
+  s.answer = PowerShellResult{std::string(output), "", RunError::None, ""};
   s.called = false;
   Record viaPs;
   const auto psFields = fieldsOf(viaPs);
@@ -258,7 +258,7 @@ void checkPsJson(std::string_view output) {
   }
 
   // A failed run: the runner's error, a colon, a space and the folded output.
-  s.answer = PowerShellResult{std::string(output), "exit status 1", RunError::ExitStatus};
+  s.answer = PowerShellResult{std::string(output), "exit status 1", RunError::ExitStatus, ""};
   Record unused;
   const auto unusedFields = fieldsOf(unused);
   KV_FUZZ_CHECK(psJSON(kScript, unusedFields, std::chrono::seconds(5)) == "exit status 1: " + oneLine(trimmed));
