@@ -194,8 +194,10 @@ wait_for "Language / Язык" 60 &&
     expect_colored "${bright_yellow}Что важно исправить или проверить:"
     expect_screen "Проверено: 36   |   Норма: "
   }
+# Virtual Machine Platform is the fifth problem listed on this machine (hyperv-dev):
+# its VBS and Memory Integrity run, which the anti-cheats ask for, so neither is listed.
 type_line "1" && wait_for "Номер проблемы:" 30 &&
-  type_line "7" && wait_for "Открыть подходящий системный раздел? [Y/N]:" 30 && {
+  type_line "5" && wait_for "Открыть подходящий системный раздел? [Y/N]:" 30 && {
     expect_screen "РАЗБОР ПРОБЛЕМЫ"
     expect_screen "Пункт: Virtual Machine Platform"
     expect_screen "Технические данные: VirtualMachinePlatform=Enabled"
