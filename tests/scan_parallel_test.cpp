@@ -24,6 +24,7 @@
 #include "app/scan.h"
 #include "app/scan_queue.h"
 #include "checks/catalogue.h"
+#include "checks/checks.h"
 #include "fake_powershell.h"
 #include "fault_support.h"
 #include "platform/input.h"
@@ -234,6 +235,50 @@ TEST_F(ScanWithHook, ServicingLaneRunsAloneAmongItselfButBesideTheRest) {
   EXPECT_EQ(lane, (std::vector<std::string>{"dism", "Microsoft-Hyper-V-All", "VirtualMachinePlatform",
                                             "Microsoft-Windows-Subsystem-Linux", "Containers-DisposableClientVM",
                                             "HypervisorPlatform"}));
+}
+
+// The DMA and stack protection rows read one Device Guard answer: the scan asks for
+// it once, whether the rows run side by side or one at a time, and each row reads
+// its own list from that one answer. A check called outside a scan asks for itself.
+TEST(SharedCalls, DeviceGuardIsAskedOncePerScan) {
+  std::mutex mutex;
+  int asked = 0;
+  setPowerShellHook([&](std::string_view script, std::chrono::seconds) {
+    if (script == simpc::kDeviceGuardScript) {
+      std::lock_guard<std::mutex> lock(mutex);
+      ++asked;
+      // Held a moment, so a second row asking meanwhile would be counted too.
+      std::this_thread::sleep_for(50ms);
+      return PowerShellResult{"Available=1,2,3;Running=5", ""};
+    }
+    return PowerShellResult{"Unavailable", ""};
+  });
+  for (const char* oneWorker : {"0", "1"}) {
+    SCOPED_TRACE(oneWorker);
+    ScopedEnv mode("KV_SCAN_ONE_WORKER", oneWorker);
+    asked = 0;
+    App app;
+    app.lang = "en";
+    {
+      ConsoleCapture capture;
+      scan(app);
+    }
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(app.sharedCalls, nullptr);
+    const CheckResult* dma = findResult(app.results, "boot.dma-protection");
+    const CheckResult* stack = findResult(app.results, "boot.kernel-stack-protection");
+    ASSERT_NE(dma, nullptr);
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(dma->facts.dmaProtection, Availability::Available);
+    EXPECT_EQ(stack->facts.kernelStackProtection, Running::Running);
+  }
+  asked = 0;
+  App alone;
+  alone.lang = "en";
+  checkDMAProtection(alone);
+  checkKernelStackProtection(alone);
+  EXPECT_EQ(asked, 2);
+  setPowerShellHook(nullptr);
 }
 
 // ---------------------------------------------------------------------------

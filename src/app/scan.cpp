@@ -16,6 +16,7 @@
 #include "checks/checks.h"
 #include "console/console.h"
 #include "powershell/call_gate.h"
+#include "powershell/shared_calls.h"
 #include "run/app.h"
 
 namespace kv {
@@ -108,32 +109,9 @@ void scanOneAtATime(App& app) {
   }
 }
 
-}  // namespace
-
-std::size_t scanWorkersFor(unsigned hardwareThreads) {
-  return std::clamp<std::size_t>(hardwareThreads, kMinWorkers, kMaxWorkers);
-}
-
-std::string statusLabel(const App& app, Status status) {
-  if (status == kOK) return app.color(statusColour(status), app.t("[ OK ]", "[ OK ]"));
-  if (status == kWarn) return app.color(statusColour(status), app.t("[ ПРОВЕРИТЬ ]", "[ CHECK ]"));
-  if (status == kError) return app.color(statusColour(status), app.t("[ ОШИБКА ]", "[ ERROR ]"));
-  return app.color(statusColour(status), app.t("[ ИНФО ]", "[ INFO ]"));
-}
-
-void scan(App& app) {
-  // The catalogue is checked when it is compiled; rows a test hands in are checked
-  // here, before a row without a function could be called.
-  if (const RowsProblem problem = rowsProblem(app.checks); !problem.empty()) {
-    std::fprintf(stderr, "check rows are inconsistent at row %zu: %.*s\n", problem.row + 1,
-                 static_cast<int>(problem.what.size()), problem.what.data());
-    std::abort();
-  }
-  consolePrintln(app.color("31;1", app.t("ПОЛНАЯ ПРОВЕРКА", "FULL SCAN")));
-  consolePrintf(app.t("Проверок: %d. Подождите, это может занять несколько секунд.\n\n",
-                      "Checks: %d. Please wait, this may take a few seconds.\n\n"),
-                app.checks.size());
-  forgetHangEvidence();
+// The rows' results, side by side on the workers (or one at a time), then the
+// support facts and what they settle.
+void scanRows(App& app) {
   if (oneWorker()) {
     scanOneAtATime(app);
     app.support = readSupportFacts(app);
@@ -141,8 +119,8 @@ void scan(App& app) {
     return;
   }
 
-  // The checks only read the App's language and elevation flag, which no longer
-  // change; this thread alone prints and appends to app.results.
+  // The checks only read the App's language, elevation flag and shared calls, which
+  // do not change while they run; this thread alone prints and appends to app.results.
   ScanRun run(app);
   std::vector<std::thread> workers;
   const std::size_t count = scanWorkers();
@@ -171,6 +149,39 @@ void scan(App& app) {
   for (std::thread& w : workers) w.join();
   app.support = std::move(run.support);
   useSupportFacts(app);
+}
+
+}  // namespace
+
+std::size_t scanWorkersFor(unsigned hardwareThreads) {
+  return std::clamp<std::size_t>(hardwareThreads, kMinWorkers, kMaxWorkers);
+}
+
+std::string statusLabel(const App& app, Status status) {
+  if (status == kOK) return app.color(statusColour(status), app.t("[ OK ]", "[ OK ]"));
+  if (status == kWarn) return app.color(statusColour(status), app.t("[ ПРОВЕРИТЬ ]", "[ CHECK ]"));
+  if (status == kError) return app.color(statusColour(status), app.t("[ ОШИБКА ]", "[ ERROR ]"));
+  return app.color(statusColour(status), app.t("[ ИНФО ]", "[ INFO ]"));
+}
+
+void scan(App& app) {
+  // The catalogue is checked when it is compiled; rows a test hands in are checked
+  // here, before a row without a function could be called.
+  if (const RowsProblem problem = rowsProblem(app.checks); !problem.empty()) {
+    std::fprintf(stderr, "check rows are inconsistent at row %zu: %.*s\n", problem.row + 1,
+                 static_cast<int>(problem.what.size()), problem.what.data());
+    std::abort();
+  }
+  consolePrintln(app.color("31;1", app.t("ПОЛНАЯ ПРОВЕРКА", "FULL SCAN")));
+  consolePrintf(app.t("Проверок: %d. Подождите, это может занять несколько секунд.\n\n",
+                      "Checks: %d. Please wait, this may take a few seconds.\n\n"),
+                app.checks.size());
+  forgetHangEvidence();
+  // Rows that ask for a shared answer (runPowerShellShared) get one call per scan.
+  SharedCalls shared;
+  app.sharedCalls = &shared;
+  scanRows(app);
+  app.sharedCalls = nullptr;
 }
 
 }  // namespace kv

@@ -19,6 +19,7 @@
 #include "platform/format.h"
 #include "platform/unicode.h"
 #include "powershell/runner.h"
+#include "powershell/shared_calls.h"
 #include "powershell/text.h"
 
 namespace kv {
@@ -403,7 +404,7 @@ CheckResult checkTPM20(const RunContext& app) {
 }
 
 CheckResult checkDMAProtection(const RunContext& app) {
-  const PowerShellResult ps = runPowerShell(kDeviceGuardScript, 6s);
+  const PowerShellResult ps = runPowerShellShared(app.sharedCalls, kDeviceGuardScript, 6s);
   const FirmwareReading kernel = readFirmware();
   std::string technical = bounded(oneLine(ps.output), kOptionsLimit) +
                           " | KernelDma: " + bounded(oneLine(kernel.kernelDmaDetail), kOptionsLimit);
@@ -452,7 +453,7 @@ CheckResult checkDMAProtection(const RunContext& app) {
 }
 
 CheckResult checkKernelStackProtection(const RunContext& app) {
-  const PowerShellResult ps = runPowerShell(kDeviceGuardScript, 6s);
+  const PowerShellResult ps = runPowerShellShared(app.sharedCalls, kDeviceGuardScript, 6s);
   std::string technical = bounded(oneLine(ps.output), kOptionsLimit);
   const std::optional<std::vector<unsigned>> running = deviceGuardList(ps, 1);
   if (!running) return couldNotDetermine(app, std::move(technical));

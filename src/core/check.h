@@ -10,6 +10,8 @@
 
 namespace kv {
 
+struct SharedCalls;  // powershell/shared_calls.h
+
 // One check's outcome. The check fills Status to RequiresAdmin (and StateOn); the
 // scan fills ID, Title and Category from the catalogue row.
 struct CheckResult {
@@ -50,6 +52,9 @@ struct RunContext {
   // Windows PowerShell runs in a restricted language mode (Constrained Language Mode
   // under App Control or AppLocker): some scripts' answers cannot be read there.
   bool powershellRestricted = false;
+  // The answers the scan's rows share (set by the scan while it runs; without it
+  // every row asks for itself).
+  SharedCalls* sharedCalls = nullptr;
 
   // The English text when lang is exactly "en", otherwise the Russian one.
   std::string t(std::string_view ru, std::string_view en) const { return std::string(lang == "en" ? en : ru); }
