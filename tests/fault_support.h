@@ -27,10 +27,10 @@ inline nlohmann::json healthyProfile() {
 }
 
 // The calls every run makes on the healthy PC: each script the simulated PC knows
-// once, but the follow-ups an answer has to call for; the script the DMA and the
-// stack protection checks share twice; and the generic scripts, one per feature,
-// anti-cheat and overlay row. A check with a script of its own (known to the
-// simulated PC) is in it without a word here.
+// once (the one the DMA and stack protection checks share too: the scan asks for it
+// once), but the follow-ups an answer has to call for; and the generic scripts, one
+// per feature, anti-cheat and overlay row. A check with a script of its own (known to
+// the simulated PC) is in it without a word here.
 inline const std::vector<std::string>& healthyCalls() {
   static const std::vector<std::string> calls = [] {
     const std::vector<std::string_view> followUps = {"ram-installed", "services-registry", "secureboot-registry",
@@ -39,7 +39,6 @@ inline const std::vector<std::string>& healthyCalls() {
     for (const std::string_view id : simpc::fixedScriptIds()) {
       if (std::find(followUps.begin(), followUps.end(), id) == followUps.end()) out.emplace_back(id);
     }
-    out.emplace_back("deviceguard");
     for (const char* generic :
          {"feature:Microsoft-Hyper-V-All", "feature:VirtualMachinePlatform",
           "feature:Microsoft-Windows-Subsystem-Linux", "feature:Containers-DisposableClientVM",

@@ -83,36 +83,53 @@ TEST(AntiCheatReadiness, LinesForFactSets) {
          f.secureBoot = SecureBootState::Off;
          f.tpm20 = Tpm20State::None;
        }),
-       {"  • FACEIT         not ready: Secure Boot is off, no TPM 2.0",
-        "  • Riot Vanguard  not ready: Secure Boot is off, no TPM 2.0", "  • BattlEye       ready, but no TPM 2.0",
-        "  • EasyAntiCheat  cannot tell: depends on the game (Secure Boot is off, no TPM 2.0)"},
-       {"  • FACEIT         не готов: Secure Boot выключен, нет TPM 2.0",
-        "  • Riot Vanguard  не готов: Secure Boot выключен, нет TPM 2.0", "  • BattlEye       готов, но нет TPM 2.0",
-        "  • EasyAntiCheat  нельзя сказать: зависит от игры (Secure Boot выключен, нет TPM 2.0)"}},
+       {"  • FACEIT         not ready: Secure Boot is off → turn on Secure Boot in UEFI/BIOS, no TPM 2.0 → turn on TPM "
+        "2.0 in BIOS/UEFI",
+        "  • Riot Vanguard  not ready: Secure Boot is off → turn on Secure Boot in UEFI/BIOS, no TPM 2.0 → turn on TPM "
+        "2.0 in BIOS/UEFI",
+        "  • BattlEye       ready, but no TPM 2.0",
+        "  • EasyAntiCheat  cannot tell: depends on the game (Secure Boot is off → turn on Secure Boot in UEFI/BIOS, "
+        "no TPM 2.0 → turn on TPM 2.0 in BIOS/UEFI)"},
+       {"  • FACEIT         не готов: Secure Boot выключен → включите Secure Boot в UEFI/BIOS, нет TPM 2.0 → включите "
+        "TPM 2.0 в BIOS/UEFI",
+        "  • Riot Vanguard  не готов: Secure Boot выключен → включите Secure Boot в UEFI/BIOS, нет TPM 2.0 → включите "
+        "TPM 2.0 в BIOS/UEFI",
+        "  • BattlEye       готов, но нет TPM 2.0",
+        "  • EasyAntiCheat  нельзя сказать: зависит от игры (Secure Boot выключен → включите Secure Boot в UEFI/BIOS, "
+        "нет TPM 2.0 → включите TPM 2.0 в BIOS/UEFI)"}},
       {"legacy boot: Secure Boot cannot be on",
        with([](Facts& f) { f.secureBoot = SecureBootState::NotSupported; }),
-       {"  • FACEIT         not ready: Secure Boot is not supported in Legacy/CSM boot mode",
-        "  • Riot Vanguard  not ready: Secure Boot is not supported in Legacy/CSM boot mode",
+       {"  • FACEIT         not ready: Secure Boot is not supported in Legacy/CSM boot mode → switch to UEFI boot from "
+        "a GPT disk and turn on Secure Boot",
+        "  • Riot Vanguard  not ready: Secure Boot is not supported in Legacy/CSM boot mode → switch to UEFI boot from "
+        "a GPT disk and turn on Secure Boot",
         "  • BattlEye       ready",
-        "  • EasyAntiCheat  cannot tell: depends on the game (Secure Boot is not supported in Legacy/CSM boot mode)"},
-       {"  • FACEIT         не готов: Secure Boot не поддерживается в режиме загрузки Legacy/CSM",
-        "  • Riot Vanguard  не готов: Secure Boot не поддерживается в режиме загрузки Legacy/CSM",
+        "  • EasyAntiCheat  cannot tell: depends on the game (Secure Boot is not supported in Legacy/CSM boot mode → "
+        "switch to UEFI boot from a GPT disk and turn on Secure Boot)"},
+       {"  • FACEIT         не готов: Secure Boot не поддерживается в режиме загрузки Legacy/CSM → переведите загрузку "
+        "в режим UEFI с диска GPT и включите Secure Boot",
+        "  • Riot Vanguard  не готов: Secure Boot не поддерживается в режиме загрузки Legacy/CSM → переведите загрузку "
+        "в режим UEFI с диска GPT и включите Secure Boot",
         "  • BattlEye       готов",
         "  • EasyAntiCheat  нельзя сказать: зависит от игры (Secure Boot не поддерживается в режиме загрузки "
-        "Legacy/CSM)"}},
+        "Legacy/CSM → переведите загрузку в режим UEFI с диска GPT и включите Secure Boot)"}},
       {"Vanguard asks nothing of Windows 10",
        with([](Facts& f) {
          f.windows = WindowsRelease::Windows10;
          f.secureBoot = SecureBootState::Off;
          f.tpm20 = Tpm20State::Version12Only;
        }),
-       {"  • FACEIT         not ready: Secure Boot is off, a TPM 1.2 instead of 2.0",
+       {"  • FACEIT         not ready: Secure Boot is off → turn on Secure Boot in UEFI/BIOS, a TPM 1.2 instead of 2.0 "
+        "→ choose the built-in TPM 2.0 in BIOS/UEFI where the board has one",
         "  • Riot Vanguard  ready, but a TPM 1.2 instead of 2.0",
         "  • BattlEye       ready, but a TPM 1.2 instead of 2.0",
-        "  • EasyAntiCheat  cannot tell: depends on the game (Secure Boot is off, a TPM 1.2 instead of 2.0)"},
-       {"  • FACEIT         не готов: Secure Boot выключен, TPM 1.2 вместо 2.0",
+        "  • EasyAntiCheat  cannot tell: depends on the game (Secure Boot is off → turn on Secure Boot in UEFI/BIOS, a "
+        "TPM 1.2 instead of 2.0 → choose the built-in TPM 2.0 in BIOS/UEFI where the board has one)"},
+       {"  • FACEIT         не готов: Secure Boot выключен → включите Secure Boot в UEFI/BIOS, TPM 1.2 вместо 2.0 → "
+        "выберите в BIOS/UEFI встроенный TPM 2.0, если он есть",
         "  • Riot Vanguard  готов, но TPM 1.2 вместо 2.0", "  • BattlEye       готов, но TPM 1.2 вместо 2.0",
-        "  • EasyAntiCheat  нельзя сказать: зависит от игры (Secure Boot выключен, TPM 1.2 вместо 2.0)"}},
+        "  • EasyAntiCheat  нельзя сказать: зависит от игры (Secure Boot выключен → включите Secure Boot в UEFI/BIOS, "
+        "TPM 1.2 вместо 2.0 → выберите в BIOS/UEFI встроенный TPM 2.0, если он есть)"}},
       {"Secure Boot unreadable, the game-dependent line says so",
        with([](Facts& f) { f.secureBoot = SecureBootState::Unknown; }),
        {"  • FACEIT         cannot tell: Secure Boot state could not be read",
@@ -126,13 +143,16 @@ TEST(AntiCheatReadiness, LinesForFactSets) {
          f.secureBoot = SecureBootState::Unknown;
          f.tpm20 = Tpm20State::None;
        }),
-       {"  • FACEIT         not ready: no TPM 2.0", "  • Riot Vanguard  not ready: no TPM 2.0",
+       {"  • FACEIT         not ready: no TPM 2.0 → turn on TPM 2.0 in BIOS/UEFI",
+        "  • Riot Vanguard  not ready: no TPM 2.0 → turn on TPM 2.0 in BIOS/UEFI",
         "  • BattlEye       ready, but no TPM 2.0",
-        "  • EasyAntiCheat  cannot tell: depends on the game (Secure Boot state could not be read, no TPM 2.0)"},
-       {"  • FACEIT         не готов: нет TPM 2.0", "  • Riot Vanguard  не готов: нет TPM 2.0",
+        "  • EasyAntiCheat  cannot tell: depends on the game (Secure Boot state could not be read, no TPM 2.0 → turn "
+        "on TPM 2.0 in BIOS/UEFI)"},
+       {"  • FACEIT         не готов: нет TPM 2.0 → включите TPM 2.0 в BIOS/UEFI",
+        "  • Riot Vanguard  не готов: нет TPM 2.0 → включите TPM 2.0 в BIOS/UEFI",
         "  • BattlEye       готов, но нет TPM 2.0",
-        "  • EasyAntiCheat  нельзя сказать: зависит от игры (не удалось прочитать состояние Secure Boot, нет TPM "
-        "2.0)"}},
+        "  • EasyAntiCheat  нельзя сказать: зависит от игры (не удалось прочитать состояние Secure Boot, нет TPM 2.0 → "
+        "включите TPM 2.0 в BIOS/UEFI)"}},
       {"TPM 2.0 unknown",
        with([](Facts& f) { f.tpm20 = Tpm20State::Unknown; }),
        {"  • FACEIT         cannot tell: TPM 2.0 could not be determined",
@@ -143,10 +163,13 @@ TEST(AntiCheatReadiness, LinesForFactSets) {
         "  • EasyAntiCheat  нельзя сказать: зависит от игры (не удалось определить TPM 2.0)"}},
       {"TPM 2.0 device listed, but Get-Tpm sees no TPM",
        with([](Facts& f) { f.tpm = TpmState::Absent; }),
-       {"  • FACEIT         not ready: Get-Tpm finds no TPM", "  • Riot Vanguard  not ready: Get-Tpm finds no TPM",
-        "  • BattlEye       ready", "  • EasyAntiCheat  cannot tell: depends on the game (Get-Tpm finds no TPM)"},
-       {"  • FACEIT         не готов: Get-Tpm не находит TPM", "  • Riot Vanguard  не готов: Get-Tpm не находит TPM",
-        "  • BattlEye       готов", "  • EasyAntiCheat  нельзя сказать: зависит от игры (Get-Tpm не находит TPM)"}},
+       {"  • FACEIT         not ready: Get-Tpm finds no TPM → turn on TPM 2.0 in BIOS/UEFI",
+        "  • Riot Vanguard  not ready: Get-Tpm finds no TPM → turn on TPM 2.0 in BIOS/UEFI", "  • BattlEye       ready",
+        "  • EasyAntiCheat  cannot tell: depends on the game (Get-Tpm finds no TPM → turn on TPM 2.0 in BIOS/UEFI)"},
+       {"  • FACEIT         не готов: Get-Tpm не находит TPM → включите TPM 2.0 в BIOS/UEFI",
+        "  • Riot Vanguard  не готов: Get-Tpm не находит TPM → включите TPM 2.0 в BIOS/UEFI",
+        "  • BattlEye       готов",
+        "  • EasyAntiCheat  нельзя сказать: зависит от игры (Get-Tpm не находит TPM → включите TPM 2.0 в BIOS/UEFI)"}},
       {"TPM 2.0 device listed, Get-Tpm says not ready",
        with([](Facts& f) { f.tpm = TpmState::NotReady; }),
        {"  • FACEIT         cannot tell: Get-Tpm reports the TPM not ready",
@@ -157,25 +180,32 @@ TEST(AntiCheatReadiness, LinesForFactSets) {
         "  • EasyAntiCheat  нельзя сказать: зависит от игры (Get-Tpm сообщает, что TPM не готов)"}},
       {"a TPM 2.0 device that does not work",
        with([](Facts& f) { f.tpm20 = Tpm20State::NotWorking; }),
-       {"  • FACEIT         not ready: the TPM 2.0 device is not working",
-        "  • Riot Vanguard  not ready: the TPM 2.0 device is not working",
+       {"  • FACEIT         not ready: the TPM 2.0 device is not working → look at the TPM in tpm.msc and Device "
+        "Manager",
+        "  • Riot Vanguard  not ready: the TPM 2.0 device is not working → look at the TPM in tpm.msc and Device "
+        "Manager",
         "  • BattlEye       ready, but the TPM 2.0 device is not working",
-        "  • EasyAntiCheat  cannot tell: depends on the game (the TPM 2.0 device is not working)"},
-       {"  • FACEIT         не готов: устройство TPM 2.0 не работает",
-        "  • Riot Vanguard  не готов: устройство TPM 2.0 не работает",
+        "  • EasyAntiCheat  cannot tell: depends on the game (the TPM 2.0 device is not working → look at the TPM in "
+        "tpm.msc and Device Manager)"},
+       {"  • FACEIT         не готов: устройство TPM 2.0 не работает → проверьте TPM в tpm.msc и в диспетчере "
+        "устройств",
+        "  • Riot Vanguard  не готов: устройство TPM 2.0 не работает → проверьте TPM в tpm.msc и в диспетчере "
+        "устройств",
         "  • BattlEye       готов, но устройство TPM 2.0 не работает",
-        "  • EasyAntiCheat  нельзя сказать: зависит от игры (устройство TPM 2.0 не работает)"}},
+        "  • EasyAntiCheat  нельзя сказать: зависит от игры (устройство TPM 2.0 не работает → проверьте TPM в tpm.msc "
+        "и в диспетчере устройств)"}},
       {"Windows version unknown and no TPM 2.0: Vanguard cannot tell",
        with([](Facts& f) {
          f.windows = WindowsRelease::Unknown;
          f.tpm20 = Tpm20State::None;
        }),
-       {"  • FACEIT         not ready: no TPM 2.0", "  • Riot Vanguard  cannot tell: Windows version could not be read",
-        "  • BattlEye       ready, but no TPM 2.0", "  • EasyAntiCheat  cannot tell: depends on the game (no TPM 2.0)"},
-       {"  • FACEIT         не готов: нет TPM 2.0",
+       {"  • FACEIT         not ready: no TPM 2.0 → turn on TPM 2.0 in BIOS/UEFI",
+        "  • Riot Vanguard  cannot tell: Windows version could not be read", "  • BattlEye       ready, but no TPM 2.0",
+        "  • EasyAntiCheat  cannot tell: depends on the game (no TPM 2.0 → turn on TPM 2.0 in BIOS/UEFI)"},
+       {"  • FACEIT         не готов: нет TPM 2.0 → включите TPM 2.0 в BIOS/UEFI",
         "  • Riot Vanguard  нельзя сказать: не удалось определить версию Windows",
         "  • BattlEye       готов, но нет TPM 2.0",
-        "  • EasyAntiCheat  нельзя сказать: зависит от игры (нет TPM 2.0)"}},
+        "  • EasyAntiCheat  нельзя сказать: зависит от игры (нет TPM 2.0 → включите TPM 2.0 в BIOS/UEFI)"}},
       {"Windows version unknown but Vanguard's facts met",
        with([](Facts& f) { f.windows = WindowsRelease::Unknown; }),
        {"  • FACEIT         ready", "  • Riot Vanguard  ready", "  • BattlEye       ready", eacReadyEn},
@@ -184,11 +214,12 @@ TEST(AntiCheatReadiness, LinesForFactSets) {
        with([](Facts& f) { f.testSigning = OnOff::On; }),
        {"  • FACEIT         ready, but test-signing mode is on",
         "  • Riot Vanguard  ready, but test-signing mode is on",
-        "  • BattlEye       not ready: test-signing mode is on",
+        "  • BattlEye       not ready: test-signing mode is on → turn test-signing mode off and restart the PC",
         "  • EasyAntiCheat  ready, but test-signing mode is on (the game may add its own requirements)"},
        {"  • FACEIT         готов, но включён тестовый режим подписи",
         "  • Riot Vanguard  готов, но включён тестовый режим подписи",
-        "  • BattlEye       не готов: включён тестовый режим подписи",
+        "  • BattlEye       не готов: включён тестовый режим подписи → выключите тестовый режим подписи и "
+        "перезагрузите компьютер",
         "  • EasyAntiCheat  готов, но включён тестовый режим подписи (игра может добавить свои требования)"}},
       {"kernel debugging and driver signature checks off are warnings for everyone",
        with([](Facts& f) {
@@ -222,11 +253,15 @@ TEST(AntiCheatReadiness, LinesForFactSets) {
        }),
        {"  • FACEIT         ready, but test-signing mode is on",
         "  • Riot Vanguard  ready, but test-signing mode is on",
-        "  • BattlEye       not ready: test-signing mode is on, kernel-mode hardware-enforced stack protection is on",
+        "  • BattlEye       not ready: test-signing mode is on → turn test-signing mode off and restart the PC, "
+        "kernel-mode hardware-enforced stack protection is on → turn off Kernel-mode Hardware-enforced Stack "
+        "Protection in Core isolation",
         "  • EasyAntiCheat  ready, but test-signing mode is on (the game may add its own requirements)"},
        {"  • FACEIT         готов, но включён тестовый режим подписи",
         "  • Riot Vanguard  готов, но включён тестовый режим подписи",
-        "  • BattlEye       не готов: включён тестовый режим подписи, включена аппаратная защита стека ядра",
+        "  • BattlEye       не готов: включён тестовый режим подписи → выключите тестовый режим подписи и "
+        "перезагрузите компьютер, включена аппаратная защита стека ядра → выключите «Аппаратная защита стека в режиме "
+        "ядра» в разделе «Изоляция ядра»",
         "  • EasyAntiCheat  готов, но включён тестовый режим подписи (игра может добавить свои требования)"}},
       {"stack protection unreadable",
        with([](Facts& f) { f.kernelStackProtection = Running::Unknown; }),
@@ -239,12 +274,17 @@ TEST(AntiCheatReadiness, LinesForFactSets) {
          f.memoryIntegrity = ProtectionState::Off;
          f.secureBoot = SecureBootState::Off;
        }),
-       {"  • FACEIT         not ready: Secure Boot is off",
-        "  • Riot Vanguard  not ready: Secure Boot is off; on VAN: RESTRICTION: 5, turn on Memory Integrity",
-        "  • BattlEye       ready", "  • EasyAntiCheat  cannot tell: depends on the game (Secure Boot is off)"},
-       {"  • FACEIT         не готов: Secure Boot выключен",
-        "  • Riot Vanguard  не готов: Secure Boot выключен; при VAN: RESTRICTION: 5 включите Memory Integrity",
-        "  • BattlEye       готов", "  • EasyAntiCheat  нельзя сказать: зависит от игры (Secure Boot выключен)"}},
+       {"  • FACEIT         not ready: Secure Boot is off → turn on Secure Boot in UEFI/BIOS",
+        "  • Riot Vanguard  not ready: Secure Boot is off → turn on Secure Boot in UEFI/BIOS; on VAN: RESTRICTION: 5, "
+        "turn on Memory Integrity",
+        "  • BattlEye       ready",
+        "  • EasyAntiCheat  cannot tell: depends on the game (Secure Boot is off → turn on Secure Boot in UEFI/BIOS)"},
+       {"  • FACEIT         не готов: Secure Boot выключен → включите Secure Boot в UEFI/BIOS",
+        "  • Riot Vanguard  не готов: Secure Boot выключен → включите Secure Boot в UEFI/BIOS; при VAN: RESTRICTION: 5 "
+        "включите Memory Integrity",
+        "  • BattlEye       готов",
+        "  • EasyAntiCheat  нельзя сказать: зависит от игры (Secure Boot выключен → включите Secure Boot в "
+        "UEFI/BIOS)"}},
       {"Memory Integrity off on a ready PC",
        with([](Facts& f) { f.memoryIntegrity = ProtectionState::Off; }),
        {"  • FACEIT         ready", "  • Riot Vanguard  ready; on VAN: RESTRICTION: 5, turn on Memory Integrity",
@@ -256,11 +296,13 @@ TEST(AntiCheatReadiness, LinesForFactSets) {
          f.kernelDmaProtection = OnOff::Off;
          f.vbs = ProtectionState::Off;
        }),
-       {"  • FACEIT         cannot tell: for players with compatible hardware (Kernel DMA Protection is off, VBS is "
-        "not running)",
+       {"  • FACEIT         cannot tell: for players with compatible hardware (Kernel DMA Protection is off → turn on "
+        "IOMMU / VT-d / AMD-Vi in BIOS/UEFI, VBS is not running → turn on Memory Integrity in Core isolation and "
+        "restart the PC)",
         "  • Riot Vanguard  ready", "  • BattlEye       ready", eacReadyEn},
-       {"  • FACEIT         нельзя сказать: для игроков с совместимым оборудованием (Kernel DMA Protection "
-        "выключена, VBS не работает)",
+       {"  • FACEIT         нельзя сказать: для игроков с совместимым оборудованием (Kernel DMA Protection выключена → "
+        "включите IOMMU / VT-d / AMD-Vi в BIOS/UEFI, VBS не работает → включите Memory Integrity в разделе «Изоляция "
+        "ядра» и перезагрузите компьютер)",
         "  • Riot Vanguard  готов", "  • BattlEye       готов", eacReadyRu}},
       {"FACEIT: hardware that cannot protect is not asked for protection; VBS configured but not running",
        with([](Facts& f) {
@@ -268,9 +310,11 @@ TEST(AntiCheatReadiness, LinesForFactSets) {
          f.kernelDmaProtection = OnOff::Off;
          f.vbs = ProtectionState::Configured;
        }),
-       {"  • FACEIT         cannot tell: for players with compatible hardware (VBS is not running)",
+       {"  • FACEIT         cannot tell: for players with compatible hardware (VBS is not running → turn on Memory "
+        "Integrity in Core isolation and restart the PC)",
         "  • Riot Vanguard  ready", "  • BattlEye       ready", eacReadyEn},
-       {"  • FACEIT         нельзя сказать: для игроков с совместимым оборудованием (VBS не работает)",
+       {"  • FACEIT         нельзя сказать: для игроков с совместимым оборудованием (VBS не работает → включите Memory "
+        "Integrity в разделе «Изоляция ядра» и перезагрузите компьютер)",
         "  • Riot Vanguard  готов", "  • BattlEye       готов", eacReadyRu}},
       {"FACEIT: a hard rule unmet hides what depends on the hardware",
        with([](Facts& f) {
@@ -278,10 +322,15 @@ TEST(AntiCheatReadiness, LinesForFactSets) {
          f.kernelDmaProtection = OnOff::Unknown;
          f.vbs = ProtectionState::Off;
        }),
-       {"  • FACEIT         not ready: Secure Boot is off", "  • Riot Vanguard  not ready: Secure Boot is off",
-        "  • BattlEye       ready", "  • EasyAntiCheat  cannot tell: depends on the game (Secure Boot is off)"},
-       {"  • FACEIT         не готов: Secure Boot выключен", "  • Riot Vanguard  не готов: Secure Boot выключен",
-        "  • BattlEye       готов", "  • EasyAntiCheat  нельзя сказать: зависит от игры (Secure Boot выключен)"}},
+       {"  • FACEIT         not ready: Secure Boot is off → turn on Secure Boot in UEFI/BIOS",
+        "  • Riot Vanguard  not ready: Secure Boot is off → turn on Secure Boot in UEFI/BIOS",
+        "  • BattlEye       ready",
+        "  • EasyAntiCheat  cannot tell: depends on the game (Secure Boot is off → turn on Secure Boot in UEFI/BIOS)"},
+       {"  • FACEIT         не готов: Secure Boot выключен → включите Secure Boot в UEFI/BIOS",
+        "  • Riot Vanguard  не готов: Secure Boot выключен → включите Secure Boot в UEFI/BIOS",
+        "  • BattlEye       готов",
+        "  • EasyAntiCheat  нельзя сказать: зависит от игры (Secure Boot выключен → включите Secure Boot в "
+        "UEFI/BIOS)"}},
       {"nothing read at all",
        Facts{},
        {"  • FACEIT         cannot tell: Secure Boot state could not be read, TPM 2.0 could not be determined; for "
@@ -358,7 +407,8 @@ TEST(AntiCheatReadiness, RecordsKeepVerdictWordsInEveryLanguage) {
     ASSERT_EQ(v.size(), readinessRules.size());
     EXPECT_EQ(v[0].name, "FACEIT");
     EXPECT_EQ(v[0].verdict, Verdict::NotReady);
-    EXPECT_EQ(v[0].facts, std::vector<std::string>{lang == "en" ? "Secure Boot is off" : "Secure Boot выключен"});
+    EXPECT_EQ(factTexts(v[0].facts),
+              std::vector<std::string>{lang == "en" ? "Secure Boot is off" : "Secure Boot выключен"});
     EXPECT_EQ(v[1].name, "Riot Vanguard");
     EXPECT_EQ(v[1].verdict, Verdict::NotReady);
     EXPECT_EQ(v[2].name, "BattlEye");
@@ -547,8 +597,10 @@ TEST(AntiCheatReadiness, VerdictsByName) {
         if (w.name == v.name) want = w;
       }
       EXPECT_EQ(v.verdict, want.verdict);
-      std::vector<std::string> named = v.facts;
-      for (const ReadinessVerdict::Depends& d : v.depends) named.insert(named.end(), d.facts.begin(), d.facts.end());
+      std::vector<std::string> named = factTexts(v.facts);
+      for (const ReadinessVerdict::Depends& d : v.depends) {
+        for (const std::string& text : factTexts(d.facts)) named.push_back(text);
+      }
       EXPECT_EQ(named, want.facts);
     }
   }
@@ -575,9 +627,10 @@ TEST(AntiCheatReadiness, GameLinesSayTheyAreReported) {
         "  • Fortnite       готов (только турниры; требование по данным прессы)"}},
       {"en",
        off,
-       {"  • Call of Duty   not ready: Secure Boot is off (reported requirement)",
-        "  • Battlefield 6  not ready: Secure Boot is off (reported requirement)",
-        "  • Fortnite       not ready: Secure Boot is off (only tournaments; reported requirement)"}},
+       {"  • Call of Duty   not ready: Secure Boot is off → turn on Secure Boot in UEFI/BIOS (reported requirement)",
+        "  • Battlefield 6  not ready: Secure Boot is off → turn on Secure Boot in UEFI/BIOS (reported requirement)",
+        "  • Fortnite       not ready: Secure Boot is off → turn on Secure Boot in UEFI/BIOS (only tournaments; "
+        "reported requirement)"}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> lines = readinessLines(appWith(c.lang, c.facts));
@@ -620,6 +673,63 @@ TEST(AntiCheatReadiness, RulesAgeAfterHalfAYear) {
   EXPECT_EQ(readinessLines(app).back(), "  Правила проверены " + std::string(readinessRulesDate()) +
                                             " по страницам и текстам ошибок самих античитов; они могли устареть: "
                                             "сверьтесь со страницами поддержки самих античитов.");
+}
+
+// A fact that holds a line back points at its row in the problem list, and that
+// entry names the lines it holds back and what to do; a problem that holds nothing
+// back says nothing of the lines, and a fact whose row is not listed says what to do
+// on the line itself.
+TEST(AntiCheatReadiness, BlockingFactsPointAtTheirProblems) {
+  const auto row = [](std::string id, Status status, void (*set)(Facts&)) {
+    CheckResult r;
+    r.ID = std::move(id);
+    r.Status = status;
+    set(r.facts);
+    return r;
+  };
+  for (std::string_view lang : {"en", "ru"}) {
+    SCOPED_TRACE(lang);
+    App app;
+    app.lang = std::string(lang);
+    Facts rest = readyMachine();
+    rest.secureBoot = SecureBootState::Unknown;
+    rest.tpm20 = Tpm20State::Unknown;
+    rest.dmaProtection = Availability::NotAvailable;
+    rest.kernelDmaProtection = OnOff::Unknown;
+    CheckResult others;
+    others.ID = "boot.integrity";
+    others.Status = kOK;
+    others.facts = rest;
+    app.results = {row("system.admin", kWarn, [](Facts&) {}),
+                   row("security.secure-boot", kWarn, [](Facts& f) { f.secureBoot = SecureBootState::Off; }),
+                   row("boot.tpm20", kWarn, [](Facts& f) { f.tpm20 = Tpm20State::None; }),
+                   // Unlisted: DMA protection not available (IOMMU off), an INFO row.
+                   row("boot.dma-protection", kOK, [](Facts&) {}), others};
+    app.findings = buildFindings(app);
+    const Findings& f = app.findings;
+    ASSERT_EQ(f.problems.size(), 3u);
+    EXPECT_EQ(f.problems[0].Readiness, "");
+    const bool en = lang == "en";
+    EXPECT_EQ(f.problems[1].Readiness,
+              en ? "Needed by FACEIT, Riot Vanguard, EasyAntiCheat (depends on the game), Call of Duty, Battlefield 6, "
+                   "Fortnite (only tournaments): turn on Secure Boot in UEFI/BIOS."
+                 : "Требуется для FACEIT, Riot Vanguard, EasyAntiCheat (зависит от игры), Call of Duty, Battlefield 6, "
+                   "Fortnite (только турниры): включите Secure Boot в UEFI/BIOS.");
+    EXPECT_EQ(f.problems[2].Readiness,
+              en ? "Needed by FACEIT, Riot Vanguard, EasyAntiCheat (depends on the game), Call of Duty, Fortnite (only "
+                   "tournaments): turn on TPM 2.0 in BIOS/UEFI."
+                 : "Требуется для FACEIT, Riot Vanguard, EasyAntiCheat (зависит от игры), Call of Duty, Fortnite "
+                   "(только турниры): включите TPM 2.0 в BIOS/UEFI.");
+    const std::vector<std::string> lines = readinessLines(app);
+    EXPECT_EQ(lines[0], en ? "  • FACEIT         not ready: Secure Boot is off [2], no TPM 2.0 [3]"
+                           : "  • FACEIT         не готов: Secure Boot выключен [2], нет TPM 2.0 [3]");
+    EXPECT_EQ(
+        lines[readinessRules.size() - 1],
+        en ? "  • Fortnite       not ready: Secure Boot is off [2], no TPM 2.0 [3], IOMMU is not on → turn on IOMMU "
+             "/ VT-d / AMD-Vi in BIOS/UEFI (only tournaments; reported requirement)"
+           : "  • Fortnite       не готов: Secure Boot выключен [2], нет TPM 2.0 [3], IOMMU не включён → включите "
+             "IOMMU / VT-d / AMD-Vi в BIOS/UEFI (только турниры; требование по данным прессы)");
+  }
 }
 
 TEST(AntiCheatReadiness, BlockEndsWithTheRulesDate) {

@@ -56,7 +56,7 @@ const char* const kSampleEnglish =
     "  • Windows hypervisor:            Hypervisor is active\n"
     "\n⟦36;1|Anti-cheat and game readiness⟧\n"
     "  • FACEIT         ⟦36;1|cannot tell⟧: Secure Boot state could not be read, TPM 2.0 could not be determined; for "
-    "players with compatible hardware (Kernel DMA Protection state could not be read, VBS is not running)\n"
+    "players with compatible hardware (Kernel DMA Protection state could not be read, VBS is not running [3])\n"
     "  • Riot Vanguard  ⟦36;1|cannot tell⟧: Secure Boot state could not be read, TPM 2.0 could not be determined\n"
     "  • BattlEye       ⟦36;1|cannot tell⟧: boot options could not be read, kernel stack protection state could not be "
     "read\n"
@@ -76,7 +76,9 @@ const char* const kSampleEnglish =
     "  ⟦33;1|[2]⟧ TPM status: \n"
     "      The TPM state could not be read.\n"
     "  ⟦33;1|[3]⟧ VBS / Core Isolation: Configured but not currently running\n"
-    "      Nothing to do unless a game asks for it.\n";
+    "      Nothing to do unless a game asks for it.\n"
+    "      Needed by FACEIT (for players with compatible hardware): turn on Memory Integrity in Core isolation and "
+    "restart the PC.\n";
 
 // Russian lists one problem more: "Гипервизор активен" contains "актив".
 const char* const kSampleRussian =
@@ -119,7 +121,7 @@ const char* const kSampleRussian =
     "\n⟦36;1|Готовность к античитам и играм⟧\n"
     "  • FACEIT         ⟦36;1|нельзя сказать⟧: не удалось прочитать состояние Secure Boot, не удалось определить TPM "
     "2.0; для игроков с совместимым оборудованием (не удалось прочитать состояние Kernel DMA Protection, VBS не "
-    "работает)\n"
+    "работает [4])\n"
     "  • Riot Vanguard  ⟦36;1|нельзя сказать⟧: не удалось прочитать состояние Secure Boot, не удалось определить TPM "
     "2.0\n"
     "  • BattlEye       ⟦36;1|нельзя сказать⟧: не удалось прочитать параметры загрузки, не удалось прочитать состояние "
@@ -142,7 +144,9 @@ const char* const kSampleRussian =
     "  ⟦33;1|[3]⟧ TPM: \n"
     "      Не удалось прочитать состояние TPM.\n"
     "  ⟦33;1|[4]⟧ VBS / Core Isolation: Включена в настройках, но сейчас не запущена\n"
-    "      Ничего делать не нужно, пока этого не требует игра.\n";
+    "      Ничего делать не нужно, пока этого не требует игра.\n"
+    "      Требуется для FACEIT (для игроков с совместимым оборудованием): включите Memory Integrity в разделе "
+    "«Изоляция ядра» и перезагрузите компьютер.\n";
 
 const char* const kEmptyEnglish =
     "\n"

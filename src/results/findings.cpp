@@ -10,6 +10,7 @@ Findings buildFindings(const App& app) {
   f.tpm20 = tpm20Reading(app, f.facts);
   f.problems = problemItems(app);
   f.readiness = readinessVerdicts(app, f.facts, f.tpm20);
+  linkProblems(app, f.readiness, f.problems);
   f.pasteLine = buildPasteLine(app, f.facts, f.problems);
   return f;
 }

@@ -135,13 +135,14 @@ void problemMenu(App& app) {
 
   const std::optional<std::int64_t> n = parseInt64(readAnswer(app));
   if (n && *n >= 1 && static_cast<std::uint64_t>(*n) <= items.size()) {
-    showProblemSolution(app, items[static_cast<std::size_t>(*n - 1)].Result);
+    const ProblemItem& item = items[static_cast<std::size_t>(*n - 1)];
+    showProblemSolution(app, item.Result, item.Readiness);
     return;
   }
   consolePrintln(app.t("Неверный номер проблемы.", "Invalid problem number."));
 }
 
-void showProblemSolution(App& app, const CheckResult& result) {
+void showProblemSolution(App& app, const CheckResult& result, std::string_view readiness) {
   consolePrintln("\n" + repeat("═", kScreenWidth));
   consolePrintln(app.color("33;1", app.t("РАЗБОР ПРОБЛЕМЫ", "ISSUE DETAILS")));
   consolePrintln(repeat("─", kScreenWidth));
@@ -153,6 +154,7 @@ void showProblemSolution(App& app, const CheckResult& result) {
   if (!result.DetectedValue.empty()) labelled("Состояние:", "State:", oneLine(result.DetectedValue));
   if (!result.Explanation.empty()) labelled("Что это значит:", "What it means:", result.Explanation);
   if (!result.Recommendation.empty()) labelled("Что сделать:", "What to do:", result.Recommendation);
+  if (!readiness.empty()) consolePrintWrapped("", readiness);
   if (!result.Technical.empty()) {
     labelled("Технические данные:", "Technical data:", truncate(oneLine(result.Technical), 500));
   }

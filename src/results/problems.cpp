@@ -30,7 +30,7 @@ std::vector<ProblemItem> problemItems(const App& app) {
       const CheckSpec* row = findRow(app.checks, r.ID);
       selected = row != nullptr && infoIsProblem(*row, r, app.lang);
     }
-    if (selected) items.push_back(ProblemItem{r, r.Title});
+    if (selected) items.push_back(ProblemItem{r, r.Title, {}});
   }
   return items;
 }
@@ -51,6 +51,7 @@ void printImportantIssues(const App& app) {
     } else if (!item.Result.Explanation.empty()) {
       consolePrintWrapped("      ", item.Result.Explanation);
     }
+    if (!item.Readiness.empty()) consolePrintWrapped("      ", item.Readiness);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "results/readiness.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -129,59 +130,95 @@ bool fromReports(const ReadinessRule& rule) {
 
 namespace {
 
-FactReading met() { return {Holds::Yes, {}}; }
+FactReading met() { return {Holds::Yes, {}, {}, {}}; }
+
+// A fact that does not hold, with what to do about it, read by the row `check`.
+FactReading unmet(std::string text, std::string action, std::string_view check) {
+  return {Holds::No, std::move(text), std::move(action), check};
+}
+
+FactReading unread(std::string text, std::string_view check) { return {Holds::Unknown, std::move(text), {}, check}; }
+
+constexpr std::string_view kSecureBootRow = "security.secure-boot";
+constexpr std::string_view kBootOptionsRow = "boot.options";
+constexpr std::string_view kStackRow = "boot.kernel-stack-protection";
+constexpr std::string_view kDmaRow = "boot.dma-protection";
+constexpr std::string_view kVbsRow = "virt.vbs";
+constexpr std::string_view kWindowsRow = "system.windows-version";
+
+std::string iommuAction(const App& app) {
+  return app.t("включите IOMMU / VT-d / AMD-Vi в BIOS/UEFI", "turn on IOMMU / VT-d / AMD-Vi in BIOS/UEFI");
+}
 
 FactReading readFact(const App& app, const Facts& f, const FactReading& tpm20, ReadinessFact fact) {
   switch (fact) {
     case ReadinessFact::SecureBootOn:
       switch (f.secureBoot) {
         case SecureBootState::On: return met();
-        case SecureBootState::Off: return {Holds::No, app.t("Secure Boot выключен", "Secure Boot is off")};
+        case SecureBootState::Off:
+          return unmet(app.t("Secure Boot выключен", "Secure Boot is off"),
+                       app.t("включите Secure Boot в UEFI/BIOS", "turn on Secure Boot in UEFI/BIOS"), kSecureBootRow);
         case SecureBootState::NotSupported:
-          return {Holds::No, app.t("Secure Boot не поддерживается в режиме загрузки Legacy/CSM",
-                                   "Secure Boot is not supported in Legacy/CSM boot mode")};
+          return unmet(app.t("Secure Boot не поддерживается в режиме загрузки Legacy/CSM",
+                             "Secure Boot is not supported in Legacy/CSM boot mode"),
+                       app.t("переведите загрузку в режим UEFI с диска GPT и включите Secure Boot",
+                             "switch to UEFI boot from a GPT disk and turn on Secure Boot"),
+                       kSecureBootRow);
         case SecureBootState::Unknown: break;
       }
-      return {Holds::Unknown,
-              app.t("не удалось прочитать состояние Secure Boot", "Secure Boot state could not be read")};
+      return unread(app.t("не удалось прочитать состояние Secure Boot", "Secure Boot state could not be read"),
+                    kSecureBootRow);
     case ReadinessFact::Tpm20Present: return tpm20;
     case ReadinessFact::TestSigningOff:
       if (f.testSigning == OnOff::Off) return met();
       if (f.testSigning == OnOff::On) {
-        return {Holds::No, app.t("включён тестовый режим подписи", "test-signing mode is on")};
+        return unmet(app.t("включён тестовый режим подписи", "test-signing mode is on"),
+                     app.t("выключите тестовый режим подписи и перезагрузите компьютер",
+                           "turn test-signing mode off and restart the PC"),
+                     kBootOptionsRow);
       }
-      return {Holds::Unknown, app.t("не удалось прочитать параметры загрузки", "boot options could not be read")};
+      return unread(app.t("не удалось прочитать параметры загрузки", "boot options could not be read"),
+                    kBootOptionsRow);
     case ReadinessFact::KernelStackProtectionOff:
       if (f.kernelStackProtection == Running::NotRunning) return met();
       if (f.kernelStackProtection == Running::Running) {
-        return {Holds::No,
-                app.t("включена аппаратная защита стека ядра", "kernel-mode hardware-enforced stack protection is on")};
+        return unmet(
+            app.t("включена аппаратная защита стека ядра", "kernel-mode hardware-enforced stack protection is on"),
+            app.t("выключите «Аппаратная защита стека в режиме ядра» в разделе «Изоляция ядра»",
+                  "turn off Kernel-mode Hardware-enforced Stack Protection in Core isolation"),
+            kStackRow);
       }
-      return {Holds::Unknown, app.t("не удалось прочитать состояние защиты стека ядра",
-                                    "kernel stack protection state could not be read")};
+      return unread(app.t("не удалось прочитать состояние защиты стека ядра",
+                          "kernel stack protection state could not be read"),
+                    kStackRow);
     case ReadinessFact::KernelDmaProtectionOn:
       // Hardware that cannot protect is not the hardware the requirement is for.
       if (f.kernelDmaProtection == OnOff::On || f.dmaProtection == Availability::NotAvailable) return met();
       if (f.kernelDmaProtection == OnOff::Off) {
-        return {Holds::No, app.t("Kernel DMA Protection выключена", "Kernel DMA Protection is off")};
+        return unmet(app.t("Kernel DMA Protection выключена", "Kernel DMA Protection is off"), iommuAction(app),
+                     kDmaRow);
       }
-      return {Holds::Unknown, app.t("не удалось прочитать состояние Kernel DMA Protection",
-                                    "Kernel DMA Protection state could not be read")};
+      return unread(app.t("не удалось прочитать состояние Kernel DMA Protection",
+                          "Kernel DMA Protection state could not be read"),
+                    kDmaRow);
     case ReadinessFact::VbsRunning:
       // Nor is hardware that cannot run VBS (no virtualization support or SLAT).
       if (f.vbs == ProtectionState::Running || f.vbsSupport == Availability::NotAvailable) return met();
       if (f.vbs == ProtectionState::Off || f.vbs == ProtectionState::Configured) {
-        return {Holds::No, app.t("VBS не работает", "VBS is not running")};
+        return unmet(app.t("VBS не работает", "VBS is not running"),
+                     app.t("включите Memory Integrity в разделе «Изоляция ядра» и перезагрузите компьютер",
+                           "turn on Memory Integrity in Core isolation and restart the PC"),
+                     kVbsRow);
       }
-      return {Holds::Unknown, app.t("не удалось прочитать состояние VBS", "VBS state could not be read")};
+      return unread(app.t("не удалось прочитать состояние VBS", "VBS state could not be read"), kVbsRow);
     case ReadinessFact::IommuOn:
       // The firmware lists DMA protection only with IOMMU on; the kernel's protection
       // runs only on it.
       if (f.dmaProtection == Availability::Available || f.kernelDmaProtection == OnOff::On) return met();
       if (f.dmaProtection == Availability::NotAvailable) {
-        return {Holds::No, app.t("IOMMU не включён", "IOMMU is not on")};
+        return unmet(app.t("IOMMU не включён", "IOMMU is not on"), iommuAction(app), kDmaRow);
       }
-      return {Holds::Unknown, app.t("не удалось определить, включён ли IOMMU", "IOMMU state could not be read")};
+      return unread(app.t("не удалось определить, включён ли IOMMU", "IOMMU state could not be read"), kDmaRow);
   }
   return {};
 }
@@ -198,14 +235,14 @@ std::string scopeText(const App& app, AppliesTo on) {
   return {};
 }
 
-void addOnce(std::vector<std::string>& list, std::string text) {
-  for (const std::string& t : list) {
-    if (t == text) return;
+void addOnce(std::vector<FactReading>& list, FactReading fact) {
+  for (const FactReading& f : list) {
+    if (f.text == fact.text) return;
   }
-  list.push_back(std::move(text));
+  list.push_back(std::move(fact));
 }
 
-void addDepends(std::vector<ReadinessVerdict::Depends>& list, AppliesTo on, std::string fact) {
+void addDepends(std::vector<ReadinessVerdict::Depends>& list, AppliesTo on, FactReading fact) {
   for (ReadinessVerdict::Depends& d : list) {
     if (d.on != on) continue;
     addOnce(d.facts, std::move(fact));
@@ -256,6 +293,22 @@ std::string joined(const std::vector<std::string>& parts, std::string_view glue 
     out += p;
   }
   return out;
+}
+
+// A fact as a line names it: its words, then the number of its row in the problem
+// list, where the row's entry says what to do and for which lines; a fact that does
+// not hold and is not listed says what to do itself. (Seven lines repeating one
+// action would bury the verdicts.)
+std::string factText(const FactReading& fact) {
+  if (fact.problem > 0) return fact.text + formatText(" [%d]", fact.problem);
+  if (fact.holds == Holds::No && !fact.action.empty()) return fact.text + " → " + fact.action;
+  return fact.text;
+}
+
+std::string joined(const std::vector<FactReading>& facts) {
+  std::vector<std::string> parts;
+  for (const FactReading& f : facts) parts.push_back(factText(f));
+  return joined(parts);
 }
 
 std::string verdictText(const App& app, Verdict verdict) {
@@ -332,23 +385,33 @@ bool rulesMayBeOutOfDate(std::string_view checked, const LocalTime& today) {
 }
 
 FactReading tpm20Reading(const App& app, const Facts& f) {
+  constexpr std::string_view kDeviceRow = "boot.tpm20";
+  constexpr std::string_view kGetTpmRow = "security.tpm";
+  const std::string turnOn = app.t("включите TPM 2.0 в BIOS/UEFI", "turn on TPM 2.0 in BIOS/UEFI");
   switch (f.tpm20) {
     case Tpm20State::Present:
       // Get-Tpm answers only elevated; when it does, its word stands over the device
       // list. (A device query that failed beside its "no TPM" already left the fact
       // "none": core/facts.h.)
-      if (f.tpm == TpmState::Absent) return {Holds::No, app.t("Get-Tpm не находит TPM", "Get-Tpm finds no TPM")};
+      if (f.tpm == TpmState::Absent) return unmet(app.t("Get-Tpm не находит TPM", "Get-Tpm finds no TPM"), turnOn, kGetTpmRow);
       if (f.tpm == TpmState::NotReady) {
-        return {Holds::Unknown, app.t("Get-Tpm сообщает, что TPM не готов", "Get-Tpm reports the TPM not ready")};
+        return unread(app.t("Get-Tpm сообщает, что TPM не готов", "Get-Tpm reports the TPM not ready"), kGetTpmRow);
       }
       return met();
     case Tpm20State::NotWorking:
-      return {Holds::No, app.t("устройство TPM 2.0 не работает", "the TPM 2.0 device is not working")};
-    case Tpm20State::Version12Only: return {Holds::No, app.t("TPM 1.2 вместо 2.0", "a TPM 1.2 instead of 2.0")};
-    case Tpm20State::None: return {Holds::No, app.t("нет TPM 2.0", "no TPM 2.0")};
+      return unmet(app.t("устройство TPM 2.0 не работает", "the TPM 2.0 device is not working"),
+                   app.t("проверьте TPM в tpm.msc и в диспетчере устройств",
+                         "look at the TPM in tpm.msc and Device Manager"),
+                   kDeviceRow);
+    case Tpm20State::Version12Only:
+      return unmet(app.t("TPM 1.2 вместо 2.0", "a TPM 1.2 instead of 2.0"),
+                   app.t("выберите в BIOS/UEFI встроенный TPM 2.0, если он есть",
+                         "choose the built-in TPM 2.0 in BIOS/UEFI where the board has one"),
+                   kDeviceRow);
+    case Tpm20State::None: return unmet(app.t("нет TPM 2.0", "no TPM 2.0"), turnOn, kDeviceRow);
     case Tpm20State::Unknown: break;
   }
-  return {Holds::Unknown, app.t("не удалось определить TPM 2.0", "TPM 2.0 could not be determined")};
+  return unread(app.t("не удалось определить TPM 2.0", "TPM 2.0 could not be determined"), kDeviceRow);
 }
 
 std::vector<ReadinessVerdict> readinessVerdicts(const App& app, const Facts& facts, const FactReading& tpm20) {
@@ -359,7 +422,7 @@ std::vector<ReadinessVerdict> readinessVerdicts(const App& app, const Facts& fac
     v.name = std::string(rule.name);
     v.kind = rule.kind;
     v.reported = fromReports(rule);
-    std::vector<std::string> blocking, unknown;
+    std::vector<FactReading> blocking, unknown;
     for (const Requirement& need : rule.needs) {
       if (need.appliesTo != AppliesTo::Everyone && !hasScope(v, need.appliesTo)) v.scopes.push_back(need.appliesTo);
       const FactReading fact = readFact(app, facts, tpm20, need.fact);
@@ -367,7 +430,8 @@ std::vector<ReadinessVerdict> readinessVerdicts(const App& app, const Facts& fac
         if (facts.windows == WindowsRelease::Windows10) continue;  // the requirement does not hold here
         // Met either way; otherwise it hangs on a Windows version that could not be read.
         if (fact.holds != Holds::Yes) {
-          addOnce(unknown, app.t("не удалось определить версию Windows", "Windows version could not be read"));
+          addOnce(unknown,
+                  unread(app.t("не удалось определить версию Windows", "Windows version could not be read"), kWindowsRow));
         }
         continue;
       }
@@ -377,11 +441,11 @@ std::vector<ReadinessVerdict> readinessVerdicts(const App& app, const Facts& fac
       // decides the verdict as a requirement of everyone does; the line says whom
       // it concerns.
       if (need.appliesTo != AppliesTo::Everyone && need.appliesTo != AppliesTo::Tournaments) {
-        addDepends(v.depends, need.appliesTo, fact.text);
+        addDepends(v.depends, need.appliesTo, fact);
       } else if (fact.holds == Holds::No) {
-        addOnce(blocking, fact.text);
+        addOnce(blocking, fact);
       } else {
-        addOnce(unknown, fact.text);
+        addOnce(unknown, fact);
       }
     }
     if (!blocking.empty()) {
@@ -399,6 +463,43 @@ std::vector<ReadinessVerdict> readinessVerdicts(const App& app, const Facts& fac
     verdicts.push_back(std::move(v));
   }
   return verdicts;
+}
+
+void linkProblems(const App& app, std::vector<ReadinessVerdict>& verdicts, std::vector<ProblemItem>& problems) {
+  const auto numberOf = [&](std::string_view check) {
+    for (std::size_t i = 0; i < problems.size(); ++i) {
+      if (problems[i].Result.ID == check) return static_cast<int>(i + 1);
+    }
+    return 0;
+  };
+  for (ReadinessVerdict& v : verdicts) {
+    for (FactReading& f : v.facts) f.problem = numberOf(f.check);
+    for (ReadinessVerdict::Depends& d : v.depends) {
+      for (FactReading& f : d.facts) f.problem = numberOf(f.check);
+    }
+  }
+  for (ProblemItem& item : problems) {
+    std::vector<std::string> lines, actions;
+    const auto take = [&](const ReadinessVerdict& v, const FactReading& f, AppliesTo on) {
+      if (f.holds != Holds::No || f.check != item.Result.ID) return;
+      std::string line = v.name;
+      if (on == AppliesTo::Everyone && hasScope(v, AppliesTo::Tournaments)) on = AppliesTo::Tournaments;
+      if (on != AppliesTo::Everyone) line += " (" + scopeText(app, on) + ")";
+      if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(std::move(line));
+      if (!f.action.empty() && std::find(actions.begin(), actions.end(), f.action) == actions.end()) {
+        actions.push_back(f.action);
+      }
+    };
+    for (const ReadinessVerdict& v : verdicts) {
+      for (const FactReading& f : v.facts) take(v, f, AppliesTo::Everyone);
+      for (const ReadinessVerdict::Depends& d : v.depends) {
+        for (const FactReading& f : d.facts) take(v, f, d.on);
+      }
+    }
+    if (lines.empty()) continue;
+    item.Readiness = app.t("Требуется для ", "Needed by ") + joined(lines);
+    item.Readiness += actions.empty() ? "." : ": " + joined(actions, "; ") + ".";
+  }
 }
 
 namespace {

@@ -83,6 +83,11 @@ FactReading tpm20Reading(const App& app, const Facts& f);
 // the warning follows it.
 std::vector<ReadinessVerdict> readinessVerdicts(const App& app, const Facts& facts, const FactReading& tpm20);
 
+// Gives each fact the verdicts name the number of its row in the problem list, and
+// each listed problem the words naming the lines its unmet fact holds back, with what
+// to do for them ("" when it holds none back).
+void linkProblems(const App& app, std::vector<ReadinessVerdict>& verdicts, std::vector<ProblemItem>& problems);
+
 // The block's lines after its heading, without colour, each without a line break:
 // one per line of the table, then the line with the rules' date (which says the rules
 // may be out of date when the run started more than kRulesTrustedDays after it).

@@ -136,6 +136,7 @@ std::string buildReport(const App& app, const LocalTime& now) {
     out += formatText(app.t("Состояние: %s\n", "State: %s\n"), r.DetectedValue);
     if (!r.Explanation.empty()) out += formatText(app.t("Что это значит: %s\n", "What it means: %s\n"), r.Explanation);
     if (!r.Recommendation.empty()) out += formatText(app.t("Что сделать: %s\n", "What to do: %s\n"), r.Recommendation);
+    if (!item.Readiness.empty()) out += item.Readiness + "\n";
     out += "\n";
   }
 
@@ -218,9 +219,9 @@ SavedReport writeNewReport(const App& app, const std::string& dir, const LocalTi
 std::vector<ReadinessEntry> readinessEntries(const App& app) {
   std::vector<ReadinessEntry> entries;
   for (const ReadinessVerdict& v : app.findings.readiness) {
-    ReadinessEntry e{v.name, std::string(verdictWord(v.verdict)), v.facts, v.caveats};
+    ReadinessEntry e{v.name, std::string(verdictWord(v.verdict)), factTexts(v.facts), v.caveats};
     e.kind = v.kind == LineKind::Game ? "game" : "anti-cheat";
-    for (const ReadinessVerdict::Depends& d : v.depends) e.scoped.push_back({std::string(scopeWord(d.on)), d.facts});
+    for (const ReadinessVerdict::Depends& d : v.depends) e.scoped.push_back({std::string(scopeWord(d.on)), factTexts(d.facts)});
     for (AppliesTo s : v.scopes) e.scope.emplace_back(scopeWord(s));
     e.reported = v.reported;
     if (!v.note.empty()) e.notes.push_back(v.note);

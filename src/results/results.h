@@ -35,7 +35,8 @@ void printImportantIssues(const App& app);
 // The menu of a run that has saved no report yet, saving it with saveReport.
 void actionMenu(App& app);
 void problemMenu(App& app);
-void showProblemSolution(App& app, const CheckResult& result);
+// One problem's details; `readiness` names the lines it holds back ("" for none).
+void showProblemSolution(App& app, const CheckResult& result, std::string_view readiness = {});
 // The system page of the row with this ID among `rows`, or an empty view.
 std::string_view systemPageTarget(std::span<const CheckSpec> rows, std::string_view checkID);
 // cmd.exe /C start "" <target>, not waited for. Returns the start error or "". A

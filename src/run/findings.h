@@ -17,16 +17,25 @@ namespace kv {
 struct ProblemItem {
   CheckResult Result;
   std::string Label;
+  // The readiness lines its fact holds back and what to do for them, or "" (in the
+  // run's language).
+  std::string Readiness;
 };
 
 // Whether a requirement holds on this PC.
 enum class Holds { Yes, No, Unknown };
 
 // One fact as a requirement reads it, with the words for it when it does not hold or
-// could not be read (in the run's language).
+// could not be read and, when it does not hold, what the player can do about it (in
+// the run's language).
 struct FactReading {
   Holds holds = Holds::Unknown;
   std::string text;
+  std::string action;
+  // The row whose answer decided it, and that row's number in the problem list (0
+  // when it is not listed).
+  std::string_view check;
+  int problem = 0;
 };
 
 // A verdict, and its words, never translated (the JSON report keeps them as they
@@ -68,12 +77,12 @@ struct ReadinessVerdict {
   LineKind kind = LineKind::AntiCheat;
   Verdict verdict = Verdict::CannotTell;
   // What blocks it (not ready), or what could not be read (cannot tell).
-  std::vector<std::string> facts;
+  std::vector<FactReading> facts;
   // Requirements that apply to some games or players only and are not met or could
   // not be read, with whom they apply to.
   struct Depends {
     AppliesTo on = AppliesTo::Game;
-    std::vector<std::string> facts;
+    std::vector<FactReading> facts;
   };
   std::vector<Depends> depends;
   // For a verdict of ready: the boot-integrity warnings that stand all the same.
@@ -89,6 +98,13 @@ struct ReadinessVerdict {
   // nothing to fix beside it).
   bool actionable = false;
 };
+
+// The words of each fact, in order.
+inline std::vector<std::string> factTexts(const std::vector<FactReading>& facts) {
+  std::vector<std::string> out;
+  for (const FactReading& f : facts) out.push_back(f.text);
+  return out;
+}
 
 struct Findings {
   Facts facts;
