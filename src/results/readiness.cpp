@@ -188,9 +188,9 @@ FactReading readFact(const App& app, const Facts& f, const FactReading& tpm20, R
                   "turn off Kernel-mode Hardware-enforced Stack Protection in Core isolation"),
             kStackRow);
       }
-      return unread(app.t("не удалось прочитать состояние защиты стека ядра",
-                          "kernel stack protection state could not be read"),
-                    kStackRow);
+      return unread(
+          app.t("не удалось прочитать состояние защиты стека ядра", "kernel stack protection state could not be read"),
+          kStackRow);
     case ReadinessFact::KernelDmaProtectionOn:
       // Hardware that cannot protect is not the hardware the requirement is for.
       if (f.kernelDmaProtection == OnOff::On || f.dmaProtection == Availability::NotAvailable) return met();
@@ -393,16 +393,17 @@ FactReading tpm20Reading(const App& app, const Facts& f) {
       // Get-Tpm answers only elevated; when it does, its word stands over the device
       // list. (A device query that failed beside its "no TPM" already left the fact
       // "none": core/facts.h.)
-      if (f.tpm == TpmState::Absent) return unmet(app.t("Get-Tpm не находит TPM", "Get-Tpm finds no TPM"), turnOn, kGetTpmRow);
+      if (f.tpm == TpmState::Absent)
+        return unmet(app.t("Get-Tpm не находит TPM", "Get-Tpm finds no TPM"), turnOn, kGetTpmRow);
       if (f.tpm == TpmState::NotReady) {
         return unread(app.t("Get-Tpm сообщает, что TPM не готов", "Get-Tpm reports the TPM not ready"), kGetTpmRow);
       }
       return met();
     case Tpm20State::NotWorking:
-      return unmet(app.t("устройство TPM 2.0 не работает", "the TPM 2.0 device is not working"),
-                   app.t("проверьте TPM в tpm.msc и в диспетчере устройств",
-                         "look at the TPM in tpm.msc and Device Manager"),
-                   kDeviceRow);
+      return unmet(
+          app.t("устройство TPM 2.0 не работает", "the TPM 2.0 device is not working"),
+          app.t("проверьте TPM в tpm.msc и в диспетчере устройств", "look at the TPM in tpm.msc and Device Manager"),
+          kDeviceRow);
     case Tpm20State::Version12Only:
       return unmet(app.t("TPM 1.2 вместо 2.0", "a TPM 1.2 instead of 2.0"),
                    app.t("выберите в BIOS/UEFI встроенный TPM 2.0, если он есть",
@@ -430,8 +431,8 @@ std::vector<ReadinessVerdict> readinessVerdicts(const App& app, const Facts& fac
         if (facts.windows == WindowsRelease::Windows10) continue;  // the requirement does not hold here
         // Met either way; otherwise it hangs on a Windows version that could not be read.
         if (fact.holds != Holds::Yes) {
-          addOnce(unknown,
-                  unread(app.t("не удалось определить версию Windows", "Windows version could not be read"), kWindowsRow));
+          addOnce(unknown, unread(app.t("не удалось определить версию Windows", "Windows version could not be read"),
+                                  kWindowsRow));
         }
         continue;
       }

@@ -221,7 +221,8 @@ std::vector<ReadinessEntry> readinessEntries(const App& app) {
   for (const ReadinessVerdict& v : app.findings.readiness) {
     ReadinessEntry e{v.name, std::string(verdictWord(v.verdict)), factTexts(v.facts), v.caveats};
     e.kind = v.kind == LineKind::Game ? "game" : "anti-cheat";
-    for (const ReadinessVerdict::Depends& d : v.depends) e.scoped.push_back({std::string(scopeWord(d.on)), factTexts(d.facts)});
+    for (const ReadinessVerdict::Depends& d : v.depends)
+      e.scoped.push_back({std::string(scopeWord(d.on)), factTexts(d.facts)});
     for (AppliesTo s : v.scopes) e.scope.emplace_back(scopeWord(s));
     e.reported = v.reported;
     if (!v.note.empty()) e.notes.push_back(v.note);
