@@ -128,6 +128,37 @@ TEST(Unicode, GraphemeClustersKeepWhatBelongsTogether) {
   EXPECT_EQ(graphemeEnd("abc", 7), 3u);
 }
 
+// Every shortened text is cut by one function: whole characters within the budget,
+// counted in bytes (the technical data) or code points (shown and pasted values).
+TEST(Unicode, ShortenedTextsKeepWholeCharacters) {
+  const std::string flag = "\U0001F1FA\U0001F1E6";  // 8 bytes, 2 code points, one character
+  const struct {
+    std::string text;
+    std::size_t budget;
+    TextMeasure measure;
+    std::size_t want;  // bytes kept
+  } cases[] = {
+      {"abcdef", 3, TextMeasure::Bytes, 3},
+      {"abcdef", 3, TextMeasure::CodePoints, 3},
+      {"ПРИ", 3, TextMeasure::Bytes, 2},  // the second letter would end at byte 4
+      {"ПРИ", 2, TextMeasure::CodePoints, 4},
+      {"a" + flag + "b", 2, TextMeasure::CodePoints, 1},  // half a flag is no flag
+      {"a" + flag + "b", 3, TextMeasure::CodePoints, 9},
+      {"a" + flag + "b", 8, TextMeasure::Bytes, 1},
+      {"e\u0301x", 1, TextMeasure::CodePoints, 0},  // the accent stays on its letter
+      {"abc", 0, TextMeasure::Bytes, 0},
+      {"abc", 10, TextMeasure::CodePoints, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text + " / " + std::to_string(c.budget));
+    EXPECT_EQ(fittingStart(c.text, c.budget, c.measure), c.want);
+  }
+  EXPECT_EQ(shorten("abcdef", 6), "abcdef");
+  EXPECT_EQ(shorten("abcdefg", 6), "abcde…");
+  EXPECT_EQ(shorten("abc" + flag, 4), "abc…");
+  EXPECT_EQ(shorten("abc", 0), "");
+}
+
 TEST(Unicode, FoldLineBreaksGivesOneSpaceEach) {
   EXPECT_EQ(foldLineBreaks("a\r\nb\nc\rd"), "a b c d");
   EXPECT_EQ(foldLineBreaks("a\n\nb"), "a  b");

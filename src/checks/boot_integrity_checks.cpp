@@ -60,18 +60,6 @@ std::string upperAscii(std::string_view s) {
   return out;
 }
 
-// At most `limit` code points of a text from outside, "…" marking a cut.
-std::string bounded(std::string_view text, std::size_t limit) {
-  if (codePointCount(text) <= limit) return std::string(text);
-  std::size_t i = 0;
-  for (std::size_t kept = 0; kept + 1 < limit && i < text.size(); ++kept) {
-    std::size_t len = 0;
-    decodeUtf8(text, i, len);
-    i += len;
-  }
-  return std::string(text.substr(0, i)) + "…";
-}
-
 // How much of a start option and of the whole value a row shows.
 constexpr std::size_t kTokenLimit = 40;
 constexpr std::size_t kOptionsLimit = 400;
@@ -115,7 +103,7 @@ std::vector<FoundOption> looseningOptions(std::string_view options) {
     }
     if (!kind) continue;
     seen.push_back(upper);
-    found.push_back({*kind, bounded(token, kTokenLimit)});
+    found.push_back({*kind, shorten(token, kTokenLimit)});
   }
   return found;
 }
@@ -215,7 +203,7 @@ std::string deviceText(const std::vector<TpmDevice>& devices) {
   if (devices.empty()) return "none";
   std::vector<std::string> parts;
   for (const TpmDevice& d : devices) {
-    std::string part = bounded(d.id, 80) + " (IDs: " + bounded(joined(d.ids, ","), 160) + "; Present=";
+    std::string part = shorten(d.id, 80) + " (IDs: " + shorten(joined(d.ids, ","), 160) + "; Present=";
     part += d.present ? (*d.present ? "True" : "False") : "?";
     part += "; ConfigManagerErrorCode=" + std::to_string(d.errorCode) + ")";
     parts.push_back(std::move(part));
@@ -231,7 +219,7 @@ CheckResult couldNotDetermine(const RunContext& app, std::string technical) {
 
 CheckResult checkBootOptions(const RunContext& app) {
   const PowerShellResult ps = runPowerShell(kBootOptionsScript, 5s);
-  const std::string answer = bounded(oneLine(ps.output), kOptionsLimit);
+  const std::string answer = shorten(oneLine(ps.output), kOptionsLimit);
   if (!ps.error.empty()) return couldNotDetermine(app, answer);
   const std::string whole = oneLine(ps.output);
   const std::string_view text = trimSpace(whole);
@@ -240,7 +228,7 @@ CheckResult checkBootOptions(const RunContext& app) {
   }
   if (!text.starts_with("Options=")) return couldNotDetermine(app, answer);
   const std::string_view options = text.substr(8);
-  std::string technical = "SystemStartOptions=" + bounded(trimSpace(options), kOptionsLimit);
+  std::string technical = "SystemStartOptions=" + shorten(trimSpace(options), kOptionsLimit);
   const std::vector<FoundOption> found = looseningOptions(options);
 
   Facts facts;
@@ -327,9 +315,9 @@ CheckResult checkBootOptions(const RunContext& app) {
 
 CheckResult checkTPM20(const RunContext& app) {
   const PowerShellResult ps = runPowerShell(kTpmDeviceScript, 6s);
-  if (!ps.error.empty()) return couldNotDetermine(app, bounded(oneLine(ps.output), kOptionsLimit));
+  if (!ps.error.empty()) return couldNotDetermine(app, shorten(oneLine(ps.output), kOptionsLimit));
   const std::optional<std::vector<TpmDevice>> devices = tpmDevices(trimSpace(ps.output));
-  if (!devices) return couldNotDetermine(app, "TPM devices: " + bounded(oneLine(ps.output), kOptionsLimit));
+  if (!devices) return couldNotDetermine(app, "TPM devices: " + shorten(oneLine(ps.output), kOptionsLimit));
   std::string technical = "TPM devices: " + deviceText(*devices);
 
   const TpmDevice* tpm20 = nullptr;
@@ -406,8 +394,8 @@ CheckResult checkTPM20(const RunContext& app) {
 CheckResult checkDMAProtection(const RunContext& app) {
   const PowerShellResult ps = runPowerShellShared(app.sharedCalls, kDeviceGuardScript, 6s);
   const FirmwareReading kernel = readFirmware();
-  std::string technical = bounded(oneLine(ps.output), kOptionsLimit) +
-                          " | KernelDma: " + bounded(oneLine(kernel.kernelDmaDetail), kOptionsLimit);
+  std::string technical = shorten(oneLine(ps.output), kOptionsLimit) +
+                          " | KernelDma: " + shorten(oneLine(kernel.kernelDmaDetail), kOptionsLimit);
   const std::optional<std::vector<unsigned>> available = deviceGuardList(ps, 0);
   const OnOff kernelDma = kernelDmaProtection(kernel);
   if (!available && kernelDma == OnOff::Unknown) return couldNotDetermine(app, std::move(technical));
@@ -454,7 +442,7 @@ CheckResult checkDMAProtection(const RunContext& app) {
 
 CheckResult checkKernelStackProtection(const RunContext& app) {
   const PowerShellResult ps = runPowerShellShared(app.sharedCalls, kDeviceGuardScript, 6s);
-  std::string technical = bounded(oneLine(ps.output), kOptionsLimit);
+  std::string technical = shorten(oneLine(ps.output), kOptionsLimit);
   const std::optional<std::vector<unsigned>> running = deviceGuardList(ps, 1);
   if (!running) return couldNotDetermine(app, std::move(technical));
   if (holds(*running, 5)) {

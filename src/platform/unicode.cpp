@@ -399,6 +399,25 @@ bool isPictographic(char32_t c) { return inRanges(c, std::begin(kPictographic), 
 
 }  // namespace
 
+std::size_t fittingStart(std::string_view text, std::size_t budget, TextMeasure measure) {
+  std::size_t kept = 0;
+  std::size_t end = 0;
+  while (end < text.size()) {
+    const std::size_t next = graphemeEnd(text, end);
+    const std::string_view character = text.substr(end, next - end);
+    kept += measure == TextMeasure::Bytes ? character.size() : codePointCount(character);
+    if (kept > budget) break;
+    end = next;
+  }
+  return end;
+}
+
+std::string shorten(std::string_view text, std::size_t limit) {
+  if (codePointCount(text) <= limit) return std::string(text);
+  if (limit == 0) return {};
+  return std::string(text.substr(0, fittingStart(text, limit - 1, TextMeasure::CodePoints))) + "…";
+}
+
 std::size_t graphemeEnd(std::string_view s, std::size_t i) {
   if (i >= s.size()) return s.size();
   std::size_t len = 0;

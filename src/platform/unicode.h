@@ -64,6 +64,19 @@ std::size_t cellCount(std::string_view s);
 // Hangul jamo are not joined. i at or past the end gives s.size().
 std::size_t graphemeEnd(std::string_view s, std::size_t i);
 
+// What a text's length is counted in when it is shortened.
+enum class TextMeasure { Bytes, CodePoints };
+
+// Where every shortened text is cut: the length in bytes of the longest start of
+// `text` made of whole characters (grapheme clusters, as graphemeEnd finds them) whose
+// size in `measure` is at most `budget`. A flag, an emoji sequence or a letter with
+// its accents is kept or left out whole, and no multi-byte character is cut in two.
+std::size_t fittingStart(std::string_view text, std::size_t budget, TextMeasure measure);
+
+// At most `limit` code points: a longer text keeps the whole characters that fit in
+// limit - 1 code points, and "…" (shown and pasted texts from outside).
+std::string shorten(std::string_view text, std::size_t limit);
+
 // UTF-8 <-> UTF-16 (for the Windows wide APIs). Invalid input becomes U+FFFD.
 std::u16string utf8ToUtf16(std::string_view s);
 std::string utf16ToUtf8(std::u16string_view s);

@@ -18,18 +18,7 @@ std::string oneLine(std::string_view text) {
 
 std::string truncate(std::string_view text, std::size_t n) {
   if (text.size() <= n) return std::string(text);
-  // The cut goes after the last character that ends within the budget, so a
-  // multi-byte character is never split (an invalid byte counts as one character).
-  std::size_t cut = 0;
-  while (cut < n) {
-    std::size_t len = 0;
-    decodeUtf8(text, cut, len);
-    if (cut + len > n) break;
-    cut += len;
-  }
-  std::string out(text.substr(0, cut));
-  out += "...";
-  return out;
+  return std::string(text.substr(0, fittingStart(text, n, TextMeasure::Bytes))) + "...";
 }
 
 std::string escapePSSingleQuoted(std::string_view text) {

@@ -10,8 +10,8 @@ namespace kv {
 
 // Line breaks and runs of Unicode white space become single spaces; ends trimmed.
 std::string oneLine(std::string_view text);
-// Longer than n bytes: the whole characters within the first n bytes and "...".
-// Counts bytes, but never cuts a multi-byte character in two.
+// Longer than n bytes: the whole characters within the first n bytes and "..."
+// (fittingStart). Counts bytes, but never cuts a character in two.
 std::string truncate(std::string_view text, std::size_t n);
 // The body of a single-quoted PowerShell string: every character PowerShell takes for
 // a single quote (the ASCII one and U+2018 to U+201B) is written twice, so the text

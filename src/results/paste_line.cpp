@@ -77,22 +77,6 @@ std::string flat(std::string_view text) {
   return out;
 }
 
-// At most `limit` code points: a longer text keeps the whole characters (grapheme
-// clusters) that fit in limit - 1 code points, and "…". A flag, an emoji sequence or
-// a letter with its accents is kept whole or left out whole.
-std::string cut(const std::string& text, std::size_t limit) {
-  if (limit == 0) return {};
-  if (codePointCount(text) <= limit) return text;
-  std::size_t i = 0;
-  for (std::size_t kept = 0; i < text.size();) {
-    const std::size_t end = graphemeEnd(text, i);
-    kept += codePointCount(std::string_view(text).substr(i, end - i));
-    if (kept + 1 > limit) break;
-    i = end;
-  }
-  return text.substr(0, i) + "…";
-}
-
 }  // namespace
 
 const std::string& pasteLine(const App& app) { return app.findings.pasteLine; }
@@ -100,7 +84,7 @@ const std::string& pasteLine(const App& app) { return app.findings.pasteLine; }
 std::string buildPasteLine(const App& app, const Facts& facts, const std::vector<ProblemItem>& items) {
   std::string line = "KVOR " + std::string(kVersionText);
   const std::string windowsText = flat(facts.windowsName);
-  line += " | " + cut(windowsText.empty() ? std::string(kUnknown) : windowsText, kWindowsLimit);
+  line += " | " + shorten(windowsText.empty() ? std::string(kUnknown) : windowsText, kWindowsLimit);
   line += app.admin ? " | admin" : " | no admin";
   line += " | SB " + std::string(secureBootWord(facts.secureBoot));
   line += " | TPM " + std::string(tpmWord(facts.tpm));
@@ -111,7 +95,7 @@ std::string buildPasteLine(const App& app, const Facts& facts, const std::vector
     line += i == 0 ? ": " : ", ";
     line += flat(items[i].Label);
   }
-  return cut(line, kPasteLineLimit);
+  return shorten(line, kPasteLineLimit);
 }
 
 }  // namespace kv
