@@ -364,6 +364,19 @@ TEST_F(MenuTest, TechnicalDataIsCutAfter500Bytes) {
   }
 }
 
+// A problem that holds readiness lines back says so in its details, after what to
+// do: the words the findings gave the picked entry.
+TEST_F(MenuTest, DetailsNameTheLinesTheProblemHoldsBack) {
+  App app = test::makeApp("en", true, menuScan(), "1\n");
+  ASSERT_EQ(app.findings.problems.size(), 3u);
+  app.findings.problems[0].Readiness = "Needed by FACEIT: restart as administrator.";
+  ConsoleCapture out;
+  problemMenu(app);
+  const std::string want =
+      "What to do: Restart as administrator.\nNeeded by FACEIT: restart as administrator.\nTechnical data: ";
+  EXPECT_NE(out.text().find(want), std::string::npos) << out.text();
+}
+
 // On a console each text of the details wraps at words under its own first
 // character, no line reaching the last column; a label that leaves no room leaves
 // its text as it is.
