@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/paths.h"
-#include "simulated_pc/scripts.h"
+#include "simulated_pc/answers.h"
 #include "test_support.h"
 
 namespace kv::test {

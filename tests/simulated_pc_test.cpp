@@ -20,6 +20,7 @@
 #include "platform/process.h"
 #include "powershell/json_record.h"
 #include "powershell/runner.h"
+#include "simulated_pc/answers.h"
 #include "simulated_pc/scripts.h"
 #include "simulated_pc/timing.h"
 #include "test_support.h"
@@ -584,6 +585,27 @@ TEST_F(SimulatedPcTest, LogsEveryCallByScriptId) {
   EXPECT_EQ(kv::runPowerShell(serviceStartScript("'Bob''s-Svc','BITS'"), 20s).output, "Bob's-Svc=Missing,BITS=3");
   EXPECT_EQ(logLines(), (std::vector<std::string>{"admin", "feature:Bob's-Feature", "anticheat:",
                                                   "overlay:NVIDIA Share", "unknown", "services-registry"}));
+}
+
+// `--script-ids` lists the ids the call log and the faults use, as the real-engine
+// proofs read them: each fixed one is a fault key a profile may name, and a fault on
+// any of them reaches the call of that script.
+TEST_F(SimulatedPcTest, ListsTheScriptIdsItLogs) {
+  const kv::ProcessOutcome listed = kv::runProcess("powershell.exe", {"--script-ids"}, 20s);
+  ASSERT_EQ(listed.error, "");
+  std::vector<std::string> want(kv::simpc::fixedScriptIds().begin(), kv::simpc::fixedScriptIds().end());
+  for (const char* pattern : {"feature:*", "anticheat:*", "overlay:*"}) want.emplace_back(pattern);
+  EXPECT_EQ(kv::test::splitLines(listed.output), want);
+  EXPECT_EQ(logLines(), std::vector<std::string>{});  // listing is not a call
+
+  nlohmann::json faults = nlohmann::json::object();
+  for (const std::string_view id : kv::simpc::fixedScriptIds()) {
+    faults[std::string(id)] = {{"stdout", "fault on " + std::string(id)}};
+  }
+  useProfile(writeProfile({{"faults", faults}}));
+  EXPECT_EQ(kv::runPowerShell(kHypervisorScript, 20s).output, "fault on hypervisor");
+  EXPECT_EQ(kv::runPowerShell(json(kCpuScript), 20s).output, "fault on cpu");
+  EXPECT_EQ(kv::runPowerShell(serviceStartScript("'BITS'"), 20s).output, "fault on services-registry");
 }
 
 // Calls run side by side, each appending its line to the one call log: no line may be

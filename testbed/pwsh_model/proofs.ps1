@@ -146,12 +146,11 @@ function Get-KvGatheredCalls {
     }
     foreach ($id in Get-Content -LiteralPath $log) { $null = $ids.Add($id) }
   }
-  # Each kind of script, the fallbacks included, must have been sent by some profile.
-  $wanted = @('admin', 'windows-version', 'ram', 'ram-installed', 'disk', 'dism', 'services', 'services-registry',
-    'secureboot', 'secureboot-registry', 'tpm', 'tpm-registry', 'defender', 'antivirus-active', 'smartscreen',
-    'tamper', 'antivirus', 'cpu', 'hypervisor', 'vbs', 'hvci', 'boot-options', 'tpm-device', 'deviceguard',
-    'language-mode', 'support', 'support-tpm', 'feature:*',
-    'anticheat:*', 'overlay:*')
+  # Each kind of script, the fallbacks included, must have been sent by some profile: every
+  # id the simulated PC knows, as it lists them itself.
+  $known = Invoke-KvProcess (Join-Path $Bin 'simpc/powershell.exe') @('--script-ids') @{}
+  $wanted = @($known.Out -split "`n" | Where-Object { $_ })
+  if ($known.Exit -ne 0 -or -not $wanted.Count) { throw "simulated-pc --script-ids ended with $($known.Exit) and listed $($wanted.Count) ids: $($known.Err)" }
   $missing = @($wanted | Where-Object { $w = $_; -not ($ids | Where-Object { $_ -like $w }) })
   if ($missing.Count) { throw "no profile's run sent: $($missing -join ', ')" }
   if ($ids.Contains('unknown')) { throw 'a run sent a script the simulated PC does not know' }

@@ -1,6 +1,7 @@
 #include "answers.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -512,6 +513,8 @@ std::string toPowerShellJson(const Record& record) {
   return out;
 }
 
+namespace {
+
 // Windows PowerShell 5.1 in Constrained Language Mode on the elevation query: the
 // static method call is refused, then the method call on the null it left; both
 // records on standard error and the failed last statement's exit status 1.
@@ -530,40 +533,120 @@ Answer elevationRefused() {
                 1};
 }
 
+// How a fixed script arrives: as it stands, or followed by kJsonSuffix.
+enum class Form { Text, Json };
+
+struct FixedScript {
+  std::string_view text;
+  Form form;
+  std::string_view id;  // the call log's word for it and its fault key
+  Answer (*answer)(const Profile&);
+};
+
+// Every script the program sends as it stands, with the machine's answer to it. The
+// simulated PC recognises these texts, takes the ids a profile's faults may name and
+// answers from this table alone.
+constexpr auto kFixedScripts = std::to_array<FixedScript>({
+    {kAdminScript, Form::Text, "admin",
+     [](const Profile& p) { return p.constrainedLanguage ? elevationRefused() : boolean(p.admin); }},
+    {kLanguageModeScript, Form::Text, "language-mode",
+     [](const Profile& p) { return line(p.constrainedLanguage ? "ConstrainedLanguage" : "FullLanguage"); }},
+    {kWindowsVersionScript, Form::Json, "windows-version",
+     [](const Profile& p) { return line(toPowerShellJson(p.windowsVersion)); }},
+    {kRamScript, Form::Text, "ram", [](const Profile& p) { return line(formatGigabytes(p.memoryBytes)); }},
+    // The RAM check's follow-up when the usable amount reads below 8 GB. Measure-Object's
+    // Sum is a double; a whole byte count prints without a decimal part.
+    {kInstalledRamScript, Form::Text, "ram-installed",
+     [](const Profile& p) { return line(std::to_string(p.installedMemoryBytes)); }},
+    {kDiskScript, Form::Text, "disk",
+     [](const Profile& p) { return line(p.bootDiskPartitionStyle.value_or("Unknown")); }},
+    {kDismScript, Form::Text, "dism", dism},
+    {kServicesScript, Form::Text, "services", services},
+    {kSecureBootScript, Form::Text, "secureboot", secureBoot},
+    {kSecureBootRegistryScript, Form::Text, "secureboot-registry",
+     [](const Profile& p) {
+       if (!p.secureBootRegistry) return line("Unknown");
+       return line(*p.secureBootRegistry == "1" ? "Enabled" : "Disabled");
+     }},
+    {kTpmScript, Form::Json, "tpm", tpm},
+    {kTpmRegistryScript, Form::Text, "tpm-registry",
+     [](const Profile& p) {
+       return line("Count=" + p.tpmEnumCount.value_or("0") + ";ReadyForStorage=" + orEmpty(p.tpmTaskReadyForStorage));
+     }},
+    {kDefenderScript, Form::Json, "defender", defender},
+    {kSmartScreenScript, Form::Text, "smartscreen",
+     [](const Profile& p) {
+       return line("Explorer=" + orEmpty(p.smartScreenExplorer) + ";AppHost=" + orEmpty(p.smartScreenAppHost));
+     }},
+    {kTamperScript, Form::Text, "tamper",
+     [](const Profile& p) { return line(p.tamperProtection.value_or("Unknown")); }},
+    {kAntivirusScript, Form::Text, "antivirus", [](const Profile& p) { return antivirusNames(p, false); }},
+    // The Defender check's follow-up when a protection is off or its query failed:
+    // third-party products whose productState nibble 0xF000 is 0x1000 (on).
+    {kActiveAntivirusScript, Form::Text, "antivirus-active", [](const Profile& p) { return antivirusNames(p, true); }},
+    {kCpuScript, Form::Json, "cpu", cpu},
+    // Sent by the hypervisor check and, with a shorter limit, as the firmware check's
+    // fallback. The text is the same and calls overlap, so both are "hypervisor".
+    {kHypervisorScript, Form::Text, "hypervisor", [](const Profile& p) { return boolean(p.hypervisorPresent); }},
+    {kVbsScript, Form::Text, "vbs", vbs},
+    {kHvciScript, Form::Text, "hvci", hvci},
+    {kBootOptionsScript, Form::Text, "boot-options", bootOptions},
+    {kTpmDeviceScript, Form::Text, "tpm-device", tpmDevices},
+    // The DMA and stack protection checks send the same script: both are "deviceguard".
+    // The kernel's own word on DMA protection and the firmware type are read by the
+    // program itself; `simulated-pc --firmware` prints them for the tests
+    // (KV_SIMULATED_FIRMWARE, src/platform/firmware.h).
+    {kDeviceGuardScript, Form::Text, "deviceguard", deviceGuard},
+    // The support facts, read beside the checks (no catalogue row); the TPM's only elevated.
+    {kSupportScript, Form::Text, "support", support},
+    {kSupportTpmScript, Form::Json, "support-tpm", supportTpm},
+});
+
+// No two rows share an id or a script: either would leave a row that is never used.
+constexpr bool rowsDistinct() {
+  for (std::size_t i = 0; i < kFixedScripts.size(); ++i) {
+    for (std::size_t j = i + 1; j < kFixedScripts.size(); ++j) {
+      const FixedScript& a = kFixedScripts[i];
+      const FixedScript& b = kFixedScripts[j];
+      if (a.id == b.id || (a.text == b.text && a.form == b.form)) return false;
+    }
+  }
+  return true;
+}
+static_assert(rowsDistinct(), "two fixed scripts share an id or a text");
+
+}  // namespace
+
+std::optional<Request> recogniseScript(std::string_view script) {
+  for (const FixedScript& f : kFixedScripts) {
+    if (sentAs(script, f.text, f.form == Form::Json)) {
+      Request r;
+      r.id = std::string(f.id);
+      return r;
+    }
+  }
+  return recogniseNamedScript(script);
+}
+
+const std::vector<std::string_view>& fixedScriptIds() {
+  static const std::vector<std::string_view> ids = [] {
+    std::vector<std::string_view> v;
+    v.reserve(kFixedScripts.size() + 1);
+    for (const FixedScript& f : kFixedScripts) v.push_back(f.id);
+    v.push_back(kServiceStartId);
+    return v;
+  }();
+  return ids;
+}
+
 Answer answerScript(const Profile& p, const Request& r) {
   switch (r.kind) {
-    case ScriptKind::Admin: return p.constrainedLanguage ? elevationRefused() : boolean(p.admin);
-    case ScriptKind::LanguageMode: return line(p.constrainedLanguage ? "ConstrainedLanguage" : "FullLanguage");
-    case ScriptKind::WindowsVersion: return line(toPowerShellJson(p.windowsVersion));
-    case ScriptKind::Ram: return line(formatGigabytes(p.memoryBytes));
-    // Measure-Object's Sum is a double; a whole byte count prints without a decimal part.
-    case ScriptKind::InstalledRam: return line(std::to_string(p.installedMemoryBytes));
-    case ScriptKind::Disk: return line(p.bootDiskPartitionStyle.value_or("Unknown"));
-    case ScriptKind::Dism: return dism(p);
-    case ScriptKind::Services: return services(p);
+    case ScriptKind::Fixed:
+      for (const FixedScript& f : kFixedScripts) {
+        if (f.id == r.id) return f.answer(p);
+      }
+      break;
     case ScriptKind::ServiceStart: return serviceStart(p, r);
-    case ScriptKind::SecureBoot: return secureBoot(p);
-    case ScriptKind::SecureBootRegistry:
-      if (!p.secureBootRegistry) return line("Unknown");
-      return line(*p.secureBootRegistry == "1" ? "Enabled" : "Disabled");
-    case ScriptKind::Tpm: return tpm(p);
-    case ScriptKind::TpmRegistry:
-      return line("Count=" + p.tpmEnumCount.value_or("0") + ";ReadyForStorage=" + orEmpty(p.tpmTaskReadyForStorage));
-    case ScriptKind::Defender: return defender(p);
-    case ScriptKind::SmartScreen:
-      return line("Explorer=" + orEmpty(p.smartScreenExplorer) + ";AppHost=" + orEmpty(p.smartScreenAppHost));
-    case ScriptKind::Tamper: return line(p.tamperProtection.value_or("Unknown"));
-    case ScriptKind::Antivirus: return antivirusNames(p, false);
-    case ScriptKind::ActiveAntivirus: return antivirusNames(p, true);
-    case ScriptKind::Cpu: return cpu(p);
-    case ScriptKind::HypervisorPresent: return boolean(p.hypervisorPresent);
-    case ScriptKind::Vbs: return vbs(p);
-    case ScriptKind::Hvci: return hvci(p);
-    case ScriptKind::BootOptions: return bootOptions(p);
-    case ScriptKind::TpmDevice: return tpmDevices(p);
-    case ScriptKind::DeviceGuard: return deviceGuard(p);
-    case ScriptKind::Support: return support(p);
-    case ScriptKind::SupportTpm: return supportTpm(p);
     case ScriptKind::Feature: return feature(p, r.names.front());
     case ScriptKind::AntiCheat: return antiCheat(p, r);
     case ScriptKind::Overlay: return overlay(p, r);

@@ -1,7 +1,10 @@
 // What Windows PowerShell 5.1 prints for each script on a simulated machine.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "profile.h"
 #include "scripts.h"
@@ -23,6 +26,15 @@ void writeAnswer(const Answer& a, WriteOut writeOut, WriteErr writeErr) {
   writeOut(a.out);
   if (!a.errFirst) writeErr(a.err);
 }
+
+// The request behind a script (the text after the prefix), or nothing when the
+// script is not one the program sends.
+std::optional<Request> recogniseScript(std::string_view script);
+
+// Every fixed id (those without a name part, and "services-registry", whose names
+// stay out of its id); fault keys are checked against these and the "feature:",
+// "anticheat:" and "overlay:" forms.
+const std::vector<std::string_view>& fixedScriptIds();
 
 // The machine's own answer to a recognised script, faults not applied.
 Answer answerScript(const Profile& profile, const Request& request);

@@ -5,7 +5,8 @@
 // Exit statuses of its own: 64 bad arguments, 65 unknown script, 66 profile
 // missing or invalid, 67 a script the program must not send on this machine.
 // `simulated-pc --firmware` prints the firmware readings the program takes from
-// KV_SIMULATED_FIRMWARE on this machine.
+// KV_SIMULATED_FIRMWARE on this machine; `simulated-pc --script-ids` the ids it
+// logs, one a line.
 
 #include <chrono>
 #include <cstdio>
@@ -306,8 +307,20 @@ int printFirmware() {
   return 0;
 }
 
+// `simulated-pc --script-ids`: every id the call log may hold for a script the program
+// sends, the fixed ones and then one pattern per script built from names
+// ("feature:*"), for the proofs that want each sent by some profile.
+int printScriptIds() {
+  std::string out;
+  for (const std::string_view id : fixedScriptIds()) out += std::string(id) + "\n";
+  for (const std::string_view prefix : kNamedIdPrefixes) out += std::string(prefix) + "*\n";
+  writeOut(out);
+  return 0;
+}
+
 int run(const std::vector<std::string>& args) {
   if (args.size() == 1 && args[0] == "--firmware") return printFirmware();
+  if (args.size() == 1 && args[0] == "--script-ids") return printScriptIds();
   if (const std::string why = checkArguments(args); !why.empty()) {
     appendLog("bad-arguments");
     writeErr("simulated-pc: " + why + "\n");

@@ -7,7 +7,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "scripts.h"
+#include "answers.h"
 
 namespace kv::simpc {
 namespace {
@@ -199,7 +199,7 @@ bool validFaultKey(const std::string& key) {
   for (std::string_view id : fixedScriptIds()) {
     if (key == id) return true;
   }
-  for (std::string_view prefix : {"feature:", "anticheat:", "overlay:"}) {
+  for (std::string_view prefix : kNamedIdPrefixes) {
     if (key.size() > prefix.size() && key.compare(0, prefix.size(), prefix) == 0) return true;
   }
   return false;

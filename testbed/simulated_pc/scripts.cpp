@@ -1,46 +1,9 @@
 #include "scripts.h"
 
-#include <array>
 #include <utility>
 
 namespace kv::simpc {
 namespace {
-
-struct FixedScript {
-  std::string_view text;
-  bool json;  // arrives with kJsonSuffix
-  ScriptKind kind;
-  std::string_view id;
-};
-
-constexpr auto kFixedScripts = std::to_array<FixedScript>({
-    {kAdminScript, false, ScriptKind::Admin, "admin"},
-    {kLanguageModeScript, false, ScriptKind::LanguageMode, "language-mode"},
-    {kWindowsVersionScript, true, ScriptKind::WindowsVersion, "windows-version"},
-    {kRamScript, false, ScriptKind::Ram, "ram"},
-    {kInstalledRamScript, false, ScriptKind::InstalledRam, "ram-installed"},
-    {kDiskScript, false, ScriptKind::Disk, "disk"},
-    {kDismScript, false, ScriptKind::Dism, "dism"},
-    {kServicesScript, false, ScriptKind::Services, "services"},
-    {kSecureBootScript, false, ScriptKind::SecureBoot, "secureboot"},
-    {kSecureBootRegistryScript, false, ScriptKind::SecureBootRegistry, "secureboot-registry"},
-    {kTpmScript, true, ScriptKind::Tpm, "tpm"},
-    {kTpmRegistryScript, false, ScriptKind::TpmRegistry, "tpm-registry"},
-    {kDefenderScript, true, ScriptKind::Defender, "defender"},
-    {kSmartScreenScript, false, ScriptKind::SmartScreen, "smartscreen"},
-    {kTamperScript, false, ScriptKind::Tamper, "tamper"},
-    {kAntivirusScript, false, ScriptKind::Antivirus, "antivirus"},
-    {kActiveAntivirusScript, false, ScriptKind::ActiveAntivirus, "antivirus-active"},
-    {kCpuScript, true, ScriptKind::Cpu, "cpu"},
-    {kHypervisorScript, false, ScriptKind::HypervisorPresent, "hypervisor"},
-    {kVbsScript, false, ScriptKind::Vbs, "vbs"},
-    {kHvciScript, false, ScriptKind::Hvci, "hvci"},
-    {kBootOptionsScript, false, ScriptKind::BootOptions, "boot-options"},
-    {kTpmDeviceScript, false, ScriptKind::TpmDevice, "tpm-device"},
-    {kDeviceGuardScript, false, ScriptKind::DeviceGuard, "deviceguard"},
-    {kSupportScript, false, ScriptKind::Support, "support"},
-    {kSupportTpmScript, true, ScriptKind::SupportTpm, "support-tpm"},
-});
 
 bool consume(std::string_view s, std::size_t& pos, std::string_view expected) {
   if (s.substr(pos, expected.size()) != expected) return false;
@@ -151,19 +114,7 @@ std::optional<Request> recogniseServiceStart(std::string_view script) {
 
 }  // namespace
 
-std::optional<Request> recogniseScript(std::string_view script) {
-  for (const FixedScript& f : kFixedScripts) {
-    const bool match = f.json
-                           ? (script.size() == f.text.size() + kJsonSuffix.size() &&
-                              script.substr(0, f.text.size()) == f.text && script.substr(f.text.size()) == kJsonSuffix)
-                           : script == f.text;
-    if (match) {
-      Request r;
-      r.kind = f.kind;
-      r.id = std::string(f.id);
-      return r;
-    }
-  }
+std::optional<Request> recogniseNamedScript(std::string_view script) {
   if (auto r = recogniseFeature(script)) return r;
   if (auto r = recogniseAntiCheat(script)) return r;
   if (auto r = recogniseOverlay(script)) return r;
@@ -171,15 +122,9 @@ std::optional<Request> recogniseScript(std::string_view script) {
   return std::nullopt;
 }
 
-const std::vector<std::string_view>& fixedScriptIds() {
-  static const std::vector<std::string_view> ids = [] {
-    std::vector<std::string_view> v;
-    v.reserve(std::size(kFixedScripts) + 1);
-    for (const FixedScript& f : kFixedScripts) v.push_back(f.id);
-    v.push_back(kServiceStartId);
-    return v;
-  }();
-  return ids;
+bool sentAs(std::string_view script, std::string_view text, bool json) {
+  if (!json) return script == text;
+  return script.size() == text.size() + kJsonSuffix.size() && script.starts_with(text) && script.ends_with(kJsonSuffix);
 }
 
 }  // namespace kv::simpc
