@@ -307,6 +307,7 @@ std::string factText(const FactReading& fact) {
 
 std::string joined(const std::vector<FactReading>& facts) {
   std::vector<std::string> parts;
+  parts.reserve(facts.size());
   for (const FactReading& f : facts) parts.push_back(factText(f));
   return joined(parts);
 }

@@ -102,6 +102,7 @@ struct ReadinessVerdict {
 // The words of each fact, in order.
 inline std::vector<std::string> factTexts(const std::vector<FactReading>& facts) {
   std::vector<std::string> out;
+  out.reserve(facts.size());
   for (const FactReading& f : facts) out.push_back(f.text);
   return out;
 }
