@@ -6,8 +6,8 @@
 //   at either end, never longer than the input, idempotent, and every character
 //   that is not white space kept in order;
 // - truncate: a text of at most n bytes comes back unchanged, a longer one as its
-//   longest prefix of whole characters (an invalid byte is one) within n bytes,
-//   then "...";
+//   longest prefix of whole characters (grapheme clusters; an invalid byte stands
+//   alone) within n bytes, then "...";
 // - quotePSList: reading the result back as PowerShell single-quoted literals
 //   separated by commas gives the list again;
 // - wrapWords (the limit from the first byte, the indent from the second): a text
@@ -77,17 +77,11 @@ void checkTruncate(std::string_view s, std::size_t n) {
   const std::size_t kept = out.size() - 3;
   KV_FUZZ_CHECK(kept <= n);
   KV_FUZZ_CHECK(std::string_view(out).substr(0, kept) == s.substr(0, kept));
-  // The cut falls on a character boundary, and the next character would not fit.
+  // The cut falls between two characters, and the next character would not fit.
   std::size_t at = 0;
-  while (at < kept) {
-    std::size_t len = 0;
-    decodeUtf8(s, at, len);
-    at += len;
-  }
+  while (at < kept) at = graphemeEnd(s, at);
   KV_FUZZ_CHECK(at == kept);
-  std::size_t next = 0;
-  decodeUtf8(s, kept, next);
-  KV_FUZZ_CHECK(kept + next > n);
+  KV_FUZZ_CHECK(graphemeEnd(s, kept) > n);
 }
 
 // The length of a character PowerShell takes for a single quote at i (the ASCII one
