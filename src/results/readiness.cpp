@@ -467,6 +467,20 @@ std::vector<ReadinessVerdict> readinessVerdicts(const App& app, const Facts& fac
   return verdicts;
 }
 
+namespace {
+
+// Calls fn(fact, whom it applies to) for each fact a verdict names: its own (those of
+// everyone, or of a tournaments-only line) and those of its scoped requirements.
+template <class AVerdict, class Fn>
+void eachFact(AVerdict& v, Fn fn) {
+  for (auto& f : v.facts) fn(f, AppliesTo::Everyone);
+  for (auto& d : v.depends) {
+    for (auto& f : d.facts) fn(f, d.on);
+  }
+}
+
+}  // namespace
+
 void linkProblems(const App& app, std::vector<ReadinessVerdict>& verdicts, std::vector<ProblemItem>& problems) {
   const auto numberOf = [&](std::string_view check) {
     for (std::size_t i = 0; i < problems.size(); ++i) {
@@ -475,10 +489,7 @@ void linkProblems(const App& app, std::vector<ReadinessVerdict>& verdicts, std::
     return 0;
   };
   for (ReadinessVerdict& v : verdicts) {
-    for (FactReading& f : v.facts) f.problem = numberOf(f.check);
-    for (ReadinessVerdict::Depends& d : v.depends) {
-      for (FactReading& f : d.facts) f.problem = numberOf(f.check);
-    }
+    eachFact(v, [&](FactReading& f, AppliesTo) { f.problem = numberOf(f.check); });
   }
   for (ProblemItem& item : problems) {
     std::vector<std::string> lines, actions;
@@ -493,10 +504,7 @@ void linkProblems(const App& app, std::vector<ReadinessVerdict>& verdicts, std::
       }
     };
     for (const ReadinessVerdict& v : verdicts) {
-      for (const FactReading& f : v.facts) take(v, f, AppliesTo::Everyone);
-      for (const ReadinessVerdict::Depends& d : v.depends) {
-        for (const FactReading& f : d.facts) take(v, f, d.on);
-      }
+      eachFact(v, [&](const FactReading& f, AppliesTo on) { take(v, f, on); });
     }
     if (lines.empty()) continue;
     item.Readiness = app.t("Требуется для ", "Needed by ") + joined(lines);
